@@ -1,0 +1,200 @@
+#include "settings/settings.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace terminal {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+template <class T>
+bool parse_number(std::string_view text, T& out) {
+    const auto* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// Keys of the form drive_X_field.
+bool set_drive_field(Settings& s, std::string_view key, std::string_view value, bool& known) {
+    known = false;
+    if (key.size() < 9 || key.substr(0, 6) != "drive_" || key[7] != '_') {
+        return true;
+    }
+    DriveGeometry* drive = s.drive(key[6]);
+    if (drive == nullptr) {
+        return true;
+    }
+    const std::string_view field = key.substr(8);
+    known = true;
+    if (field == "capacity") {
+        return parse_number(value, drive->capacity_bytes);
+    }
+    if (field == "cluster") {
+        return parse_number(value, drive->cluster_bytes) && drive->cluster_bytes >= 512 &&
+               drive->cluster_bytes % 512 == 0;
+    }
+    known = false;
+    return true;
+}
+
+} // namespace
+
+std::optional<CardState> parse_card_state(std::string_view text) {
+    if (text == "ok") {
+        return CardState::Ok;
+    }
+    if (text == "absent") {
+        return CardState::Absent;
+    }
+    if (text == "write-protected") {
+        return CardState::WriteProtected;
+    }
+    if (text == "low-battery") {
+        return CardState::LowBattery;
+    }
+    return std::nullopt;
+}
+
+std::string_view card_state_name(CardState state) {
+    switch (state) {
+    case CardState::Ok:
+        return "ok";
+    case CardState::Absent:
+        return "absent";
+    case CardState::WriteProtected:
+        return "write-protected";
+    case CardState::LowBattery:
+        return "low-battery";
+    }
+    return "ok";
+}
+
+const DriveGeometry* Settings::drive(char letter) const {
+    switch (letter) {
+    case 'a':
+    case 'A':
+        return &drive_a;
+    case 'd':
+    case 'D':
+        return &drive_d;
+    case 'i':
+    case 'I':
+        return &drive_i;
+    case 'j':
+    case 'J':
+        return &drive_j;
+    default:
+        return nullptr;
+    }
+}
+
+DriveGeometry* Settings::drive(char letter) {
+    return const_cast<DriveGeometry*>(static_cast<const Settings*>(this)->drive(letter));
+}
+
+SettingsResult parse_settings(std::string_view text) {
+    Settings s;
+    int line_number = 0;
+    while (!text.empty()) {
+        const std::size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+        ++line_number;
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+            line = line.substr(0, hash);
+        }
+        line = trim(line);
+        if (line.empty()) {
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        auto fail = [&](std::string_view why) {
+            return SettingsResult{std::nullopt,
+                                  "line " + std::to_string(line_number) + ": " + std::string(why)};
+        };
+        if (eq == std::string_view::npos) {
+            return fail("expected \"key = value\"");
+        }
+        const std::string_view key = trim(line.substr(0, eq));
+        const std::string_view value = trim(line.substr(eq + 1));
+        bool ok = true;
+        if (key == "card") {
+            const auto state = parse_card_state(value);
+            ok = state.has_value();
+            if (ok) {
+                s.card = *state;
+            }
+        } else if (key == "clock") {
+            s.fixed_clock = value == "host" ? std::string() : std::string(value);
+            ok = s.fixed_clock.empty() || s.fixed_clock.size() == 19;
+        } else if (key == "comspec") {
+            s.comspec = std::string(value);
+            ok = !s.comspec.empty();
+        } else if (key == "power") {
+            ok = parse_number(value, s.power_state);
+        } else if (key == "backup_battery") {
+            ok = parse_number(value, s.backup_battery);
+        } else if (key == "memory") {
+            ok = parse_number(value, s.memory_bytes);
+        } else {
+            bool known = false;
+            ok = set_drive_field(s, key, value, known);
+            if (!known) {
+                return fail("unknown key \"" + std::string(key) + "\"");
+            }
+        }
+        if (!ok) {
+            return fail("bad value for \"" + std::string(key) + "\"");
+        }
+    }
+    return SettingsResult{s, {}};
+}
+
+SettingsResult load_settings(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return SettingsResult{std::nullopt, "cannot read " + file.string()};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    SettingsResult result = parse_settings(text.str());
+    if (!result.settings) {
+        result.error = file.string() + ": " + result.error;
+    }
+    return result;
+}
+
+std::string format_settings(const Settings& s) {
+    std::ostringstream out;
+    out << "# Settings of this terminal (written by zorvelt store init).\n"
+        << "# card: ok | absent | write-protected | low-battery\n"
+        << "card = " << card_state_name(s.card) << "\n"
+        << "# clock: host, or a fixed local time YYYY-MM-DD HH:MM:SS\n"
+        << "clock = " << (s.fixed_clock.empty() ? "host" : s.fixed_clock) << "\n"
+        << "comspec = " << s.comspec << "\n"
+        << "# power state 0-2 battery level, 3 none, 4 AC; backup battery 2 or 3 warns\n"
+        << "power = " << s.power_state << "\n"
+        << "backup_battery = " << s.backup_battery << "\n"
+        << "# bytes of memory for DOS memory blocks\n"
+        << "memory = " << s.memory_bytes << "\n"
+        << "# drives: capacity in bytes, cluster size in bytes\n";
+    for (char letter : {'a', 'd', 'i', 'j'}) {
+        const DriveGeometry* d = s.drive(letter);
+        out << "drive_" << letter << "_capacity = " << d->capacity_bytes << "\n"
+            << "drive_" << letter << "_cluster = " << d->cluster_bytes << "\n";
+    }
+    return out.str();
+}
+
+} // namespace terminal

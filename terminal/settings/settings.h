@@ -1,0 +1,52 @@
+#pragma once
+// The settings of one terminal, kept in STORE/terminal.conf: the card's
+// state, each drive's simulated capacity and cluster size, the clock, the
+// power states the system reports and the command interpreter's path.
+//
+// The file is UTF-8 text of "key = value" lines; "#" starts a comment.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace terminal {
+
+enum class CardState { Ok, Absent, WriteProtected, LowBattery };
+
+std::optional<CardState> parse_card_state(std::string_view text);
+std::string_view card_state_name(CardState state);
+
+struct DriveGeometry {
+    std::uint32_t capacity_bytes = 0;
+    std::uint16_t cluster_bytes = 0;
+    std::uint16_t bytes_per_sector = 512;
+};
+
+struct Settings {
+    CardState card = CardState::Ok;
+    // Empty: the host clock; else a fixed local time "YYYY-MM-DD HH:MM:SS".
+    std::string fixed_clock;
+    std::string comspec = "I:\\COMMAND.COM";
+    std::uint16_t power_state = 4;    // service 177: 0-2 battery level, 3 none, 4 AC
+    std::uint16_t backup_battery = 0; // service 170: 2 or 3 warn
+    DriveGeometry drive_a{4U * 1024U * 1024U, 2048, 512};
+    DriveGeometry drive_d{8U * 1024U * 1024U, 2048, 512};
+    DriveGeometry drive_i{2U * 1024U * 1024U, 2048, 512};
+    DriveGeometry drive_j{2U * 1024U * 1024U, 2048, 512};
+    std::uint32_t memory_bytes = 384U * 1024U; // the DOS arena for memory blocks
+
+    const DriveGeometry* drive(char letter) const;
+    DriveGeometry* drive(char letter);
+};
+
+struct SettingsResult {
+    std::optional<Settings> settings;
+    std::string error; // set when `settings` is empty: which line and why
+};
+
+SettingsResult parse_settings(std::string_view text);
+SettingsResult load_settings(const std::filesystem::path& file);
+std::string format_settings(const Settings& settings);
+
+} // namespace terminal
