@@ -30,9 +30,7 @@ public:
     std::uint16_t get_file_time(FileHandle, std::uint16_t&, std::uint16_t&) override {
         return kFail;
     }
-    std::uint16_t set_file_time(FileHandle, std::uint16_t, std::uint16_t) override {
-        return kFail;
-    }
+    std::uint16_t set_file_time(FileHandle, std::uint16_t, std::uint16_t) override { return kFail; }
     std::uint16_t duplicate_handle(FileHandle, FileHandle&) override { return kFail; }
     std::uint16_t force_duplicate(FileHandle, FileHandle) override { return kFail; }
     std::uint16_t remove(const char*) override { return kFail; }
@@ -77,8 +75,12 @@ Dos* g_dos = &g_absent;
 
 } // namespace
 
-void install_dos(Dos* dos) { g_dos = dos != nullptr ? dos : &g_absent; }
+void install_dos(Dos* dos) {
+    g_dos = dos != nullptr ? dos : &g_absent;
+}
 
-Dos& dos() { return *g_dos; }
+Dos& dos() {
+    return *g_dos;
+}
 
 } // namespace platform

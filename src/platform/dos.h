@@ -133,14 +133,14 @@ public:
 
     // Drives and directories. Drive numbers: 0 = A for the current drive,
     // 1 = A, 4 = D for queries that take "0 = default".
-    virtual std::uint8_t current_drive() = 0; // 0 = A
+    virtual std::uint8_t current_drive() = 0;                        // 0 = A
     virtual std::uint16_t set_current_drive(std::uint8_t drive) = 0; // 0 = A
     virtual std::uint16_t change_directory(const char* path) = 0;
     // Current directory of a drive (0 = default, 1 = A) without drive and
     // leading backslash, into 64 bytes.
     virtual std::uint16_t current_directory(std::uint8_t drive, char* buffer) = 0;
     virtual std::uint16_t free_space(std::uint8_t drive, DiskFree& free) = 0; // 1 = A
-    virtual void disk_reset() = 0;                                           // 0Dh
+    virtual void disk_reset() = 0;                                            // 0Dh
     // Generic IOCTL for a block device (440Dh): drive 1 = A, CX = category
     // and minor code, `params` the request's parameter block.
     virtual std::uint16_t generic_block_request(std::uint8_t drive, std::uint16_t cx,

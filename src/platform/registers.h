@@ -23,8 +23,12 @@ struct Registers {
     static constexpr std::uint16_t kZero = 0x0040;
     static constexpr std::uint16_t kInterrupt = 0x0200;
 
-    static constexpr std::uint8_t high(std::uint16_t r) { return static_cast<std::uint8_t>(r >> 8); }
-    static constexpr std::uint8_t low(std::uint16_t r) { return static_cast<std::uint8_t>(r & 0xFF); }
+    static constexpr std::uint8_t high(std::uint16_t r) {
+        return static_cast<std::uint8_t>(r >> 8);
+    }
+    static constexpr std::uint8_t low(std::uint16_t r) {
+        return static_cast<std::uint8_t>(r & 0xFF);
+    }
     static constexpr std::uint16_t with_high(std::uint16_t r, std::uint8_t v) {
         return static_cast<std::uint16_t>((r & 0x00FF) | (v << 8));
     }

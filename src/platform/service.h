@@ -137,7 +137,9 @@ inline constexpr std::array kServiceTable{
     ServiceInfo{Service::ChildRunStarting, "child run starting"},
 };
 
-constexpr std::uint16_t service_number(Service id) { return static_cast<std::uint16_t>(id); }
+constexpr std::uint16_t service_number(Service id) {
+    return static_cast<std::uint16_t>(id);
+}
 
 // The name of a service, or an empty view for a number the table lacks.
 constexpr std::string_view service_name(Service id) {

@@ -59,8 +59,9 @@ std::string to_sjis(std::u8string_view utf8) {
             continue;
         }
         const auto* end = std::end(kUnicodeToSjis);
-        const auto* it = std::lower_bound(std::begin(kUnicodeToSjis), end, cp,
-                                          [](const CodePair& p, char32_t c) { return p.unicode < c; });
+        const auto* it =
+            std::lower_bound(std::begin(kUnicodeToSjis), end, cp,
+                             [](const CodePair& p, char32_t c) { return p.unicode < c; });
         if (cp > 0xFFFF || it == end || it->unicode != cp) {
             out.push_back('?');
         } else if (it->sjis <= 0xFF) {

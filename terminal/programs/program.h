@@ -17,8 +17,8 @@ namespace terminal {
 
 struct ProgramRun {
     platform::Dos& dos;
-    std::string program_path;  // the DOS path exec was given, upper-cased
-    std::string command_tail;  // Shift-JIS bytes after the program name, leading blanks kept
+    std::string program_path; // the DOS path exec was given, upper-cased
+    std::string command_tail; // Shift-JIS bytes after the program name, leading blanks kept
 };
 
 // Returns the program's exit code (0 = success).
