@@ -1,0 +1,76 @@
+#pragma once
+// The terminal's screen: a 640 x 240 grey framebuffer, the drawing contexts
+// the device services hand out, the fonts (0x5000 console 8 x 8, 0x3000
+// title and lists, 0x2000 buttons and clock) drawn from Shift-JIS text, the
+// named bitmaps, and PNG output. The window system owns windows; it opens a
+// context for a window's client area and forwards the drawing services here.
+
+#include "platform/service.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace terminal {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 240;
+
+// Grey levels 0 (black) to 15 (white), as the drawing services' colour
+// values carry them in their high byte (0x0F00 white, 0x0700 light grey).
+constexpr std::uint8_t grey_of_colour(std::uint16_t colour) {
+    return static_cast<std::uint8_t>((colour >> 8) & 0x0F);
+}
+
+enum class Font : std::uint16_t { Console = 0x5000, Title = 0x3000, Button = 0x2000 };
+
+class Display {
+public:
+    Display();
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // Contexts. A window context draws in client coordinates, with
+    // `client` its client area on the screen and `clip` (screen
+    // coordinates, edges included) the part it may touch.
+    platform::ContextHandle open_window_context(const platform::Rect& client,
+                                                const platform::Rect& clip);
+    void close_context(platform::ContextHandle context);
+
+    // The drawing services served here: 66, 67, 68, 71, 72, 73, 74, 77, 81,
+    // 82, 88, 90, 92 and 96. `call` answers as the service does.
+    static bool serves(platform::Service id);
+    std::uint32_t call(platform::Service id, void* record);
+
+    // Drawing for the window system itself (frames, controls, boxes), in
+    // screen coordinates; rectangles include their right and bottom edges.
+    void fill(const platform::Rect& area, std::uint8_t grey);
+    void frame(const platform::Rect& area, std::uint8_t grey);
+    void line(int x0, int y0, int x1, int y1, std::uint8_t grey);
+    // Draws Shift-JIS text with its top-left at (x, y); returns its width.
+    int draw_text(Font font, int x, int y, std::string_view sjis_text, std::uint8_t grey,
+                  const platform::Rect* clip = nullptr);
+    int text_width(Font font, std::string_view sjis_text) const;
+    int line_height(Font font) const;
+    // Moves the pixels inside `area` by dy (negative: up); uncovered pixels
+    // keep what they had, as the system's scroll does before it repaints.
+    void scroll(const platform::Rect& area, int dy);
+
+    // Named bitmaps that service 92 loads: module "" for the application's
+    // own resources, or a module path such as "i:\unishell.dll" (matched
+    // case-blind). Pixels are grey levels, row by row.
+    void add_bitmap(std::string_view module, std::string_view name, int width, int height,
+                    const std::uint8_t* grey_pixels);
+
+    std::uint8_t pixel(int x, int y) const;
+    bool save_png(const std::filesystem::path& file) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace terminal

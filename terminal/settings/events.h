@@ -1,0 +1,26 @@
+#pragma once
+// What the parts of the terminal report for the transcript: an event name
+// and its fields, texts in UTF-8. The scripted user's transcript writes
+// them as one JSON object a line; a part without a log reports nothing.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace terminal {
+
+struct Event {
+    using Value = std::variant<std::string, std::int64_t, bool>;
+    std::string name; // for example "command", "program_exit"
+    std::vector<std::pair<std::string, Value>> fields;
+};
+
+class EventLog {
+public:
+    virtual ~EventLog() = default;
+    virtual void record(const Event& event) = 0;
+};
+
+} // namespace terminal
