@@ -1,0 +1,66 @@
+#include "storage/critical_error.h"
+
+#include "platform/dos.h"
+
+namespace storage {
+
+namespace {
+StorageState g_state;
+} // namespace
+
+StorageState& storage_state() {
+    return g_state;
+}
+
+void reset_storage_state() {
+    g_state = StorageState{};
+}
+
+void install_critical_error_hook() {
+    g_state.last_critical_error = 0;
+    if (g_state.int24_hooked == 0) {
+        g_state.int24_hooked = 1;
+        g_state.saved_int24 = platform::dos().get_vector(platform::interrupt::kCriticalError);
+        platform::dos().set_vector(platform::interrupt::kCriticalError, critical_error_handler);
+    }
+}
+
+void remove_critical_error_hook() {
+    if (g_state.int24_hooked == 1) {
+        g_state.int24_hooked = 0;
+        platform::dos().set_vector(platform::interrupt::kCriticalError, g_state.saved_int24);
+    }
+}
+
+void critical_error_handler(platform::Registers& regs) {
+    std::uint16_t value = static_cast<std::uint16_t>(regs.di + 1);
+    // Code 9 on drive A for a disk is how the card reports losing power.
+    if (regs.di == 9 && regs.al() == 0 && (regs.ah() & 0x80) == 0) {
+        value = 0xFF;
+    }
+    g_state.last_critical_error = value;
+    regs.set_al(0); // ignore: DOS fails the call instead of prompting
+}
+
+std::int16_t last_file_error() {
+    switch (g_state.last_critical_error) {
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 3:
+        return 2;
+    case 9:
+        return 3;
+    case 0xFF:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+void clear_file_error() {
+    g_state.last_critical_error = 0;
+}
+
+} // namespace storage
