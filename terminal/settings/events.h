@@ -12,7 +12,10 @@
 namespace terminal {
 
 struct Event {
-    using Value = std::variant<std::string, std::int64_t, bool>;
+    // Named texts, written as one JSON object (for example the texts of a
+    // dialog's controls by id).
+    using Texts = std::vector<std::pair<std::string, std::string>>;
+    using Value = std::variant<std::string, std::int64_t, bool, Texts>;
     std::string name; // for example "command", "program_exit"
     std::vector<std::pair<std::string, Value>> fields;
 };

@@ -1,0 +1,74 @@
+#pragma once
+// What a user of the terminal sees and does while the tool waits: the
+// dialog or message box on screen with the texts of its controls, and the
+// pen and key actions a person would take. The window system offers it to
+// its user agent at each wait; tests may use it directly.
+
+#include "resources/templates.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terminal {
+
+// One control of a dialog; texts are Shift-JIS.
+struct ControlView {
+    std::uint16_t id = 0;
+    ControlKind kind = ControlKind::Text;
+    std::string text;               // caption, edit text, or a list's selected item
+    std::vector<std::string> items; // list items
+    int selected = -1;              // list selection, -1 none
+};
+
+struct DialogView {
+    std::string template_name; // Shift-JIS
+    std::vector<ControlView> controls;
+};
+
+struct BoxView {
+    std::string text; // Shift-JIS, lines split at "\n"
+    std::uint16_t style = 0;
+};
+
+// What the tool waits on when it asks for the user.
+enum class WaitKind {
+    Idle,       // the tool's own message loop (or a key wait) has nothing to do
+    Dialog,     // a modal dialog from a template
+    MessageBox, // a message box
+    Help,       // the help screen (closed with answer ok, or the key esc or enter)
+};
+
+class Desk {
+public:
+    virtual ~Desk() = default;
+
+    virtual WaitKind waiting_on() const = 0;
+    // The topmost modal dialog, if one is open.
+    virtual std::optional<DialogView> dialog() const = 0;
+    // The message box on screen (also the help screen, with style 0).
+    virtual std::optional<BoxView> message_box() const = 0;
+
+    // Actions. Those that name a control answer false when the open
+    // dialog has no such control of that kind (or no such item).
+    virtual bool click(std::uint16_t id) = 0;
+    virtual bool type(std::uint16_t id, std::string_view sjis_text) = 0;
+    virtual bool select(std::uint16_t id, std::string_view sjis_item) = 0;
+    virtual void key(std::uint16_t code) = 0;
+    // Presses the message box button with this result value (1 ok, 2
+    // cancel, 4 retry, 6 yes, 7 no); false when the box has no such button.
+    virtual bool answer(std::uint16_t button) = 0;
+    // Lets virtual time pass; the timers that fall due fire in order.
+    virtual void wait(std::uint32_t ms) = 0;
+    // The system closes the tool's main window (message 0x10).
+    virtual void close_main_window() = 0;
+
+    virtual bool save_screen(const std::filesystem::path& file) const = 0;
+    // A short UTF-8 account of what is on screen, for mismatch reports.
+    virtual std::string describe_screen() const = 0;
+};
+
+} // namespace terminal
