@@ -1,0 +1,317 @@
+#include "display/private/fonts.h"
+
+#include "platform/sjis.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <array>
+#include <iconv.h>
+#include <mutex>
+#include <unordered_map>
+
+namespace terminal::display {
+
+namespace {
+
+enum class FaceId : std::uint8_t {
+    Misaki8,
+    Ascii16,
+    Kana16,
+    Kanji16,
+    Unicode16,
+    Ascii12,
+    Kana12,
+    Kanji12,
+    Count
+};
+
+struct FaceFile {
+    const char* path;
+    int pixel_size;
+    bool unicode; // false: the font's own code (JIS X 0201 or JIS X 0208)
+};
+
+constexpr std::array<FaceFile, static_cast<std::size_t>(FaceId::Count)> kFaceFiles{{
+    {"/usr/share/fonts/truetype/misaki/misaki_gothic.ttf", 8, true},
+    {"/usr/share/fonts/X11/misc/shnm8x16a.pcf.gz", 16, true},
+    {"/usr/share/fonts/X11/misc/shnm8x16r.pcf.gz", 16, false},
+    {"/usr/share/fonts/X11/misc/shnmk16.pcf.gz", 16, false},
+    {"/usr/share/fonts/opentype/unifont/unifont_jp.otf", 16, true},
+    {"/usr/share/fonts/X11/misc/shnm6x12a.pcf.gz", 12, true},
+    {"/usr/share/fonts/X11/misc/shnm6x12r.pcf.gz", 12, false},
+    {"/usr/share/fonts/X11/misc/shnmk12.pcf.gz", 12, false},
+}};
+
+// Half-width katakana 0xA1-0xDF as their full-width forms: the console draws
+// every single byte in a full 8 x 8 cell.
+constexpr std::u32string_view kFullWidthKana =
+    U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+    U"ハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+static_assert(kFullWidthKana.size() == 0xDF - 0xA1 + 1);
+
+// Shift-JIS to the row/cell code of JIS X 0208; 0 outside its 94 rows.
+std::uint32_t jis_of_sjis(std::uint16_t code) {
+    int lead = code >> 8;
+    const int trail = code & 0xFF;
+    if (trail < 0x40 || trail == 0x7F || trail > 0xFC) {
+        return 0;
+    }
+    if (lead >= 0xE0) {
+        lead -= 0x40;
+    }
+    int row = (lead - 0x81) * 2 + 0x21;
+    int cell = 0;
+    if (trail >= 0x9F) {
+        ++row;
+        cell = trail - 0x9F + 0x21;
+    } else {
+        cell = trail - 0x40 + 0x21 - (trail > 0x7F ? 1 : 0);
+    }
+    if (row < 0x21 || row > 0x7E) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(row << 8 | cell);
+}
+
+} // namespace
+
+int font_height(Font font) {
+    switch (font) {
+    case Font::Console:
+        return 8;
+    case Font::Title:
+        return 16;
+    case Font::Button:
+        return 12;
+    }
+    return 8;
+}
+
+int font_half_width(Font font) {
+    switch (font) {
+    case Font::Console:
+    case Font::Title:
+        return 8;
+    case Font::Button:
+        return 6;
+    }
+    return 8;
+}
+
+std::size_t character_length(std::string_view sjis_text, std::size_t pos) {
+    const auto byte = static_cast<std::uint8_t>(sjis_text[pos]);
+    return platform::is_sjis_lead_byte(byte) && pos + 1 < sjis_text.size() ? 2 : 1;
+}
+
+std::uint16_t character_code(std::string_view sjis_text, std::size_t pos, std::size_t length) {
+    const auto first = static_cast<std::uint8_t>(sjis_text[pos]);
+    if (length == 1) {
+        return first;
+    }
+    const auto second = static_cast<std::uint8_t>(sjis_text[pos + 1]);
+    return static_cast<std::uint16_t>(first << 8 | second);
+}
+
+struct FontSet::Impl {
+    std::mutex lock;
+    FT_Library library = nullptr;
+    std::array<FT_Face, static_cast<std::size_t>(FaceId::Count)> faces{};
+    std::array<bool, static_cast<std::size_t>(FaceId::Count)> tried{};
+    iconv_t to_unicode = reinterpret_cast<iconv_t>(-1);
+    std::unordered_map<std::uint32_t, Glyph> glyphs;
+
+    Impl() {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+        }
+        // CP932, not SHIFT_JIS: the latter reads 0x5C as a yen sign.
+        to_unicode = iconv_open("UTF-32LE", "CP932");
+    }
+
+    ~Impl() {
+        for (FT_Face face : faces) {
+            if (face != nullptr) {
+                FT_Done_Face(face);
+            }
+        }
+        if (library != nullptr) {
+            FT_Done_FreeType(library);
+        }
+        if (to_unicode != reinterpret_cast<iconv_t>(-1)) {
+            iconv_close(to_unicode);
+        }
+    }
+
+    FT_Face face(FaceId id) {
+        const auto index = static_cast<std::size_t>(id);
+        if (tried[index] || library == nullptr) {
+            return faces[index];
+        }
+        tried[index] = true;
+        const FaceFile& file = kFaceFiles[index];
+        FT_Face opened = nullptr;
+        if (FT_New_Face(library, file.path, 0, &opened) != 0) {
+            return nullptr;
+        }
+        bool ready = true;
+        if (file.unicode) {
+            ready = FT_Select_Charmap(opened, FT_ENCODING_UNICODE) == 0;
+        } else {
+            ready = opened->num_charmaps > 0 && FT_Set_Charmap(opened, opened->charmaps[0]) == 0;
+        }
+        if (ready) {
+            ready = FT_Set_Pixel_Sizes(opened, 0, static_cast<FT_UInt>(file.pixel_size)) == 0 ||
+                    (opened->num_fixed_sizes > 0 && FT_Select_Size(opened, 0) == 0);
+        }
+        if (!ready) {
+            FT_Done_Face(opened);
+            return nullptr;
+        }
+        faces[index] = opened;
+        return opened;
+    }
+
+    // The code point of a double-byte character, 0 when CP932 has none.
+    std::uint32_t unicode_of(std::uint16_t code) {
+        if (to_unicode == reinterpret_cast<iconv_t>(-1)) {
+            return 0;
+        }
+        char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        unsigned char out[4] = {};
+        char* in_at = in;
+        auto* out_at = reinterpret_cast<char*>(out);
+        std::size_t in_left = sizeof in;
+        std::size_t out_left = sizeof out;
+        iconv(to_unicode, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(to_unicode, &in_at, &in_left, &out_at, &out_left) ==
+                static_cast<std::size_t>(-1) ||
+            out_left != 0) {
+            return 0;
+        }
+        return static_cast<std::uint32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    }
+
+    // Draws the character of `face` into the glyph with its origin at
+    // (dx, baseline); false when the face lacks it.
+    bool render(Glyph& glyph, FaceId id, std::uint32_t code, int dx, int dy) {
+        FT_Face loaded = face(id);
+        if (loaded == nullptr || code == 0) {
+            return false;
+        }
+        const FT_UInt index = FT_Get_Char_Index(loaded, code);
+        if (index == 0 ||
+            FT_Load_Glyph(loaded, index,
+                          FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0) {
+            return false;
+        }
+        const FT_GlyphSlot slot = loaded->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+            return false;
+        }
+        const int baseline = dy + static_cast<int>(loaded->size->metrics.ascender >> 6);
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const unsigned char* line =
+                bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+            for (unsigned column = 0; column < bitmap.width; ++column) {
+                if ((line[column / 8] & (0x80 >> (column % 8))) == 0) {
+                    continue;
+                }
+                const int x = dx + slot->bitmap_left + static_cast<int>(column);
+                const int y = baseline - slot->bitmap_top + static_cast<int>(row);
+                if (x >= 0 && x < glyph.width && y >= 0 && y < glyph.height) {
+                    glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] = 1;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool render_single(Glyph& glyph, Font font, std::uint8_t byte) {
+        if (byte >= 0x21 && byte <= 0x7E) {
+            switch (font) {
+            case Font::Console:
+                return render(glyph, FaceId::Misaki8, 0xFF01u + (byte - 0x21u), 0, 0);
+            case Font::Title:
+                return render(glyph, FaceId::Ascii16, byte, 0, 0);
+            case Font::Button:
+                return render(glyph, FaceId::Ascii12, byte, 0, 0);
+            }
+        }
+        if (byte >= 0xA1 && byte <= 0xDF) {
+            switch (font) {
+            case Font::Console:
+                return render(glyph, FaceId::Misaki8, kFullWidthKana[byte - 0xA1u], 0, 0);
+            case Font::Title:
+                return render(glyph, FaceId::Kana16, byte, 0, 0);
+            case Font::Button:
+                return render(glyph, FaceId::Kana12, byte, 0, 0);
+            }
+        }
+        // Blanks, control bytes and bytes without a character stay empty.
+        return byte == 0x20 || byte < 0x20 || byte == 0x7F || byte == 0x80 || byte == 0xA0 ||
+               byte >= 0xFD;
+    }
+
+    bool render_double(Glyph& glyph, Font font, std::uint16_t code) {
+        switch (font) {
+        case Font::Console:
+            return render(glyph, FaceId::Misaki8, unicode_of(code), 0, 0);
+        case Font::Title:
+            return render(glyph, FaceId::Kanji16, jis_of_sjis(code), 0, 0) ||
+                   render(glyph, FaceId::Unicode16, unicode_of(code), 0, 0);
+        case Font::Button:
+            // The 8-pixel font, centred, for what the 12-pixel one lacks.
+            return render(glyph, FaceId::Kanji12, jis_of_sjis(code), 0, 0) ||
+                   render(glyph, FaceId::Misaki8, unicode_of(code), 2, 2);
+        }
+        return false;
+    }
+
+    Glyph make(Font font, std::uint16_t code) {
+        Glyph glyph;
+        glyph.width = font_half_width(font) * (code > 0xFF ? 2 : 1);
+        glyph.height = font_height(font);
+        glyph.ink.assign(static_cast<std::size_t>(glyph.width * glyph.height), 0);
+        const bool drawn = code > 0xFF
+                               ? render_double(glyph, font, code)
+                               : render_single(glyph, font, static_cast<std::uint8_t>(code));
+        if (!drawn) {
+            add_box(glyph);
+        }
+        return glyph;
+    }
+
+    static void add_box(Glyph& glyph) {
+        const int right = glyph.width - 2;
+        const int bottom = glyph.height - 2;
+        for (int y = 1; y <= bottom; ++y) {
+            for (int x = 1; x <= right; ++x) {
+                if (x == 1 || x == right || y == 1 || y == bottom) {
+                    glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] = 1;
+                }
+            }
+        }
+    }
+};
+
+FontSet& FontSet::shared() {
+    static FontSet fonts;
+    return fonts;
+}
+
+FontSet::FontSet() : m_impl(std::make_unique<Impl>()) {}
+FontSet::~FontSet() = default;
+
+const Glyph& FontSet::glyph(Font font, std::uint16_t code) {
+    const std::lock_guard<std::mutex> hold(m_impl->lock);
+    const std::uint32_t key = static_cast<std::uint32_t>(font) << 16 | code;
+    auto found = m_impl->glyphs.find(key);
+    if (found == m_impl->glyphs.end()) {
+        found = m_impl->glyphs.emplace(key, m_impl->make(font, code)).first;
+    }
+    return found->second;
+}
+
+} // namespace terminal::display
