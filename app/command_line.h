@@ -1,0 +1,39 @@
+#pragma once
+// The `zorvelt` command line: global options, the commands and their
+// arguments. Parsing never runs anything; it gives the request, or the
+// text to print and the exit status (0 for --help and --version, 2 for a
+// usage error).
+
+#include "settings/settings.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class Command { Compress, Decompress, Register, Demo, StoreInit, StoreSync, StoreList };
+
+struct Request {
+    Command command = Command::Register;
+    std::string store; // empty: the per-user data folder
+    std::optional<terminal::CardState> card;
+    std::string answers; // host paths, empty when not given
+    std::string screens;
+    std::string transcript;
+    std::string linkage; // a DOS path; empty: the main unit's system folder
+    std::string folder;  // DOS folder of compress/decompress, or the store command's folder
+    std::vector<std::string> files; // compress: documents; decompress: the archive
+    std::string init_dir;           // store init
+};
+
+struct ParseOutcome {
+    std::optional<Request> request; // empty: print `output` and exit with `status`
+    int status = 0;
+    std::string output;
+    bool output_is_error = false;
+};
+
+ParseOutcome parse_command_line(int argc, const char* const* argv);
+
+} // namespace app

@@ -1,0 +1,192 @@
+#include "dos_names.h"
+
+#include "platform/sjis.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <iconv.h>
+
+namespace app {
+
+namespace {
+
+// Characters DOS refuses in names, and those a batch line would act on.
+constexpr std::string_view kRefused = " \"*+,/:;<=>?[\\]|";
+
+constexpr std::array<std::string_view, 18> kDevices{
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5",
+    "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "CLOCK$"};
+
+std::string upper_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+DosName refuse(std::string_view utf8, std::string why) {
+    return DosName{std::nullopt, "\"" + std::string(utf8) + "\" is no valid DOS name: " + why};
+}
+
+// Checks the Shift-JIS bytes of one name; empty when it is good.
+std::string name_fault(std::string_view name) {
+    if (name.empty()) {
+        return "it is empty";
+    }
+    if (name == "." || name == "..") {
+        return "it names a folder of its own";
+    }
+    std::size_t dot = std::string_view::npos;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(name[i]);
+        if (platform::is_sjis_lead_byte(byte)) {
+            const auto trail = i + 1 < name.size() ? static_cast<std::uint8_t>(name[i + 1]) : 0;
+            if (trail < 0x40 || trail == 0x7F || trail > 0xFC) {
+                return "it holds a broken double-byte character";
+            }
+            ++i;
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7F || byte == 0x80 || byte == 0xA0 || byte >= 0xFD) {
+            return "it holds a control or unassigned byte";
+        }
+        if (byte == '.') {
+            if (dot != std::string_view::npos) {
+                return "it has more than one \".\"";
+            }
+            dot = i;
+            continue;
+        }
+        if (kRefused.find(static_cast<char>(byte)) != std::string_view::npos) {
+            return std::string("it holds \"") + static_cast<char>(byte) + "\"";
+        }
+    }
+    const std::size_t base = dot == std::string_view::npos ? name.size() : dot;
+    const std::size_t extension = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+    if (base == 0) {
+        return "it has no name before the \".\"";
+    }
+    if (base > 8) {
+        return "the name before the \".\" has more than 8 bytes";
+    }
+    if (dot != std::string_view::npos && extension == 0) {
+        return "it ends with \".\"";
+    }
+    if (extension > 3) {
+        return "the extension has more than 3 bytes";
+    }
+    const std::string stem = upper_ascii(name.substr(0, base));
+    if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) {
+        return "it is the name of a DOS device";
+    }
+    return {};
+}
+
+// Converts and reports characters that Shift-JIS lacks.
+std::optional<std::string> convert(std::string_view utf8, std::string& why) {
+    std::string sjis = utf8_to_sjis(utf8);
+    if (std::count(sjis.begin(), sjis.end(), '?') > std::count(utf8.begin(), utf8.end(), '?')) {
+        why = "it holds a character that Shift-JIS lacks";
+        return std::nullopt;
+    }
+    return sjis;
+}
+
+} // namespace
+
+std::string utf8_to_sjis(std::string_view utf8) {
+    return platform::to_sjis(
+        std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string sjis_to_utf8(std::string_view sjis) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::string(sjis);
+    }
+    std::string out;
+    std::string in(sjis);
+    char* src = in.data();
+    std::size_t left = in.size();
+    std::array<char, 256> buffer{};
+    while (left > 0) {
+        char* dst = buffer.data();
+        std::size_t room = buffer.size();
+        const std::size_t done = iconv(cd, &src, &left, &dst, &room);
+        out.append(buffer.data(), static_cast<std::size_t>(dst - buffer.data()));
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out += "\xEF\xBF\xBD"; // a byte that does not decode
+            ++src;
+            --left;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+DosName check_dos_name(std::string_view utf8) {
+    std::string why;
+    const std::optional<std::string> sjis = convert(utf8, why);
+    if (!sjis) {
+        return refuse(utf8, why);
+    }
+    if (std::string fault = name_fault(*sjis); !fault.empty()) {
+        return refuse(utf8, fault);
+    }
+    return DosName{sjis, {}};
+}
+
+DosName check_store_folder(std::string_view utf8) {
+    const std::string head = upper_ascii(utf8.substr(0, std::min<std::size_t>(utf8.size(), 8)));
+    if (head != "A:\\DATA\\" && head != "D:\\DATA\\") {
+        return DosName{std::nullopt, "\"" + std::string(utf8) +
+                                         "\" is no store folder: it must be A:\\DATA\\NAME (the "
+                                         "card) or D:\\DATA\\NAME (the main unit)"};
+    }
+    std::string_view name = utf8.substr(8);
+    if (!name.empty() && name.back() == '\\') {
+        name.remove_suffix(1);
+    }
+    DosName folder = check_dos_name(name);
+    if (!folder.sjis) {
+        return DosName{std::nullopt, "folder " + folder.error};
+    }
+    folder.sjis = std::string(utf8.substr(0, 8)) + *folder.sjis;
+    return folder;
+}
+
+DosName check_dos_path(std::string_view utf8) {
+    const std::string path(utf8);
+    const char drive = path.empty() ? '\0' : upper_ascii(path.substr(0, 1))[0];
+    if (path.size() < 4 || path[1] != ':' || path[2] != '\\' ||
+        std::string_view("ADIJ").find(drive) == std::string_view::npos) {
+        return DosName{std::nullopt, "\"" + path +
+                                         "\" is no DOS file path: it must begin with A:\\, D:\\, "
+                                         "I:\\ or J:\\"};
+    }
+    std::string sjis = path.substr(0, 3);
+    std::string_view rest = std::string_view(path).substr(3);
+    while (true) {
+        const std::size_t slash = rest.find('\\');
+        DosName part = check_dos_name(rest.substr(0, slash));
+        if (!part.sjis) {
+            return DosName{std::nullopt, "in \"" + path + "\": " + part.error};
+        }
+        sjis += *part.sjis;
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        sjis += '\\';
+        rest = rest.substr(slash + 1);
+    }
+    if (sjis.size() > 127) {
+        return DosName{std::nullopt, "\"" + path + "\" is longer than 127 bytes"};
+    }
+    return DosName{sjis, {}};
+}
+
+} // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+// Carries out one `zorvelt` request: makes or opens the store, plays the
+// e-mail application's part (linkage file, program arguments), boots the
+// terminal and starts the tool in it, and says in a line or two what the
+// run did. Returns the exit status: 0 done, 1 the terminal could not run
+// the tool, 2 usage, 3 the answers did not fit what the tool showed.
+
+#include "command_line.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace app {
+
+inline constexpr int kStatusDone = 0;
+inline constexpr int kStatusNoTerminal = 1;
+inline constexpr int kStatusUsage = 2;
+inline constexpr int kStatusAnswers = 3;
+
+int run_request(const Request& request, std::ostream& out, std::ostream& err);
+
+// $XDG_DATA_HOME/zorvelt, else ~/.local/share/zorvelt; empty when neither
+// variable is set.
+std::filesystem::path default_store_folder();
+
+} // namespace app

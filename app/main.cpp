@@ -1,0 +1,15 @@
+// The `zorvelt` command.
+
+#include "command_line.h"
+#include "launcher.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    const app::ParseOutcome parsed = app::parse_command_line(argc, argv);
+    if (!parsed.request) {
+        (parsed.output_is_error ? std::cerr : std::cout) << parsed.output;
+        return parsed.status;
+    }
+    return app::run_request(*parsed.request, std::cout, std::cerr);
+}

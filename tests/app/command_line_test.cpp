@@ -1,0 +1,82 @@
+// The command line: what each command asks for, and usage errors as status 2.
+
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+app::ParseOutcome parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "zorvelt");
+    return app::parse_command_line(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, ReadsTheCommandsAndTheirArguments) {
+    app::ParseOutcome c = parse({"--store", "S", "--card", "low-battery", "compress", "--folder",
+                                 "D:\\DATA\\MAIL", "--linkage", "A:\\L.DAT", "A.TXT", "B.UST"});
+    ASSERT_TRUE(c.request);
+    EXPECT_EQ(c.request->command, app::Command::Compress);
+    EXPECT_EQ(c.request->store, "S");
+    EXPECT_EQ(c.request->card, terminal::CardState::LowBattery);
+    EXPECT_EQ(c.request->folder, "D:\\DATA\\MAIL");
+    EXPECT_EQ(c.request->linkage, "A:\\L.DAT");
+    EXPECT_EQ(c.request->files, (std::vector<std::string>{"A.TXT", "B.UST"}));
+
+    app::ParseOutcome d =
+        parse({"decompress", "--folder", "A:\\DATA\\X", "ARC.LZH", "--transcript", "t.jsonl"});
+    ASSERT_TRUE(d.request);
+    EXPECT_EQ(d.request->command, app::Command::Decompress);
+    EXPECT_EQ(d.request->files, (std::vector<std::string>{"ARC.LZH"}));
+    EXPECT_EQ(d.request->transcript, "t.jsonl") << "global options may follow the command";
+
+    app::ParseOutcome init = parse({"store", "init", "/tmp/x"});
+    ASSERT_TRUE(init.request);
+    EXPECT_EQ(init.request->command, app::Command::StoreInit);
+    EXPECT_EQ(init.request->init_dir, "/tmp/x");
+
+    app::ParseOutcome list = parse({"store", "list", "D:\\DATA\\MAIL"});
+    ASSERT_TRUE(list.request);
+    EXPECT_EQ(list.request->command, app::Command::StoreList);
+    EXPECT_EQ(list.request->folder, "D:\\DATA\\MAIL");
+}
+
+TEST(CommandLine, HelpAndVersionExitWithZero) {
+    for (const char* flag : {"--help", "--version"}) {
+        SCOPED_TRACE(flag);
+        app::ParseOutcome o = parse({flag});
+        EXPECT_FALSE(o.request);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_FALSE(o.output_is_error);
+        EXPECT_NE(o.output.find("zorvelt"), std::string::npos);
+    }
+}
+
+TEST(CommandLine, UsageErrorsGiveTwo) {
+    const std::vector<std::vector<const char*>> cases{
+        {},
+        {"frobnicate"},
+        {"compress", "A.TXT"},                      // no --folder
+        {"compress", "--folder", "D:\\DATA\\MAIL"}, // no file
+        {"decompress", "--folder", "D:\\DATA\\MAIL", "A.LZH", "B.LZH"},
+        {"--card", "flat", "register"},
+        {"store"},
+        {"store", "init"},
+        {"register", "--no-such-option"},
+    };
+    for (const auto& args : cases) {
+        std::string row;
+        for (const char* a : args) {
+            row += std::string(a) + " ";
+        }
+        SCOPED_TRACE(row);
+        app::ParseOutcome o = parse(args);
+        EXPECT_FALSE(o.request);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_TRUE(o.output_is_error);
+        EXPECT_FALSE(o.output.empty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// `zorvelt store init DIR`: the layout of a fresh store, its settings read
+// back, and the refusal of a folder that holds something.
+
+#include "launcher.h"
+#include "programs/program.h"
+#include "settings/settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class StoreInit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() /
+                 ("zorvelt-store-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    int init(const fs::path& dir) {
+        app::Request r;
+        r.command = app::Command::StoreInit;
+        r.init_dir = dir.string();
+        return app::run_request(r, m_out, m_err);
+    }
+
+    fs::path m_root;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+TEST_F(StoreInit, MakesTheDrivesProgramsAndSettings) {
+    ASSERT_EQ(init(m_root), 0) << m_err.str();
+
+    const auto settings = terminal::load_settings(m_root / "terminal.conf");
+    ASSERT_TRUE(settings.settings) << settings.error;
+    const terminal::Settings defaults;
+    EXPECT_EQ(settings.settings->card, defaults.card);
+    EXPECT_EQ(settings.settings->comspec, "I:\\COMMAND.COM");
+    EXPECT_EQ(settings.settings->drive_d.capacity_bytes, defaults.drive_d.capacity_bytes);
+    EXPECT_EQ(settings.settings->drive_a.cluster_bytes, defaults.drive_a.cluster_bytes);
+
+    const std::pair<const char*, const char*> programs[] = {
+        {"D/DATA/ZORVELT/ZORVELT.EXE", "ZORVELT"},
+        {"D/DATA/ZORVELT/LHA.EXE", "LHA"},
+        {"D/DATA/ZORVELT/PKZIP.EXE", "PKZIP"},
+        {"D/DATA/ZORVELT/PKUNZIP.EXE", "PKUNZIP"},
+        {"D/DATA/ZORVELT/UUEX.EXE", "UUEX"},
+        {"D/DATA/ZORVELT/UUDX.EXE", "UUDX"},
+        {"I/COMMAND.COM", "COMMAND"},
+        {"I/AP/MAIL.EXE", "MAIL"},
+        {"J/AP/ADDIN.EXE", "ADDIN"},
+    };
+    for (auto [file, name] : programs) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(terminal::parse_marker(read_file(m_root / file)), std::string(name));
+    }
+    EXPECT_TRUE(fs::is_directory(m_root / "A/DATA"));
+    EXPECT_FALSE(fs::exists(m_root / "D/SYS/FIL_TOOL.SYS")) << "nothing is registered yet";
+    EXPECT_NE(m_out.str().find(m_root.string()), std::string::npos);
+}
+
+TEST_F(StoreInit, TheClockFindsTheChosenCity) {
+    ASSERT_EQ(init(m_root), 0) << m_err.str();
+    for (const char* area : {"D/SYS/cmsarea.dat", "I/RAMINIT/CMSAREA.DAT"}) {
+        SCOPED_TRACE(area);
+        const std::string bytes = read_file(m_root / area);
+        ASSERT_GE(bytes.size(), 0x4A8U + 14U);
+        const std::string city = bytes.substr(0x4A8, 3);
+        EXPECT_NE(city[0], '\0');
+        EXPECT_NE(bytes[0x4A8 + 3], '1') << "no summer hour";
+        const std::string cities = read_file(m_root / "J/RAMINIT/toshi.dat");
+        ASSERT_EQ(cities.size() % 41, 0U);
+        bool found = false;
+        for (std::size_t at = 0; at < cities.size(); at += 41) {
+            if (cities.substr(at, 3) == city) {
+                found = true;
+                EXPECT_EQ(cities.substr(at + 34, 2), "00");
+                EXPECT_EQ(cities.substr(at + 37, 2), "00") << "the home city has no difference";
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+    const std::string user = read_file(m_root / "D/SYS/userct.dat");
+    ASSERT_EQ(user.size() % 41, 0U);
+    EXPECT_EQ(user[0], '9') << "user cities have codes beginning with 9";
+}
+
+TEST_F(StoreInit, RefusesAFolderThatHoldsSomething) {
+    fs::create_directories(m_root);
+    std::ofstream(m_root / "keep.txt") << "mine";
+    EXPECT_EQ(init(m_root), 2);
+    EXPECT_NE(m_err.str().find("not empty"), std::string::npos) << m_err.str();
+    EXPECT_EQ(read_file(m_root / "keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(m_root / "terminal.conf"));
+
+    fs::create_directories(m_root / "empty");
+    EXPECT_EQ(init(m_root / "empty"), 0) << "an empty folder is fine";
+}
+
+} // namespace
