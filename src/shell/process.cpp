@@ -1,0 +1,35 @@
+#include "shell/process.h"
+
+#include "shell/bounded_text.h"
+#include "storage/sjis_text.h"
+
+#include <cstring>
+
+namespace shell {
+
+ProcessValues process;
+
+void reset_process_values() {
+    process = ProcessValues{};
+}
+
+void keep_arguments(int argc, const char* const* argv) {
+    process.arg_count = static_cast<std::int16_t>(argc > INT16_MAX ? INT16_MAX : argc);
+    const char* program = argc >= 1 && argv[0] != nullptr ? argv[0] : "";
+
+    copy_text(process.program_path, sizeof process.program_path, program);
+    storage::upper_case(process.program_path);
+
+    copy_text(process.program_dir, sizeof process.program_dir, program);
+    const auto length = static_cast<std::uint16_t>(std::strlen(process.program_dir));
+    const std::uint16_t cut = storage::name_start(process.program_dir, length);
+    clear_bytes(process.program_dir + cut, sizeof process.program_dir - cut);
+    storage::upper_case(process.program_dir);
+
+    if (argc >= 2 && argv[1] != nullptr) {
+        copy_text(process.linkage_path, sizeof process.linkage_path, argv[1]);
+        storage::upper_case(process.linkage_path);
+    }
+}
+
+} // namespace shell
