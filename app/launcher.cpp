@@ -1,11 +1,15 @@
 #include "launcher.h"
 
 #include "dos_names.h"
-#include "linkage_file.h"
 #include "machine/store_layout.h"
+#include "resources/help.h"
+#include "tool_run.h"
+#include "user/answers.h"
 
 #include <cstdlib>
 #include <optional>
+#include <system_error>
+#include <unistd.h>
 
 namespace app {
 
@@ -13,48 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The largest selection whose entries fit in the tool's 64 KiB block.
-constexpr std::size_t kMostFiles = 0xFFFF / kLinkageEntryBytes;
-
-struct Job {
-    LinkageRequest linkage;
-    std::string linkage_path; // Shift-JIS DOS path
-};
-
-// Checks every name of a job request before anything is written.
-std::optional<Job> check_job(const Request& r, std::ostream& err) {
-    Job job;
-    job.linkage.operation = r.command == Command::Decompress ? LinkageOperation::Decompress
-                                                             : LinkageOperation::Compress;
-    const DosName folder = check_store_folder(r.folder);
-    if (!folder.sjis) {
-        err << "zorvelt: " << folder.error << "\n";
-        return std::nullopt;
-    }
-    job.linkage.source_folder = *folder.sjis;
-    if (r.files.size() > kMostFiles) {
-        err << "zorvelt: at most " << kMostFiles << " documents can be selected at once\n";
-        return std::nullopt;
-    }
-    for (const std::string& file : r.files) {
-        const DosName name = check_dos_name(file);
-        if (!name.sjis) {
-            err << "zorvelt: " << name.error << "\n";
-            return std::nullopt;
-        }
-        job.linkage.files.push_back(*name.sjis);
-    }
-    job.linkage_path = kDefaultLinkagePath;
-    if (!r.linkage.empty()) {
-        const DosName path = check_dos_path(r.linkage);
-        if (!path.sjis) {
-            err << "zorvelt: --linkage: " << path.error << "\n";
-            return std::nullopt;
-        }
-        job.linkage_path = *path.sjis;
-    }
-    return job;
-}
+// The demo's user: until the jobs are built in, look at the tool's window
+// and leave it.
+constexpr std::string_view kDemoAnswers = "# the demo's user\n"
+                                          "close\n";
 
 int store_init(const fs::path& dir, std::ostream& out, std::ostream& err) {
     if (!terminal::is_fresh_store_folder(dir)) {
@@ -62,7 +28,8 @@ int store_init(const fs::path& dir, std::ostream& out, std::ostream& err) {
             << " exists and is not empty; give a new or empty folder for the store\n";
         return kStatusUsage;
     }
-    const std::string error = terminal::create_store_layout(dir, terminal::Settings{});
+    const std::string error =
+        terminal::create_store_layout(dir, terminal::Settings{}, terminal::help_file_bytes());
     if (!error.empty()) {
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
@@ -71,10 +38,54 @@ int store_init(const fs::path& dir, std::ostream& out, std::ostream& err) {
     return kStatusDone;
 }
 
-int not_available(std::string_view what, std::ostream& err) {
-    err << "zorvelt: " << what
-        << " is not available yet: the terminal's window system has not been built in\n";
-    return kStatusNoTerminal;
+// The store a run works on: --store, or the per-user one made on first use.
+std::optional<fs::path> resolve_store(const Request& r, std::ostream& out, std::ostream& err) {
+    if (!r.store.empty()) {
+        return fs::path(r.store);
+    }
+    const fs::path store = default_store_folder();
+    if (store.empty()) {
+        err << "zorvelt: neither XDG_DATA_HOME nor HOME is set; give --store DIR\n";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (!fs::exists(store / "terminal.conf", ec)) {
+        if (store_init(store, out, err) != kStatusDone) {
+            return std::nullopt;
+        }
+    }
+    return store;
+}
+
+std::optional<std::vector<terminal::AnswerStep>>
+load_answers(const Request& r, std::string_view fallback, std::ostream& err) {
+    terminal::AnswersResult answers =
+        r.answers.empty() ? terminal::parse_answers(fallback) : terminal::load_answers(r.answers);
+    if (!answers.ok()) {
+        err << "zorvelt: " << (r.answers.empty() ? "the demo's answers" : r.answers) << ": "
+            << answers.error << "\n";
+        return std::nullopt;
+    }
+    return answers.steps;
+}
+
+// The demo's store: --store when it is fresh, else a new temporary folder.
+std::optional<fs::path> demo_store(const Request& r, std::ostream& out, std::ostream& err) {
+    fs::path store;
+    if (!r.store.empty()) {
+        store = r.store;
+    } else {
+        std::string pattern = (fs::temp_directory_path() / "zorvelt-demo-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            err << "zorvelt: cannot make a temporary folder for the demo's store\n";
+            return std::nullopt;
+        }
+        store = pattern;
+    }
+    if (store_init(store, out, err) != kStatusDone) {
+        return std::nullopt;
+    }
+    return store;
 }
 
 } // namespace
@@ -89,27 +100,55 @@ fs::path default_store_folder() {
     return {};
 }
 
-int run_request(const Request& r, std::ostream& out, std::ostream& err) {
+int run_request(const Request& r, const Launch& launch, std::ostream& out, std::ostream& err) {
     switch (r.command) {
     case Command::StoreInit:
         return store_init(r.init_dir, out, err);
-    case Command::Compress:
-    case Command::Decompress:
-        if (!check_job(r, err)) {
-            return kStatusUsage;
-        }
-        return not_available(r.command == Command::Compress ? "compress" : "decompress", err);
     case Command::StoreSync:
     case Command::StoreList:
         if (const DosName folder = check_store_folder(r.folder); !folder.sjis) {
             err << "zorvelt: " << folder.error << "\n";
             return kStatusUsage;
         }
-        return not_available(r.command == Command::StoreSync ? "store sync" : "store list", err);
-    case Command::Register:
-        return not_available("register", err);
-    case Command::Demo:
-        return not_available("demo", err);
+        err << "zorvelt: store " << (r.command == Command::StoreSync ? "sync" : "list")
+            << " is not available yet: the document store is not built in\n";
+        return kStatusNoTerminal;
+    case Command::Compress:
+    case Command::Decompress:
+    case Command::Register: {
+        std::optional<Job> job;
+        if (r.command != Command::Register) {
+            job = check_job(r, err);
+            if (!job) {
+                return kStatusUsage;
+            }
+        }
+        const auto answers = load_answers(r, {}, err);
+        if (!answers) {
+            return kStatusUsage;
+        }
+        const auto store = resolve_store(r, out, err);
+        if (!store) {
+            return kStatusNoTerminal;
+        }
+        return run_tool(r, *store, job, *answers, launch, out, err);
+    }
+    case Command::Demo: {
+        const auto answers = load_answers(r, kDemoAnswers, err);
+        if (!answers) {
+            return kStatusUsage;
+        }
+        const auto store = demo_store(r, out, err);
+        if (!store) {
+            return kStatusUsage;
+        }
+        Request demo = r;
+        demo.command = Command::Compress;
+        demo.folder = "D:\\DATA\\MAIL";
+        demo.files = {"NOTE.TXT"};
+        const std::optional<Job> job = check_job(demo, err);
+        return run_tool(demo, *store, job, *answers, launch, out, err);
+    }
     }
     return kStatusUsage;
 }

@@ -6,8 +6,10 @@
 // the tool, 2 usage, 3 the answers did not fit what the tool showed.
 
 #include "command_line.h"
+#include "machine/machine.h"
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
 namespace app {
@@ -17,7 +19,14 @@ inline constexpr int kStatusNoTerminal = 1;
 inline constexpr int kStatusUsage = 2;
 inline constexpr int kStatusAnswers = 3;
 
-int run_request(const Request& request, std::ostream& out, std::ostream& err);
+struct Launch {
+    // The tool's entry; null while the tool is not built in.
+    terminal::ToolEntry tool = nullptr;
+    // Called on the booted terminal just before the tool starts (tests).
+    std::function<void(terminal::Machine&)> before_run;
+};
+
+int run_request(const Request& request, const Launch& launch, std::ostream& out, std::ostream& err);
 
 // $XDG_DATA_HOME/zorvelt, else ~/.local/share/zorvelt; empty when neither
 // variable is set.

@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
         (parsed.output_is_error ? std::cerr : std::cout) << parsed.output;
         return parsed.status;
     }
-    return app::run_request(*parsed.request, std::cout, std::cerr);
+    app::Launch launch;
+    return app::run_request(*parsed.request, launch, std::cout, std::cerr);
 }

@@ -35,7 +35,7 @@ protected:
         app::Request r;
         r.command = app::Command::StoreInit;
         r.init_dir = dir.string();
-        return app::run_request(r, m_out, m_err);
+        return app::run_request(r, app::Launch{}, m_out, m_err);
     }
 
     fs::path m_root;

@@ -1,0 +1,128 @@
+#include "machine/machine.h"
+
+#include "bios/clock.h"
+#include "card/card.h"
+#include "machine/store_layout.h"
+#include "platform/dos.h"
+#include "platform/gate.h"
+#include "resources/bitmaps.h"
+
+#include <system_error>
+
+namespace terminal {
+
+namespace fs = std::filesystem;
+
+// Hands every event to the transcript and keeps what the closing lines
+// of a run tell.
+class Machine::RunLog final : public EventLog {
+public:
+    explicit RunLog(EventLog* transcript) : m_transcript(transcript) {}
+
+    void record(const Event& event) override {
+        if (event.name == "message_box") {
+            m_last_message = text_field(event, "text");
+        } else if (event.name == "start_program") {
+            m_started_program = text_field(event, "path");
+        }
+        if (m_transcript != nullptr) {
+            m_transcript->record(event);
+        }
+    }
+
+    const std::string& last_message() const { return m_last_message; }
+    const std::string& started_program() const { return m_started_program; }
+
+private:
+    static std::string text_field(const Event& event, std::string_view name) {
+        for (const auto& [key, value] : event.fields) {
+            if (key == name && std::holds_alternative<std::string>(value)) {
+                return std::get<std::string>(value);
+            }
+        }
+        return {};
+    }
+
+    EventLog* m_transcript = nullptr;
+    std::string m_last_message;
+    std::string m_started_program;
+};
+
+std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_directory(options.store, ec)) {
+        error = "no terminal store at " + options.store.string() +
+                " (make one with: zorvelt store init DIR)";
+        return nullptr;
+    }
+    SettingsResult loaded = load_settings(options.store / "terminal.conf");
+    if (!loaded.settings) {
+        error = "the store's settings cannot be used: " + loaded.error;
+        return nullptr;
+    }
+    if (options.card) {
+        loaded.settings->card = *options.card;
+    }
+    std::unique_ptr<Machine> machine(new Machine(options, *loaded.settings));
+    if (machine->m_transcript && !machine->m_transcript->ok()) {
+        error = "cannot write the transcript " + options.transcript.string();
+        return nullptr;
+    }
+    return machine;
+}
+
+Machine::Machine(const MachineOptions& options, Settings settings)
+    : m_options(options), m_settings(std::move(settings)) {
+    if (!m_options.transcript.empty()) {
+        m_transcript = std::make_unique<Transcript>(m_options.transcript);
+    }
+    m_log = std::make_unique<RunLog>(m_transcript.get());
+    m_display = std::make_unique<Display>();
+    add_builtin_bitmaps(*m_display);
+    m_dos = std::make_unique<DosMachine>(m_options.store, m_settings, &m_programs, m_log.get());
+    ScriptedUserOptions user_options;
+    user_options.screens_dir = m_options.screens;
+    user_options.report = m_options.report;
+    m_user = std::make_unique<ScriptedUser>(m_options.answers, m_log.get(), user_options);
+    m_system = std::make_unique<System>(*m_display, *m_dos, m_settings, m_log.get(), m_user.get());
+    // The card's power follows the DOS's card, which the launcher may
+    // change around writing the linkage file.
+    m_system->set_card_power(
+        [this](std::uint16_t request) { return card_power_answer(m_dos->card_state(), request); });
+    install_bios_clock(*m_dos, m_settings);
+    platform::install_dos(m_dos.get());
+    platform::install_device_gate(m_system.get());
+}
+
+Machine::~Machine() {
+    if (platform::installed_device_gate() == m_system.get()) {
+        platform::install_device_gate(nullptr);
+    }
+    platform::install_dos(nullptr);
+}
+
+EventLog& Machine::events() {
+    return *m_log;
+}
+
+RunOutcome Machine::run_tool(ToolEntry entry, const std::vector<std::string>& arguments) {
+    std::vector<std::string> args{std::string(kToolProgramPath)};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    argv.push_back(nullptr);
+
+    RunOutcome outcome;
+    outcome.tool_status = entry(static_cast<int>(args.size()), argv.data());
+    m_user->finish(*m_system);
+    m_log->record({"exit", {{"status", std::int64_t{outcome.tool_status}}}});
+    outcome.answers_mismatched = m_user->mismatched();
+    outcome.mismatch = m_user->mismatch();
+    outcome.last_message = m_log->last_message();
+    outcome.started_program = m_log->started_program();
+    return outcome;
+}
+
+} // namespace terminal

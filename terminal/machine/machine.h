@@ -1,0 +1,81 @@
+#pragma once
+// The whole terminal booted on one store folder: its settings, screen, DOS
+// with the built-in programs, BIOS, window system and the scripted user
+// with the run's transcript. While a Machine exists it is the installed
+// device gate and DOS; `run_tool` starts the tool in it as a caller would.
+// The tool's entry comes from outside: the terminal never links the tool.
+
+#include "display/display.h"
+#include "dos/dos_machine.h"
+#include "programs/program.h"
+#include "settings/events.h"
+#include "settings/settings.h"
+#include "system/system.h"
+#include "user/answers.h"
+#include "user/scripted_user.h"
+#include "user/transcript.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+using ToolEntry = int (*)(int argc, const char* const* argv);
+
+struct MachineOptions {
+    std::filesystem::path store;
+    std::optional<CardState> card;    // overrides terminal.conf for this run
+    std::vector<AnswerStep> answers;  // the scripted user's steps
+    std::filesystem::path screens;    // empty: no screens
+    std::filesystem::path transcript; // empty: no transcript
+    std::ostream* report = nullptr;   // where a mismatch of the answers is told
+};
+
+// What one run of the tool did, for the launcher's closing lines.
+struct RunOutcome {
+    int tool_status = 0; // the tool's exit status (the quit message's wParam)
+    bool answers_mismatched = false;
+    std::string mismatch;        // UTF-8: what was expected and what was on screen
+    std::string last_message;    // UTF-8 text of the last message box, empty when none
+    std::string started_program; // UTF-8 path of the program the tool started at its end
+};
+
+class Machine {
+public:
+    // Boots the terminal on `options.store`; null with `error` set when the
+    // store or its settings cannot be used.
+    static std::unique_ptr<Machine> open(const MachineOptions& options, std::string& error);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Runs the tool: argv[0] is its program path, then `arguments` (the
+    // linkage file's path, when there is one), all Shift-JIS.
+    RunOutcome run_tool(ToolEntry entry, const std::vector<std::string>& arguments);
+
+    const Settings& settings() const { return m_settings; }
+    DosMachine& dos() { return *m_dos; }
+    System& system() { return *m_system; }
+    Display& display() { return *m_display; }
+    EventLog& events();
+
+private:
+    class RunLog;
+    Machine(const MachineOptions& options, Settings settings);
+
+    MachineOptions m_options;
+    Settings m_settings;
+    std::unique_ptr<Transcript> m_transcript;
+    std::unique_ptr<RunLog> m_log;
+    std::unique_ptr<Display> m_display;
+    ProgramRegistry m_programs;
+    std::unique_ptr<DosMachine> m_dos;
+    std::unique_ptr<ScriptedUser> m_user;
+    std::unique_ptr<System> m_system;
+};
+
+} // namespace terminal
