@@ -1,0 +1,121 @@
+// The machine: booting on a store, refusing a store it cannot use, and how
+// it starts a tool's entry (arguments, installed gate and DOS, transcript).
+
+#include "machine/machine.h"
+#include "machine/store_layout.h"
+#include "platform/dos.h"
+#include "platform/gate.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the fake tool saw when it was started.
+struct Seen {
+    std::vector<std::string> argv;
+    bool gate_installed = false;
+    bool dos_installed = false;
+};
+Seen g_seen;
+terminal::Machine* g_machine = nullptr;
+
+int fake_tool(int argc, const char* const* argv) {
+    g_seen.argv.assign(argv, argv + argc);
+    g_seen.gate_installed = platform::installed_device_gate() == &g_machine->system();
+    g_seen.dos_installed = &platform::dos() == &g_machine->dos();
+    return 7;
+}
+
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() /
+                 ("zorvelt-machine-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+        ASSERT_EQ(terminal::create_store_layout(m_root / "store", terminal::Settings{}), "");
+        g_seen = {};
+    }
+    void TearDown() override {
+        g_machine = nullptr;
+        fs::remove_all(m_root);
+    }
+
+    terminal::MachineOptions options() const {
+        terminal::MachineOptions o;
+        o.store = m_root / "store";
+        return o;
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(MachineTest, StartsTheToolWithItsPathAndTheArguments) {
+    terminal::MachineOptions o = options();
+    o.transcript = m_root / "t.jsonl";
+    std::string error;
+    auto machine = terminal::Machine::open(o, error);
+    ASSERT_TRUE(machine) << error;
+    g_machine = machine.get();
+
+    const terminal::RunOutcome outcome = machine->run_tool(fake_tool, {"D:\\SYS\\LINK.DAT"});
+    EXPECT_EQ(outcome.tool_status, 7);
+    EXPECT_EQ(g_seen.argv,
+              (std::vector<std::string>{"D:\\DATA\\ZORVELT\\ZORVELT.EXE", "D:\\SYS\\LINK.DAT"}));
+    EXPECT_TRUE(g_seen.gate_installed);
+    EXPECT_TRUE(g_seen.dos_installed);
+
+    machine.reset();
+    EXPECT_EQ(platform::installed_device_gate(), nullptr) << "a machine gone leaves no gate";
+    std::ifstream in(m_root / "t.jsonl");
+    std::string line;
+    std::string last;
+    while (std::getline(in, line)) {
+        last = line;
+    }
+    EXPECT_EQ(last, R"({"event":"exit","status":7})");
+}
+
+TEST_F(MachineTest, TheCardOptionOverridesTheSettings) {
+    terminal::MachineOptions o = options();
+    o.card = terminal::CardState::LowBattery;
+    std::string error;
+    auto machine = terminal::Machine::open(o, error);
+    ASSERT_TRUE(machine) << error;
+    EXPECT_EQ(machine->settings().card, terminal::CardState::LowBattery);
+    EXPECT_EQ(machine->dos().card_state(), terminal::CardState::LowBattery);
+}
+
+TEST_F(MachineTest, RefusesAStoreItCannotUse) {
+    struct Case {
+        const char* what;
+        const char* conf; // null: no store folder at all
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no store", nullptr, "no terminal store"},
+        {"unknown key", "card = ok\ncolour = blue\n", "line 2"},
+        {"bad card state", "card = flat\n", "line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        terminal::MachineOptions o = options();
+        if (c.conf == nullptr) {
+            o.store = m_root / "nowhere";
+        } else {
+            std::ofstream(o.store / "terminal.conf") << c.conf;
+        }
+        std::string error;
+        EXPECT_FALSE(terminal::Machine::open(o, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+} // namespace
