@@ -28,19 +28,20 @@ enum class FaceId : std::uint8_t {
 
 struct FaceFile {
     const char* path;
+    int pixel_width;
     int pixel_size;
     bool unicode; // false: the font's own code (JIS X 0201 or JIS X 0208)
 };
 
 constexpr std::array<FaceFile, static_cast<std::size_t>(FaceId::Count)> kFaceFiles{{
-    {"/usr/share/fonts/truetype/misaki/misaki_gothic.ttf", 8, true},
-    {"/usr/share/fonts/X11/misc/shnm8x16a.pcf.gz", 16, true},
-    {"/usr/share/fonts/X11/misc/shnm8x16r.pcf.gz", 16, false},
-    {"/usr/share/fonts/X11/misc/shnmk16.pcf.gz", 16, false},
-    {"/usr/share/fonts/opentype/unifont/unifont_jp.otf", 16, true},
-    {"/usr/share/fonts/X11/misc/shnm6x12a.pcf.gz", 12, true},
-    {"/usr/share/fonts/X11/misc/shnm6x12r.pcf.gz", 12, false},
-    {"/usr/share/fonts/X11/misc/shnmk12.pcf.gz", 12, false},
+    {"/usr/share/fonts/truetype/misaki/misaki_gothic.ttf", 8, 8, true},
+    {"/usr/share/fonts/X11/misc/shnm8x16a.pcf.gz", 0, 16, true},
+    {"/usr/share/fonts/X11/misc/shnm8x16r.pcf.gz", 0, 16, false},
+    {"/usr/share/fonts/X11/misc/shnmk16.pcf.gz", 0, 16, false},
+    {"/usr/share/fonts/opentype/unifont/unifont_jp.otf", 0, 16, true},
+    {"/usr/share/fonts/X11/misc/shnm6x12a.pcf.gz", 0, 12, true},
+    {"/usr/share/fonts/X11/misc/shnm6x12r.pcf.gz", 0, 12, false},
+    {"/usr/share/fonts/X11/misc/shnmk12.pcf.gz", 0, 12, false},
 }};
 
 // Half-width katakana 0xA1-0xDF as their full-width forms: the console draws
@@ -161,7 +162,8 @@ struct FontSet::Impl {
             ready = opened->num_charmaps > 0 && FT_Set_Charmap(opened, opened->charmaps[0]) == 0;
         }
         if (ready) {
-            ready = FT_Set_Pixel_Sizes(opened, 0, static_cast<FT_UInt>(file.pixel_size)) == 0 ||
+            ready = FT_Set_Pixel_Sizes(opened, static_cast<FT_UInt>(file.pixel_width),
+                                       static_cast<FT_UInt>(file.pixel_size)) == 0 ||
                     (opened->num_fixed_sizes > 0 && FT_Select_Size(opened, 0) == 0);
         }
         if (!ready) {
@@ -257,7 +259,9 @@ struct FontSet::Impl {
     bool render_double(Glyph& glyph, Font font, std::uint16_t code) {
         switch (font) {
         case Font::Console:
-            return render(glyph, FaceId::Misaki8, unicode_of(code), 0, 0);
+            // The 8 x 8 kanji centred in its two cells reads better than one
+            // stretched to 16 x 8.
+            return render(glyph, FaceId::Misaki8, unicode_of(code), 4, 0);
         case Font::Title:
             return render(glyph, FaceId::Kanji16, jis_of_sjis(code), 0, 0) ||
                    render(glyph, FaceId::Unicode16, unicode_of(code), 0, 0);

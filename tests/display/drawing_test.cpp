@@ -1,0 +1,209 @@
+#include "display/display.h"
+#include "service_calls.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace args = platform::args;
+using display_test::serve;
+using terminal::Display;
+
+struct Pixel {
+    int x;
+    int y;
+    std::uint8_t grey;
+};
+
+struct DrawCase {
+    std::string name;
+    // Client area and clip of the window context, screen coordinates.
+    platform::Rect client;
+    platform::Rect clip;
+    std::function<void(Display&, platform::ContextHandle)> draw;
+    std::vector<Pixel> expected;
+};
+
+const platform::Rect kClient{10, 30, 209, 129};
+
+// The screen starts white (15); every case draws on that.
+std::vector<DrawCase> draw_cases() {
+    return {
+        {"fill includes right and bottom edges, in client coordinates",
+         kClient,
+         kClient,
+         [](Display& d, platform::ContextHandle c) {
+             const platform::Rect rect{2, 3, 5, 6};
+             serve(d, args::SetDrawColor{c, 0x0100});
+             serve(d, args::FillRect{c, &rect});
+         },
+         {{12, 33, 1},
+          {15, 36, 1},
+          {12, 36, 1},
+          {11, 33, 15},
+          {16, 36, 15},
+          {15, 37, 15},
+          {12, 32, 15}}},
+        {"fill uses the drawing colour's grey",
+         kClient,
+         kClient,
+         [](Display& d, platform::ContextHandle c) {
+             const platform::Rect rect{0, 0, 0, 0};
+             serve(d, args::SetDrawColor{c, 0x0700});
+             serve(d, args::FillRect{c, &rect});
+         },
+         {{10, 30, 7}}},
+        {"line draws both endpoints with the pen's grey",
+         kClient,
+         kClient,
+         [](Display& d, platform::ContextHandle c) {
+             serve(d, args::SelectObject{c, 0x0812});
+             serve(d, args::MoveTo{c, 0, 0});
+             serve(d, args::LineTo{c, 4, 0});
+         },
+         {{10, 30, 8}, {12, 30, 8}, {14, 30, 8}, {15, 30, 15}, {9, 30, 15}}},
+        {"line to continues from where the last one ended",
+         kClient,
+         kClient,
+         [](Display& d, platform::ContextHandle c) {
+             serve(d, args::SelectObject{c, 0x0111});
+             serve(d, args::MoveTo{c, 1, 5});
+             serve(d, args::LineTo{c, 1, 1});
+             serve(d, args::SelectObject{c, 0x0F12});
+             serve(d, args::LineTo{c, 3, 1});
+             serve(d, args::SelectObject{c, 0x0811});
+             serve(d, args::LineTo{c, 3, 3});
+         },
+         {{11, 35, 1}, {11, 31, 15}, {12, 31, 15}, {13, 31, 8}, {13, 33, 8}, {13, 34, 15}}},
+        {"a sloping line reaches its far end",
+         kClient,
+         kClient,
+         [](Display& d, platform::ContextHandle c) {
+             serve(d, args::MoveTo{c, 0, 0});
+             serve(d, args::LineTo{c, 6, 3});
+         },
+         {{10, 30, 1}, {16, 33, 1}, {17, 33, 15}}},
+        {"drawing stays inside the context's clip",
+         platform::Rect{100, 50, 300, 200},
+         platform::Rect{100, 50, 109, 59},
+         [](Display& d, platform::ContextHandle c) {
+             const platform::Rect rect{-5, -5, 20, 20};
+             serve(d, args::FillRect{c, &rect});
+             serve(d, args::MoveTo{c, 5, -3});
+             serve(d, args::LineTo{c, 5, 30});
+         },
+         {{100, 50, 1},
+          {109, 59, 1},
+          {110, 59, 15},
+          {99, 50, 15},
+          {100, 49, 15},
+          {105, 60, 15},
+          {105, 49, 15}}},
+        {"a context reaching past the screen draws only on it",
+         platform::Rect{630, 230, 700, 300},
+         platform::Rect{630, 230, 700, 300},
+         [](Display& d, platform::ContextHandle c) {
+             const platform::Rect rect{0, 0, 50, 50};
+             serve(d, args::FillRect{c, &rect});
+         },
+         {{639, 239, 1}, {630, 230, 1}, {629, 239, 15}}},
+        {"an inverted rectangle fills nothing",
+         kClient,
+         kClient,
+         [](Display& d, platform::ContextHandle c) {
+             const platform::Rect rect{5, 5, 2, 8};
+             serve(d, args::FillRect{c, &rect});
+         },
+         {{12, 35, 15}, {15, 35, 15}}},
+    };
+}
+
+TEST(DisplayDrawing, ServicesPutTheExpectedPixels) {
+    for (const DrawCase& row : draw_cases()) {
+        SCOPED_TRACE(row.name);
+        Display display;
+        const platform::ContextHandle context = display.open_window_context(row.client, row.clip);
+        ASSERT_NE(context, 0);
+        row.draw(display, context);
+        for (const Pixel& pixel : row.expected) {
+            EXPECT_EQ(display.pixel(pixel.x, pixel.y), pixel.grey)
+                << "at (" << pixel.x << ", " << pixel.y << ")";
+        }
+    }
+}
+
+TEST(DisplayDrawing, SettersAnswerThePreviousValue) {
+    Display display;
+    const platform::ContextHandle c = display.open_window_context(kClient, kClient);
+    // Fonts and pens are kept apart: selecting one gives back the last of its kind.
+    struct Step {
+        std::uint16_t object;
+        std::uint32_t previous;
+    };
+    serve(display, args::SelectObject{c, 0x5000});
+    serve(display, args::SelectObject{c, 0x0100});
+    for (const Step& step : {Step{0x3000, 0x5000}, Step{0x0811, 0x0100}, Step{0x2000, 0x3000},
+                             Step{0x0F12, 0x0811}, Step{0x5000, 0x2000}, Step{0x0700, 0x0F12}}) {
+        SCOPED_TRACE(step.object);
+        EXPECT_EQ(serve(display, args::SelectObject{c, step.object}), step.previous);
+    }
+    serve(display, args::SetDrawColor{c, 0x0100});
+    EXPECT_EQ(serve(display, args::SetDrawColor{c, 0x0700}), 0x0100u);
+    EXPECT_EQ(serve(display, args::SetDrawColor{c, 0x0F00}), 0x0700u);
+    serve(display, args::SetBackgroundColor{c, 0x0F00});
+    EXPECT_EQ(serve(display, args::SetBackgroundColor{c, 0x0700}), 0x0F00u);
+    serve(display, args::SetBackgroundMode{c, 0});
+    EXPECT_EQ(serve(display, args::SetBackgroundMode{c, 1}), 0u);
+    EXPECT_EQ(serve(display, args::SetBackgroundMode{c, 0}), 1u);
+}
+
+TEST(DisplayDrawing, ContextsKeepTheirOwnStateAndClosedOnesDrawNothing) {
+    Display display;
+    const platform::ContextHandle first = display.open_window_context(kClient, kClient);
+    const platform::ContextHandle second = display.open_window_context(kClient, kClient);
+    ASSERT_NE(first, second);
+    serve(display, args::SetDrawColor{first, 0x0700});
+    const platform::Rect rect{0, 0, 0, 0};
+    serve(display, args::FillRect{second, &rect});
+    EXPECT_EQ(display.pixel(10, 30), 1) << "the second context keeps the default colour";
+
+    display.close_context(first);
+    const platform::Rect other{1, 0, 1, 0};
+    EXPECT_EQ(serve(display, args::FillRect{first, &other}), 0u);
+    EXPECT_EQ(display.pixel(11, 30), 15);
+}
+
+TEST(DisplayDrawing, ScrollMovesOnlyInsideTheArea) {
+    Display display;
+    const platform::Rect area{0, 29, 639, 220};
+    display.line(0, 30, 639, 30, 2);   // its top row would leave the area
+    display.line(0, 40, 639, 40, 1);   // a row inside it
+    display.line(0, 216, 639, 216, 3); // a row of the part that gets uncovered
+    display.line(0, 25, 639, 25, 4);   // a row above it
+    display.scroll(area, -8);
+    EXPECT_EQ(display.pixel(100, 32), 1) << "moved up by 8";
+    EXPECT_EQ(display.pixel(100, 40), 15) << "took the row below";
+    EXPECT_EQ(display.pixel(100, 208), 3);
+    EXPECT_EQ(display.pixel(100, 216), 3) << "uncovered pixels keep what they had";
+    EXPECT_EQ(display.pixel(100, 22), 15) << "nothing leaves the area";
+    EXPECT_EQ(display.pixel(100, 25), 4) << "outside the area nothing moves";
+
+    display.scroll(area, 8);
+    EXPECT_EQ(display.pixel(100, 40), 1);
+    EXPECT_EQ(display.pixel(100, 32), 1) << "uncovered at the top";
+}
+
+TEST(DisplayDrawing, FrameAndLineForTheSystem) {
+    Display display;
+    display.frame(platform::Rect{5, 5, 9, 8}, 0);
+    for (const Pixel& pixel : std::vector<Pixel>{
+             {5, 5, 0}, {9, 5, 0}, {9, 8, 0}, {5, 8, 0}, {7, 6, 15}, {10, 8, 15}, {5, 9, 15}}) {
+        EXPECT_EQ(display.pixel(pixel.x, pixel.y), pixel.grey)
+            << "at (" << pixel.x << ", " << pixel.y << ")";
+    }
+}
+
+} // namespace
