@@ -1,9 +1,91 @@
 #pragma once
-// The machine's state, shared by the files that implement its calls.
+// The machine's state and the helpers its calls share: drives and path
+// resolution, open files and handle tables, the card and fault checks,
+// the memory arena and the interrupt vector table.
 
 #include "dos/dos_machine.h"
+#include "dos/private/codepage.h"
+#include "dos/private/host_fs.h"
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace terminal {
+
+// What an open handle refers to; shared by duplicated and inherited handles.
+struct OpenFile {
+    enum class Kind : std::uint8_t { Host, Console, Null };
+    Kind kind = Kind::Host;
+    host::Fd fd;
+    int drive = -1; // 0 = A
+    bool text = false;
+    bool can_read = true;
+    bool can_write = true;
+    bool dirty = false; // written since opened: its close reaches the disk
+    std::uint32_t* live = nullptr;
+
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (live != nullptr) {
+            --*live;
+        }
+    }
+};
+using FileRef = std::shared_ptr<OpenFile>;
+
+inline constexpr std::size_t kHandleCount = 20;
+
+struct Process {
+    std::array<FileRef, kHandleCount> handles{};
+};
+
+struct Drive {
+    bool exists = false; // one of A, D, I, J
+    std::filesystem::path root;
+    DriveGeometry geometry{};
+    std::vector<std::string> cwd; // normalised components
+    bool used_known = false;
+    std::uint32_t used_clusters = 0;
+    std::optional<std::uint32_t> cluster_cap; // a filled drive's limit
+};
+
+// A DOS path taken apart: drive and normalised components.
+struct DosPath {
+    int drive = 0;
+    std::vector<std::string> parts;
+};
+
+// Where a path's last component lives on the host.
+struct Place {
+    host::Fd dir;          // the folder that holds it
+    std::string host_name; // existing entry, or the name a new one gets
+    bool exists = false;
+    struct stat st {};
+};
+
+struct FaultSlot {
+    DosFault fault;
+    std::uint32_t seen = 0;
+};
+
+struct Search {
+    std::uint32_t id = 0;
+    int drive = 0;
+    std::vector<platform::FindData> entries;
+    std::size_t next = 0;
+};
+
+struct Block {
+    std::uint32_t paragraphs = 0;
+    std::size_t owner = 0; // process depth that allocated it
+};
 
 struct DosMachine::State {
     std::filesystem::path store_root;
@@ -11,6 +93,66 @@ struct DosMachine::State {
     const ProgramRegistry* programs = nullptr;
     EventLog* events = nullptr;
     CardState card = CardState::Ok;
+    Cp932 cp932;
+
+    std::array<Drive, 26> drives{};
+    std::uint8_t current_drive = 3; // D
+
+    std::vector<Process> processes;
+    std::uint32_t live_files = 0;
+
+    std::vector<FaultSlot> faults;
+    bool attribute_fallback = false;
+    bool memory_exhausted = false;
+    bool card_access_mode = false;
+    std::vector<BlockRequest> block_requests;
+    std::uint32_t disk_resets = 0;
+    std::function<void(const PathCall&)> observer;
+
+    std::vector<Search> searches;
+    std::uint32_t next_search = 1;
+
+    std::unique_ptr<std::max_align_t[]> arena;
+    std::uint32_t arena_paragraphs = 0;
+    std::map<std::uint32_t, Block> blocks; // by first paragraph
+
+    std::array<platform::InterruptHandler, 256> vectors{};
+    std::map<std::string, std::string> environment;
+
+    // Paths (paths.cpp).
+    std::uint16_t parse(const char* path, DosPath& out, bool wildcards) const;
+    std::uint16_t open_root(int drive, host::Fd& out) const;
+    // Opens the folder of parts [0, depth) of `path`.
+    std::uint16_t open_folder(const DosPath& path, std::size_t depth, host::Fd& out) const;
+    bool lookup(int dir_fd, const std::string& dos_name, std::string& host_name,
+                struct stat& st) const;
+    std::optional<std::string> dos_name_of(const std::string& host_name) const;
+    std::uint16_t place(const DosPath& path, Place& out) const;
+    std::string dos_text(const DosPath& path) const; // "D:\DATA\X"
+    void observe(DosCall call, const char* path) const;
+
+    // Card and faults (guard.cpp). 0: go on; else the error to fail with.
+    std::uint16_t guard(DosCall call, int drive, bool writes);
+    std::uint16_t check_card(int drive, bool writes);
+    std::uint16_t check_faults(DosCall call, int drive, bool writes);
+    std::uint16_t raise_critical(int drive, int code, bool writes);
+    bool card_missing() const;
+
+    // Handles (files.cpp).
+    Process& process() { return processes.back(); }
+    FileRef* slot(platform::FileHandle handle);
+    std::uint16_t install(FileRef file, platform::FileHandle& handle);
+    FileRef make_file(OpenFile::Kind kind);
+
+    // Space (drives.cpp).
+    std::uint32_t total_clusters(int drive) const;
+    std::uint32_t used_clusters(int drive);
+    std::uint32_t available_clusters(int drive);
+    std::uint32_t clusters_of(int drive, std::uint64_t bytes) const;
+    void forget_usage(int drive) { drives[static_cast<std::size_t>(drive)].used_known = false; }
+    void add_usage(int drive, std::int64_t clusters);
 };
+
+inline constexpr int kDriveA = 0;
 
 } // namespace terminal

@@ -1,0 +1,211 @@
+#include "dos/private/host_fs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace terminal::host {
+
+namespace {
+
+constexpr const char* kAttributeName = "user.zorvelt.dos";
+constexpr std::uint8_t kKeptBits = 0x02 | 0x04 | 0x20;
+
+std::string proc_path(int dir_fd, const std::string& name) {
+    return "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
+}
+
+// The side file: one "name<TAB>bits" line per entry with bits set.
+std::map<std::string, std::uint8_t> read_side(int dir_fd) {
+    std::map<std::string, std::uint8_t> records;
+    Fd fd(openat(dir_fd, kSideFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
+        return records;
+    }
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 1 << 20) {
+        return records;
+    }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    const ssize_t got = ::read(fd.get(), text.data(), text.size());
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) {
+            eol = text.size();
+        }
+        const std::string line = text.substr(at, eol - at);
+        const std::size_t tab = line.rfind('\t');
+        if (tab != std::string::npos && tab + 1 < line.size()) {
+            const unsigned long bits = std::strtoul(line.c_str() + tab + 1, nullptr, 16);
+            records[line.substr(0, tab)] = static_cast<std::uint8_t>(bits & kKeptBits);
+        }
+        at = eol + 1;
+    }
+    return records;
+}
+
+bool write_side(int dir_fd, const std::map<std::string, std::uint8_t>& records) {
+    if (records.empty()) {
+        unlinkat(dir_fd, kSideFile, 0);
+        return true;
+    }
+    std::string text;
+    for (const auto& [name, bits] : records) {
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "%02X", bits);
+        text += name + "\t" + hex + "\n";
+    }
+    Fd fd(openat(dir_fd, kSideFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.valid()) {
+        return false;
+    }
+    return ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+bool no_xattr(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
+
+} // namespace
+
+void Fd::reset(int fd) {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    m_fd = fd;
+}
+
+std::vector<Entry> list(int dir_fd) {
+    std::vector<Entry> entries;
+    const int copy = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return entries;
+    }
+    DIR* dir = fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return entries;
+    }
+    rewinddir(dir);
+    while (const dirent* d = readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        Entry e{name, {}};
+        if (!stat_entry(dir_fd, name, e.st)) {
+            continue;
+        }
+        if (S_ISREG(e.st.st_mode) || S_ISDIR(e.st.st_mode)) {
+            entries.push_back(std::move(e));
+        }
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+Fd open_dir(int dir_fd, const std::string& name) {
+    return Fd(openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool stat_entry(int dir_fd, const std::string& name, struct stat& st) {
+    return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::uint8_t stored_bits(int dir_fd, const std::string& name, bool fallback) {
+    if (!fallback) {
+        std::uint8_t bits = 0;
+        const ssize_t got = lgetxattr(proc_path(dir_fd, name).c_str(), kAttributeName, &bits, 1);
+        if (got == 1) {
+            return static_cast<std::uint8_t>(bits & kKeptBits);
+        }
+        if (got < 0 && !no_xattr(errno)) {
+            return 0; // no attribute: nothing set
+        }
+    }
+    const auto records = read_side(dir_fd);
+    const auto it = records.find(name);
+    return it == records.end() ? 0 : it->second;
+}
+
+bool store_bits(int dir_fd, const std::string& name, std::uint8_t bits, bool fallback) {
+    bits = static_cast<std::uint8_t>(bits & kKeptBits);
+    const std::string path = proc_path(dir_fd, name);
+    if (!fallback) {
+        const int rc = bits == 0 ? lremovexattr(path.c_str(), kAttributeName)
+                                 : lsetxattr(path.c_str(), kAttributeName, &bits, 1, 0);
+        if (rc == 0 || (bits == 0 && errno == ENODATA)) {
+            return true;
+        }
+        if (!no_xattr(errno)) {
+            return false;
+        }
+    }
+    auto records = read_side(dir_fd);
+    if (bits == 0) {
+        if (records.erase(name) == 0) {
+            return true;
+        }
+    } else {
+        records[name] = bits;
+    }
+    return write_side(dir_fd, records);
+}
+
+void move_bits(int from_dir, const std::string& from, int to_dir, const std::string& to,
+               bool fallback) {
+    // Extended attributes travel with the file; only the side file needs care.
+    auto records = read_side(from_dir);
+    const auto it = records.find(from);
+    if (it == records.end()) {
+        return;
+    }
+    const std::uint8_t bits = it->second;
+    records.erase(it);
+    write_side(from_dir, records);
+    store_bits(to_dir, to, bits, true);
+    (void)fallback;
+}
+
+void drop_bits(int dir_fd, const std::string& name, bool /*fallback*/) {
+    auto records = read_side(dir_fd);
+    if (records.erase(name) != 0) {
+        write_side(dir_fd, records);
+    }
+}
+
+void dos_time(std::time_t t, std::uint16_t& time, std::uint16_t& date) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) {
+        time = 0;
+        date = static_cast<std::uint16_t>((1 << 5) | 1); // 1980-01-01
+        return;
+    }
+    const int year = std::min(tm.tm_year - 80, 127);
+    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    date = static_cast<std::uint16_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+std::time_t host_time(std::uint16_t time, std::uint16_t date) {
+    std::tm tm{};
+    tm.tm_year = ((date >> 9) & 0x7F) + 80;
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = (time >> 11) & 0x1F;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+} // namespace terminal::host

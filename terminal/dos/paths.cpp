@@ -1,0 +1,222 @@
+// Path resolution: a DOS path becomes a drive and normalised components,
+// then a walk from the drive's folder that opens one host folder at a time
+// without following links, so nothing outside the drive can be reached.
+
+#include "dos/private/dos_names.h"
+#include "dos/private/state.h"
+#include "platform/sjis.h"
+
+#include <cstring>
+#include <fcntl.h>
+
+namespace terminal {
+
+namespace err = platform::dos_error;
+
+namespace {
+
+constexpr std::size_t kMaxPath = 260;
+constexpr std::size_t kMaxDepth = 32;
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Splits at separators that are no second byte of a double-byte character.
+std::vector<std::string_view> split(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (platform::is_sjis_lead_byte(static_cast<std::uint8_t>(text[i])) &&
+            i + 1 < text.size()) {
+            i += 2;
+            continue;
+        }
+        if (is_separator(text[i])) {
+            pieces.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+        ++i;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::string upper_sjis(std::string_view text) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(out[i]);
+        if (platform::is_sjis_lead_byte(b)) {
+            ++i;
+        } else if (b >= 'a' && b <= 'z') {
+            out[i] = static_cast<char>(b - ('a' - 'A'));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::uint16_t DosMachine::State::parse(const char* path, DosPath& out, bool wildcards) const {
+    if (path == nullptr) {
+        return err::kPathNotFound;
+    }
+    const std::size_t length = strnlen(path, kMaxPath + 1);
+    if (length == 0 || length > kMaxPath) {
+        return err::kPathNotFound;
+    }
+    std::string_view text(path, length);
+    out.drive = current_drive;
+    if (text.size() >= 2 && text[1] == ':') {
+        const char letter = text[0];
+        const int drive = letter >= 'a' && letter <= 'z'   ? letter - 'a'
+                          : letter >= 'A' && letter <= 'Z' ? letter - 'A'
+                                                           : -1;
+        if (drive < 0 || !drives[static_cast<std::size_t>(drive)].exists) {
+            return err::kPathNotFound;
+        }
+        out.drive = drive;
+        text.remove_prefix(2);
+    }
+    out.parts.clear();
+    if (!text.empty() && is_separator(text.front())) {
+        text.remove_prefix(1);
+    } else {
+        out.parts = drives[static_cast<std::size_t>(out.drive)].cwd;
+    }
+    if (text.empty()) {
+        return err::kNone;
+    }
+    const std::vector<std::string_view> pieces = split(text);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::string_view piece = pieces[i];
+        const bool last = i + 1 == pieces.size();
+        if (piece.empty()) {
+            if (last) {
+                break; // a trailing separator names the folder itself
+            }
+            return err::kPathNotFound;
+        }
+        if (piece == ".") {
+            continue;
+        }
+        if (piece == "..") {
+            if (!out.parts.empty()) {
+                out.parts.pop_back(); // stops at the drive's root
+            }
+            continue;
+        }
+        std::string name;
+        if (!dos_names::normalise(piece, name, wildcards && last, true)) {
+            return err::kPathNotFound;
+        }
+        out.parts.push_back(std::move(name));
+        if (out.parts.size() > kMaxDepth) {
+            return err::kPathNotFound;
+        }
+    }
+    return err::kNone;
+}
+
+std::uint16_t DosMachine::State::open_root(int drive, host::Fd& out) const {
+    const Drive& d = drives[static_cast<std::size_t>(drive)];
+    out.reset(::open(d.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return out.valid() ? err::kNone : err::kPathNotFound;
+}
+
+std::uint16_t DosMachine::State::open_folder(const DosPath& path, std::size_t depth,
+                                             host::Fd& out) const {
+    if (const std::uint16_t e = open_root(path.drive, out); e != err::kNone) {
+        return e;
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+        std::string host_name;
+        struct stat st {};
+        if (!lookup(out.get(), path.parts[i], host_name, st) || !S_ISDIR(st.st_mode)) {
+            return err::kPathNotFound;
+        }
+        host::Fd next = host::open_dir(out.get(), host_name);
+        if (!next.valid()) {
+            return err::kPathNotFound;
+        }
+        out = std::move(next);
+    }
+    return err::kNone;
+}
+
+std::optional<std::string> DosMachine::State::dos_name_of(const std::string& host_name) const {
+    const std::optional<std::string> sjis = cp932.to_sjis(host_name);
+    if (!sjis) {
+        return std::nullopt;
+    }
+    std::string name;
+    // Only an exact 8.3 name (letter case aside) is visible: nothing cut,
+    // no trailing dot, no device name.
+    if (!dos_names::normalise(*sjis, name, false, false) || name != upper_sjis(*sjis) ||
+        dos_names::is_device_name(name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+bool DosMachine::State::lookup(int dir_fd, const std::string& dos_name, std::string& host_name,
+                               struct stat& st) const {
+    // Most host names are the DOS name itself; try that before a scan.
+    if (const std::optional<std::string> direct = cp932.to_utf8(dos_name)) {
+        if (host::stat_entry(dir_fd, *direct, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+            dos_name_of(*direct) == dos_name) {
+            host_name = *direct;
+            return true;
+        }
+    }
+    for (host::Entry& e : host::list(dir_fd)) {
+        if (dos_name_of(e.name) == dos_name) {
+            host_name = e.name;
+            st = e.st;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint16_t DosMachine::State::place(const DosPath& path, Place& out) const {
+    if (path.parts.empty()) {
+        return err::kPathNotFound;
+    }
+    if (const std::uint16_t e = open_folder(path, path.parts.size() - 1, out.dir);
+        e != err::kNone) {
+        return e;
+    }
+    const std::string& name = path.parts.back();
+    out.exists = lookup(out.dir.get(), name, out.host_name, out.st);
+    if (!out.exists) {
+        // New entries are named by the DOS name itself, in capitals.
+        const std::optional<std::string> utf8 = cp932.to_utf8(name);
+        if (!utf8) {
+            return err::kPathNotFound;
+        }
+        out.host_name = *utf8;
+    }
+    return err::kNone;
+}
+
+std::string DosMachine::State::dos_text(const DosPath& path) const {
+    std::string text(1, static_cast<char>('A' + path.drive));
+    text += ":\\";
+    for (std::size_t i = 0; i < path.parts.size(); ++i) {
+        if (i > 0) {
+            text += '\\';
+        }
+        text += path.parts[i];
+    }
+    return text;
+}
+
+void DosMachine::State::observe(DosCall call, const char* path) const {
+    if (observer && path != nullptr) {
+        observer(PathCall{call, std::string(path, strnlen(path, kMaxPath + 1))});
+    }
+}
+
+} // namespace terminal
