@@ -43,8 +43,6 @@ struct ConsoleState {
     platform::ContextHandle run_dc = 0;        // held for a whole run
     platform::InterruptHandler saved_video_vector = nullptr;
     std::uint16_t video_hooked = 0; // 1 while our handler holds INT 10h
-    // The tool's main window; the entry sets it once it has made the window.
-    platform::WindowHandle main_window = 0;
 };
 
 extern ConsoleState console_state;

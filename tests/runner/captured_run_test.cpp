@@ -6,6 +6,7 @@
 #include "recording_gate.h"
 #include "runner/captured_run.h"
 #include "runner/console.h"
+#include "shell/process.h"
 #include "storage/critical_error.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
     void SetUp() override {
         runner::reset_console_state();
         storage::reset_storage_state();
-        console_state.main_window = 5;
+        shell::process.main_window = 5;
         dos.vectors[platform::interrupt::kVideo] = &bios_handler;
         gate.script = {message(platform::msg::kKeyDown), message(platform::msg::kChar)};
     }

@@ -4,6 +4,7 @@
 
 #include "recording_gate.h"
 #include "runner/console_display.h"
+#include "shell/process.h"
 
 #include <cstdio>
 #include <functional>
@@ -138,7 +139,7 @@ TEST(ConsoleDisplay, ServiceSequences) {
         SCOPED_TRACE(c.name);
         runner_test::RecordingGate gate;
         runner::reset_console_state();
-        console_state.main_window = 5;
+        shell::process.main_window = 5;
         console_state.console_window = 5;
         c.action();
         EXPECT_EQ(describe(gate.calls), c.expected);

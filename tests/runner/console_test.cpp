@@ -3,6 +3,7 @@
 
 #include "recording_gate.h"
 #include "runner/console.h"
+#include "shell/process.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -248,7 +249,7 @@ protected:
     void SetUp() override {
         runner::reset_console_state();
         console_state.console_window = 7;
-        console_state.main_window = 7;
+        shell::process.main_window = 7;
         console_state.saved_video_vector = &previous_handler;
         g_passed.clear();
     }
