@@ -9,6 +9,8 @@
 #include "shell/messages.h"
 #include "storage/card_checks.h"
 
+#include <initializer_list>
+
 namespace runner {
 
 namespace {

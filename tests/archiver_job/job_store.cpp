@@ -1,0 +1,91 @@
+#include "job_store.h"
+
+#include "config/tool_table.h"
+#include "platform/dos.h"
+#include "platform/service_args.h"
+#include "shell/bounded_text.h"
+#include "shell/job_state.h"
+#include "shell/messages.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace job_test {
+
+std::uint32_t MessageGate::call(platform::Service id, void* record) {
+    if (id == platform::Service::MessageBox) {
+        const auto* box = static_cast<platform::args::MessageBox*>(record);
+        int number = 0;
+        for (std::uint16_t n = 1; n <= shell::kMessageCount; ++n) {
+            if (box->text == shell::message_text(n)) {
+                number = n;
+            }
+        }
+        messages.push_back(number);
+        return platform::box::kOk;
+    }
+    if (id == platform::Service::CardPower) {
+        return 1;
+    }
+    return 0;
+}
+
+JobStore::JobStore() {
+    std::random_device seed;
+    m_root = std::filesystem::temp_directory_path() /
+             ("zv-job-" + std::to_string(seed()) + std::to_string(seed()));
+    for (const char* dir : {"A/DATA/ZORVELT", "A/DATA/WORK", "D/DATA/ZORVELT", "D/DATA/MAIL",
+                            "D/DATA/WORK", "D/SYS", "I", "J"}) {
+        std::filesystem::create_directories(m_root / dir);
+    }
+    m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, nullptr, nullptr);
+    platform::install_dos(m_dos.get());
+    platform::install_device_gate(&gate);
+    shell::reset_job_state();
+    config::reset_tool_table();
+}
+
+JobStore::~JobStore() {
+    platform::install_device_gate(nullptr);
+    platform::install_dos(nullptr);
+    shell::reset_job_state();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+void JobStore::put(const std::string& relative, const std::string& bytes) {
+    std::ofstream(m_root / relative, std::ios::binary) << bytes;
+}
+
+std::string JobStore::read(const std::string& relative) const {
+    std::ifstream in(m_root / relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool JobStore::exists(const std::string& relative) const {
+    return std::filesystem::exists(m_root / relative);
+}
+
+void JobStore::job(std::uint16_t operation, std::uint16_t kind, const char* archiver,
+                   const char* source, const char* target, const char* name,
+                   const std::vector<std::string>& files) {
+    auto& state = shell::job_state;
+    state.linkage.operation = operation;
+    state.archiver_kind = kind;
+    shell::copy_text(state.archiver_path, sizeof state.archiver_path, archiver);
+    shell::copy_text(state.linkage.source_folder, sizeof state.linkage.source_folder, source);
+    shell::copy_text(state.job.folder, sizeof state.job.folder, target);
+    shell::copy_text(state.job.file_name, sizeof state.job.file_name, name);
+    m_file_list.assign(files.size() * shell::kDosNameBytes + 1, '\0');
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        shell::copy_text(m_file_list.data() + i * shell::kDosNameBytes, shell::kDosNameBytes,
+                         files[i].c_str());
+    }
+    state.file_list = m_file_list.data();
+    state.linkage.file_count = static_cast<std::uint16_t>(files.size());
+}
+
+} // namespace job_test
