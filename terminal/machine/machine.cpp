@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include "bios/clock.h"
+#include "bios/video.h"
 #include "card/card.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
@@ -89,6 +90,7 @@ Machine::Machine(const MachineOptions& options, Settings settings)
     // change around writing the linkage file.
     m_system->set_card_power(
         [this](std::uint16_t request) { return card_power_answer(m_dos->card_state(), request); });
+    install_video_bios(*m_dos);
     install_bios_clock(*m_dos, m_settings);
     platform::install_dos(m_dos.get());
     platform::install_device_gate(m_system.get());

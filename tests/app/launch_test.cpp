@@ -1,0 +1,219 @@
+// The e-mail application's part of a run: the linkage file the tool finds
+// at its second argument (read back through the terminal's DOS), the file
+// gone after the run, and requests refused before anything is written.
+
+#include "launcher.h"
+#include "machine/store_layout.h"
+#include "platform/dos.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the stand-in tool saw when the launcher started it.
+struct Seen {
+    std::vector<std::string> argv;
+    std::string linkage; // the file's bytes, read through DOS
+    terminal::CardState card = terminal::CardState::Ok;
+};
+Seen g_seen;
+terminal::Machine* g_machine = nullptr;
+
+int stand_in_tool(int argc, const char* const* argv) {
+    g_seen.argv.assign(argv, argv + argc);
+    g_seen.card = g_machine->dos().card_state();
+    if (argc > 1) {
+        // Read with the card fine, as the tool would before the battery check.
+        const terminal::CardState card = g_machine->dos().card_state();
+        g_machine->dos().set_card_state(terminal::CardState::Ok);
+        platform::FileHandle h = 0;
+        if (platform::dos().open(argv[1], platform::open_mode::kRead, h) == 0) {
+            char buffer[4096];
+            std::uint16_t done = 0;
+            while (platform::dos().read(h, buffer, sizeof buffer, done) == 0 && done > 0) {
+                g_seen.linkage.append(buffer, done);
+            }
+            platform::dos().close(h);
+        }
+        g_machine->dos().set_card_state(card);
+    }
+    g_machine->events().record({"start_program", {{"path", std::string("I:\\AP\\MAIL.EXE")}}});
+    return 0;
+}
+
+std::uint16_t u16_at(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
+                                      (static_cast<std::uint8_t>(b[at + 1]) << 8));
+}
+
+std::string text_at(const std::string& b, std::size_t at, std::size_t size) {
+    const std::string field = b.substr(at, size);
+    return field.substr(0, field.find('\0'));
+}
+
+std::vector<std::string> tree(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        files.push_back(fs::relative(e.path(), root).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class Launch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() /
+                 ("zorvelt-launch-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+        m_store = m_root / "store";
+        ASSERT_EQ(terminal::create_store_layout(m_store, terminal::Settings{}), "");
+        fs::create_directories(m_store / "D/DATA/MAIL");
+        g_seen = {};
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    int run(std::vector<const char*> args) {
+        args.insert(args.begin(), "zorvelt");
+        const app::ParseOutcome parsed =
+            app::parse_command_line(static_cast<int>(args.size()), args.data());
+        EXPECT_TRUE(parsed.request) << parsed.output;
+        if (!parsed.request) {
+            return -1;
+        }
+        app::Launch launch;
+        launch.tool = stand_in_tool;
+        launch.before_run = [](terminal::Machine& m) { g_machine = &m; };
+        m_out.str("");
+        m_err.str("");
+        return app::run_request(*parsed.request, launch, m_out, m_err);
+    }
+
+    fs::path m_root;
+    fs::path m_store;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+TEST_F(Launch, WritesTheLinkageFileTheToolIsStartedWith) {
+    const std::string store = m_store.string();
+    struct Case {
+        std::vector<const char*> args;
+        const char* linkage_path;
+        const char* host_file;
+        std::uint16_t operation;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {{"--store", store.c_str(), "compress", "--folder", "D:\\DATA\\MAIL", "X.TXT"},
+         "D:\\SYS\\MAILLINK.DAT",
+         "D/SYS/MAILLINK.DAT",
+         1,
+         {"X.TXT"}},
+        {{"--store", store.c_str(), "compress", "--folder", "D:\\DATA\\MAIL", "A.TXT", "b.ust",
+          "C.MEM"},
+         "D:\\SYS\\MAILLINK.DAT",
+         "D/SYS/MAILLINK.DAT",
+         1,
+         {"A.TXT", "b.ust", "C.MEM"}},
+        {{"--store", store.c_str(), "decompress", "--folder", "D:\\DATA\\MAIL", "ARC.LZH"},
+         "D:\\SYS\\MAILLINK.DAT",
+         "D/SYS/MAILLINK.DAT",
+         2,
+         {"ARC.LZH"}},
+        {{"--store", store.c_str(), "compress", "--folder", "A:\\DATA\\CARD", "--linkage",
+          "A:\\LINK.DAT", "X.TXT"},
+         "A:\\LINK.DAT",
+         "A/LINK.DAT",
+         1,
+         {"X.TXT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linkage_path + std::string(" ") + c.entries.front());
+        g_seen = {};
+        ASSERT_EQ(run(c.args), 0) << m_err.str();
+        ASSERT_EQ(g_seen.argv,
+                  (std::vector<std::string>{"D:\\DATA\\ZORVELT\\ZORVELT.EXE", c.linkage_path}));
+        const std::string& b = g_seen.linkage;
+        ASSERT_EQ(b.size(), 425 + 13 * c.entries.size());
+        EXPECT_EQ(u16_at(b, 18), c.entries.size());
+        EXPECT_EQ(u16_at(b, 22), c.operation);
+        EXPECT_EQ(text_at(b, 88, 64), "I:\\AP\\MAIL.EXE");
+        EXPECT_EQ(text_at(b, 152, 247), c.args[4]); // the --folder value
+        EXPECT_EQ(text_at(b, 399, 13), c.entries.front());
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(text_at(b, 425 + 13 * i, 13), c.entries[i]);
+        }
+        EXPECT_FALSE(fs::exists(m_store / c.host_file)) << "the file is removed after the run";
+        EXPECT_NE(m_out.str().find("started I:\\AP\\MAIL.EXE"), std::string::npos) << m_out.str();
+    }
+}
+
+TEST_F(Launch, RegisterStartsTheToolWithItsPathAlone) {
+    ASSERT_EQ(run({"--store", m_store.string().c_str(), "register"}), 0) << m_err.str();
+    EXPECT_EQ(g_seen.argv, (std::vector<std::string>{"D:\\DATA\\ZORVELT\\ZORVELT.EXE"}));
+    EXPECT_FALSE(fs::exists(m_store / "D/SYS/MAILLINK.DAT"));
+}
+
+TEST_F(Launch, TheRunMeetsTheCardInTheStateAskedFor) {
+    ASSERT_EQ(run({"--store", m_store.string().c_str(), "--card", "low-battery", "compress",
+                   "--folder", "A:\\DATA\\CARD", "--linkage", "A:\\LINK.DAT", "X.TXT"}),
+              0)
+        << m_err.str();
+    EXPECT_EQ(g_seen.card, terminal::CardState::LowBattery);
+    EXPECT_EQ(g_seen.linkage.size(), 438U) << "written while the card was still fine";
+    EXPECT_FALSE(fs::exists(m_store / "A/LINK.DAT"));
+}
+
+TEST_F(Launch, InvalidNamesAreRefusedBeforeAnythingIsWritten) {
+    const std::string store = m_store.string();
+    const std::vector<std::vector<const char*>> cases{
+        {"compress", "--folder", "D:\\DATA\\MAIL", "A|B.TXT"},
+        {"compress", "--folder", "D:\\DATA\\MAIL", "X.TXT", "TOOLONGNAME.TXT"},
+        {"compress", "--folder", "D:\\MAIL", "X.TXT"},
+        {"compress", "--folder", "D:\\DATA\\A>B", "X.TXT"},
+        {"decompress", "--folder", "D:\\DATA\\MAIL", "A B.LZH"},
+        {"compress", "--folder", "D:\\DATA\\MAIL", "--linkage", "C:\\L.DAT", "X.TXT"},
+        {"compress", "--folder", "D:\\DATA\\MAIL", "--linkage", "A:\\L?.DAT", "X.TXT"},
+    };
+    const std::vector<std::string> before = tree(m_root);
+    // Without --store the per-user store would be made: it must not be.
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        for (bool with_store : {true, false}) {
+            std::vector<const char*> full = args;
+            if (with_store) {
+                full.insert(full.begin(), {"--store", store.c_str()});
+            }
+            EXPECT_EQ(run(full), 2);
+            EXPECT_NE(m_err.str().find("zorvelt: "), std::string::npos);
+            EXPECT_TRUE(g_seen.argv.empty()) << "the tool was started";
+        }
+    }
+    if (saved != nullptr) {
+        setenv("XDG_DATA_HOME", saved_value.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(tree(m_root), before);
+}
+
+TEST_F(Launch, AStoreThatCannotBeUsedGivesOne) {
+    std::ofstream(m_store / "terminal.conf") << "card = sideways\n";
+    EXPECT_EQ(run({"--store", m_store.string().c_str(), "register"}), 1);
+    EXPECT_NE(m_err.str().find("terminal.conf"), std::string::npos) << m_err.str();
+    EXPECT_EQ(run({"--store", (m_root / "none").string().c_str(), "register"}), 1);
+    EXPECT_TRUE(g_seen.argv.empty());
+}
+
+} // namespace
