@@ -1,0 +1,184 @@
+#include "docstore/info_files.h"
+#include "docstore/private/bytes.h"
+#include "docstore/private/far_block.h"
+#include "docstore/private/files.h"
+#include "docstore/records.h"
+#include "docstore/store.h"
+#include "docstore/sync.h"
+
+namespace docstore {
+
+namespace {
+
+// The names of the open DIRINFO.SYS's records, into a block of n × 13.
+std::uint16_t read_document_names(platform::FileHandle file, char** names, std::uint16_t& n) {
+    std::uint8_t bytes[4];
+    if (!detail::seek_to(file, 4)) {
+        set_store_error(store_code::kReadFailed);
+        return store_code::kReadFailed;
+    }
+    if (!read_exact(file, bytes, 4, false)) {
+        return store_code::kReadFailed;
+    }
+    n = static_cast<std::uint16_t>(detail::get_u32(bytes));
+    *names = static_cast<char*>(detail::allocate_block(std::uint32_t{n} * kNameBytes));
+    if (*names == nullptr) {
+        return store_code::kNoMemory;
+    }
+    for (std::uint16_t i = 0; i < n; ++i) {
+        char* name = *names + std::size_t{i} * kNameBytes;
+        if (!detail::seek_to(file, kInfoHeaderBytes + std::uint32_t{i} * kDocumentRecordBytes)) {
+            set_store_error(store_code::kReadFailed);
+            return store_code::kReadFailed;
+        }
+        if (!read_exact(file, name, kNameBytes, false)) {
+            return store_code::kReadFailed;
+        }
+        name[kNameBytes - 1] = '\0';
+    }
+    return store_code::kOk;
+}
+
+bool listed(const char* names, std::uint16_t n, const char* name) {
+    for (std::uint16_t i = 0; i < n; ++i) {
+        if (names_equal_exact(names + std::size_t{i} * kNameBytes, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads the address records, keeping those of listed documents.
+std::uint16_t keep_listed(platform::FileHandle address, std::uint16_t m, const char* names,
+                          std::uint16_t n, detail::GrowList& kept) {
+    for (std::uint16_t j = 0; j < m; ++j) {
+        std::uint8_t bytes[kAddressRecordBytes];
+        if (!read_exact(address, bytes, kAddressRecordBytes, true)) {
+            return store_state().store_error;
+        }
+        const AddressRecord record = decode_address_record(bytes);
+        if (!listed(names, n, record.document)) {
+            continue;
+        }
+        if (!detail::grow_list(kept, kAddressRecordBytes)) {
+            close_guarded(address);
+            return store_code::kNoMemory;
+        }
+        encode_address_record(record, static_cast<std::uint8_t*>(kept.block) + kept.bytes -
+                                          kAddressRecordBytes);
+    }
+    return store_code::kOk;
+}
+
+std::uint16_t write_kept(platform::FileHandle address, const detail::GrowList& kept,
+                         std::uint16_t count) {
+    std::uint8_t bytes[4];
+    detail::put_u32(bytes, count);
+    if (!detail::seek_to(address, 4)) {
+        set_store_error(store_code::kWriteFailed);
+        close_guarded(address);
+        return store_state().store_error;
+    }
+    if (!write_exact(address, bytes, 4, true)) {
+        return store_state().store_error;
+    }
+    for (std::uint16_t j = 0; j < count; ++j) {
+        if (!write_exact(address,
+                         static_cast<const std::uint8_t*>(kept.block) +
+                             std::size_t{j} * kAddressRecordBytes,
+                         kAddressRecordBytes, true)) {
+            return store_state().store_error;
+        }
+    }
+    if (platform::dos().set_length(address,
+                                   kInfoHeaderBytes + std::uint32_t{count} * kAddressRecordBytes) !=
+        platform::dos_error::kNone) {
+        set_store_error(store_code::kWriteFailed);
+        close_guarded(address);
+        return store_state().store_error;
+    }
+    return close_guarded(address) ? store_code::kOk : store_code::kCloseFailed;
+}
+
+bool referenced(const detail::GrowList& kept, std::uint16_t count, const char* name) {
+    for (std::uint16_t j = 0; j < count; ++j) {
+        const auto* record = static_cast<const char*>(kept.block) +
+                             std::size_t{j} * kAddressRecordBytes + kNameBytes;
+        if (names_equal_case_blind(record, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Deletes the .ADR files no kept record names. They are collected first,
+// so the search never runs over a folder it is changing.
+std::uint16_t delete_unreferenced(const char* folder, const detail::GrowList& kept,
+                                  std::uint16_t count) {
+    char pattern[kPathBytes];
+    if (!build_store_path(pattern, sizeof pattern, kNoDrive, folder, "\\*.ADR")) {
+        return store_code::kOk;
+    }
+    detail::GrowList doomed;
+    platform::FindData entry{};
+    for (std::uint16_t found =
+             platform::dos().find_first(pattern, platform::attribute::kNormal, entry);
+         found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
+        char name[kNameBytes];
+        detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
+        if (name[0] == '\0' || referenced(kept, count, name)) {
+            continue;
+        }
+        if (!detail::grow_list(doomed, kNameBytes)) {
+            detail::release_list(doomed);
+            return store_code::kNoMemory;
+        }
+        detail::copy_bytes(static_cast<char*>(doomed.block) + doomed.bytes - kNameBytes, name,
+                           kNameBytes);
+    }
+    for (std::uint32_t at = 0; at < doomed.bytes; at += kNameBytes) {
+        char path[kPathBytes];
+        if (build_store_path(path, sizeof path, kNoDrive, folder, "\\",
+                             static_cast<const char*>(doomed.block) + at)) {
+            platform::dos().remove(path);
+        }
+    }
+    detail::release_list(doomed);
+    return store_code::kOk;
+}
+
+} // namespace
+
+std::uint16_t prune_address_info(const char* folder, platform::FileHandle file) {
+    char* names = nullptr;
+    std::uint16_t n = 0;
+    std::uint16_t result = read_document_names(file, &names, n);
+    if (result != store_code::kOk) {
+        detail::release_block(&names);
+        return result;
+    }
+    platform::FileHandle address = 0;
+    std::uint16_t m = 0;
+    result = open_address_info(folder, &address, &m);
+    if (result != store_code::kOk) {
+        detail::release_block(&names);
+        return result;
+    }
+    detail::GrowList kept;
+    result = keep_listed(address, m, names, n, kept);
+    detail::release_block(&names);
+    if (result == store_code::kOk) {
+        const auto count = static_cast<std::uint16_t>(kept.bytes / kAddressRecordBytes);
+        result = write_kept(address, kept, count);
+        if (result == store_code::kOk || result == store_code::kCloseFailed) {
+            const std::uint16_t deleted = delete_unreferenced(folder, kept, count);
+            if (result == store_code::kOk) {
+                result = deleted;
+            }
+        }
+    }
+    detail::release_list(kept);
+    return result;
+}
+
+} // namespace docstore

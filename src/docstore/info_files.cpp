@@ -1,0 +1,249 @@
+#include "docstore/info_files.h"
+
+#include "docstore/private/bytes.h"
+#include "docstore/private/files.h"
+#include "docstore/records.h"
+#include "docstore/store.h"
+#include "docstore/sync.h"
+#include "storage/sjis_text.h"
+
+namespace docstore {
+
+namespace {
+
+using platform::FileHandle;
+
+bool open_read_write(const char* path, FileHandle& file) {
+    return platform::dos().open(path, platform::open_mode::kReadWrite, file) ==
+           platform::dos_error::kNone;
+}
+
+// Copies and upper-cases a folder path; false when it is too long for the
+// store's path buffers (with room for a name after it).
+bool take_folder(const char* folder, char (&copy)[kPathBytes]) {
+    if (folder == nullptr) {
+        copy[0] = '\0';
+        return false;
+    }
+    if (detail::text_length(folder, kPathBytes) + 1 + kNameBytes > kPathBytes) {
+        detail::copy_text(copy, sizeof copy, folder);
+        return false;
+    }
+    detail::copy_text(copy, sizeof copy, folder);
+    storage::upper_case(copy);
+    return true;
+}
+
+bool is_top_folder(const char* folder) {
+    return detail::text_length(folder, kPathBytes) == 7 && folder[3] == 'D' && folder[4] == 'A' &&
+           folder[5] == 'T' && folder[6] == 'A';
+}
+
+// The answer when the folder path is unusable: 11 when the drive has no
+// DATA folder, else 3.
+std::uint16_t bad_folder(const char* folder) {
+    set_store_error(store_code::kMissing);
+    const char* top = folder[0] == 'D' ? "D:\\DATA" : "A:\\DATA";
+    return detail::path_exists(top) ? store_code::kMissing : store_code::kNoDataFolder;
+}
+
+// Replaces a file too short for its header with an empty one and reopens it.
+std::uint16_t recreate_and_open(const char* path, std::uint16_t top, FileHandle& file) {
+    close_guarded(file);
+    platform::dos().remove(path);
+    const std::uint16_t result = create_info_file(path, top);
+    if (result != store_code::kOk) {
+        return result;
+    }
+    if (!open_read_write(path, file)) {
+        set_store_error(store_code::kReadFailed);
+        return store_code::kReadFailed;
+    }
+    return store_code::kOk;
+}
+
+std::uint16_t fail_read(FileHandle file) {
+    set_store_error(store_code::kReadFailed);
+    close_guarded(file);
+    return store_state().store_error;
+}
+
+} // namespace
+
+std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t* count) {
+    char path[kPathBytes];
+    if (!take_folder(folder, path) || path[1] != ':' || path[2] != '\\' ||
+        !detail::path_exists(path) || file == nullptr || count == nullptr) {
+        return bad_folder(path);
+    }
+    const bool top = is_top_folder(path);
+    const std::uint16_t top_flag = top ? 1 : 0;
+    const std::uint8_t drive = detail::drive_code_of(path);
+    char info[kPathBytes];
+    if (!build_store_path(info, sizeof info, kNoDrive, path, "\\",
+                          top ? "DATAINFO.SYS" : "DIRINFO.SYS")) {
+        return bad_folder(path);
+    }
+
+    if (!detail::exists_as_file(info)) {
+        set_store_error(store_code::kMissing);
+        std::uint16_t result = create_info_file(info, top_flag);
+        if (result != store_code::kOk) {
+            return result;
+        }
+        if (top) {
+            result = sync_folders(drive);
+            if (result != store_code::kOk) {
+                return result;
+            }
+        }
+    }
+
+    FileHandle handle = 0;
+    if (!open_read_write(info, handle)) {
+        set_store_error(store_code::kReadFailed);
+        return store_code::kReadFailed;
+    }
+    std::uint32_t length = 0;
+    if (!detail::file_length(handle, length)) {
+        return fail_read(handle);
+    }
+    if (length < kInfoHeaderBytes) {
+        const std::uint16_t result = recreate_and_open(info, top_flag, handle);
+        if (result != store_code::kOk) {
+            return result;
+        }
+        length = kInfoHeaderBytes;
+    }
+    if (!detail::seek_to(handle, 0)) {
+        return fail_read(handle);
+    }
+    std::uint8_t header[kInfoHeaderBytes];
+    if (!read_exact(handle, header, 4, true)) {
+        return store_state().store_error;
+    }
+    const char* magic = top ? kFolderListMagic : kDocumentListMagic;
+    for (int i = 0; i < 4; ++i) {
+        if (static_cast<char>(header[i]) != magic[i]) {
+            close_guarded(handle);
+            return store_code::kMissing;
+        }
+    }
+    if (!read_exact(handle, header + 4, 4, true)) {
+        return store_state().store_error;
+    }
+    std::uint32_t records = detail::get_u32(header + 4);
+    const std::uint32_t stride = top ? kFolderRecordBytes : kDocumentRecordBytes;
+    if (records > kMaxRecords) {
+        // The store never writes such a count: take the whole records the
+        // file holds, at most 500, rather than a count no block can hold.
+        records = (length - kInfoHeaderBytes) / stride;
+        if (records > kMaxRecords) {
+            records = kMaxRecords;
+        }
+    }
+    if (!top) {
+        const std::uint32_t expected = kInfoHeaderBytes + stride * records;
+        if (length != expected) {
+            // A file whose length cannot be set is left as it is and
+            // reported, so that none of its records is lost.
+            if (platform::dos().set_length(handle, expected) != platform::dos_error::kNone ||
+                !detail::seek_to(handle, kInfoHeaderBytes)) {
+                return fail_read(handle);
+            }
+        }
+    }
+    *file = handle;
+    *count = records;
+    return store_code::kOk;
+}
+
+std::uint16_t create_info_file(const char* path, std::uint16_t top) {
+    if (detail::exists_as_file(path)) {
+        set_store_error(store_code::kExists);
+        return store_code::kExists;
+    }
+    if (free_bytes(detail::dos_drive_of(path)) < kInfoHeaderBytes) {
+        set_store_error(store_code::kNoSpace);
+        return store_code::kNoSpace;
+    }
+    FileHandle file = 0;
+    if (path == nullptr || platform::dos().create(path, platform::attribute::kNormal, 0, file) !=
+                               platform::dos_error::kNone) {
+        set_store_error(store_code::kMissing);
+        return store_code::kMissing;
+    }
+    InfoHeader header;
+    detail::copy_bytes(header.magic, top == 1 ? kFolderListMagic : kDocumentListMagic, 4);
+    std::uint8_t bytes[kInfoHeaderBytes];
+    encode_info_header(header, bytes);
+    if (!write_exact(file, bytes, 4, true) || !write_exact(file, bytes + 4, 4, true)) {
+        return store_state().store_error;
+    }
+    return close_guarded(file) ? store_code::kOk : store_code::kCloseFailed;
+}
+
+} // namespace docstore
+
+namespace docstore {
+
+std::uint16_t open_address_info(const char* folder, platform::FileHandle* file,
+                                std::uint16_t* count) {
+    char path[kPathBytes];
+    if (folder == nullptr || file == nullptr || count == nullptr ||
+        detail::text_length(folder, kPathBytes) + 1 + kNameBytes > kPathBytes ||
+        folder[0] == '\0' || folder[1] != ':' || folder[2] != '\\' ||
+        !detail::path_exists(folder) ||
+        !build_store_path(path, sizeof path, kNoDrive, folder, "\\", "ADRINFO.SYS")) {
+        set_store_error(store_code::kMissing);
+        return store_code::kMissing;
+    }
+    platform::FileHandle handle = 0;
+    std::uint8_t header[kInfoHeaderBytes];
+    if (detail::exists_as_file(path)) {
+        if (platform::dos().open(path, platform::open_mode::kReadWrite, handle) !=
+            platform::dos_error::kNone) {
+            set_store_error(store_code::kReadFailed);
+            return store_code::kReadFailed;
+        }
+        if (!read_exact(handle, header, 4, true)) {
+            return store_state().store_error;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (static_cast<char>(header[i]) != kAddressListMagic[i]) {
+                close_guarded(handle);
+                return store_code::kMissing;
+            }
+        }
+        if (!read_exact(handle, header + 4, 4, true)) {
+            return store_state().store_error;
+        }
+        const std::uint32_t records = detail::get_u32(header + 4);
+        *file = handle;
+        *count = static_cast<std::uint16_t>(records > kMaxRecords ? kMaxRecords : records);
+        return store_code::kOk;
+    }
+    const std::uint8_t drive = detail::drive_code_of(folder) == kMainUnit ? kDosDriveD : kDosDriveA;
+    if (free_bytes(drive) < kInfoHeaderBytes) {
+        set_store_error(store_code::kNoSpace);
+        return store_code::kNoSpace;
+    }
+    if (platform::dos().create(path, platform::attribute::kNormal, platform::open_mode::kReadWrite,
+                               handle) != platform::dos_error::kNone) {
+        set_store_error(store_code::kMissing);
+        return store_code::kMissing;
+    }
+    InfoHeader empty;
+    detail::copy_bytes(empty.magic, kAddressListMagic, 4);
+    encode_info_header(empty, header);
+    if (!write_exact(handle, header, 4, true) || !write_exact(handle, header + 4, 4, true)) {
+        const std::uint16_t result = store_state().store_error;
+        platform::dos().remove(path);
+        return result;
+    }
+    *file = handle;
+    *count = 0;
+    return store_code::kOk;
+}
+
+} // namespace docstore

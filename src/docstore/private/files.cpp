@@ -1,0 +1,45 @@
+#include "docstore/private/files.h"
+
+#include "docstore/private/bytes.h"
+
+namespace docstore::detail {
+
+bool path_exists(const char* path) {
+    std::uint8_t attributes = 0;
+    return path != nullptr && path[0] != '\0' &&
+           platform::dos().get_attributes(path, attributes) == platform::dos_error::kNone;
+}
+
+bool exists_as_file(const char* path) {
+    std::uint8_t attributes = 0;
+    return path != nullptr && path[0] != '\0' &&
+           platform::dos().get_attributes(path, attributes) == platform::dos_error::kNone &&
+           (attributes & platform::attribute::kDirectory) == 0;
+}
+
+bool seek_to(platform::FileHandle file, std::uint32_t offset) {
+    std::uint32_t position = 0;
+    if (offset > 0x7FFFFFFFU) {
+        return false;
+    }
+    return platform::dos().seek(file, static_cast<std::int32_t>(offset),
+                                platform::seek_origin::kStart,
+                                position) == platform::dos_error::kNone &&
+           position == offset;
+}
+
+bool file_length(platform::FileHandle file, std::uint32_t& length) {
+    return platform::dos().seek(file, 0, platform::seek_origin::kEnd, length) ==
+           platform::dos_error::kNone;
+}
+
+std::uint8_t drive_code_of(const char* path) {
+    return (path != nullptr && fold_case(static_cast<std::uint8_t>(path[0])) == 'D') ? 0 : 1;
+}
+
+std::uint8_t dos_drive_of(const char* path) {
+    const std::uint8_t letter = path != nullptr ? fold_case(static_cast<std::uint8_t>(path[0])) : 0;
+    return static_cast<std::uint8_t>(letter - 0x40);
+}
+
+} // namespace docstore::detail

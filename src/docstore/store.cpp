@@ -1,0 +1,199 @@
+#include "docstore/store.h"
+
+#include "docstore/private/bytes.h"
+#include "docstore/private/files.h"
+#include "storage/sjis_text.h"
+
+#include <initializer_list>
+
+namespace docstore {
+
+namespace {
+StoreState g_store;
+
+constexpr std::uint16_t kCardAccessRequest = 0x086C; // category 08h, minor code 6Ch
+constexpr std::uint32_t kEnvironHideOffset = 5;
+} // namespace
+
+StoreState& store_state() {
+    return g_store;
+}
+
+void reset_store_state() {
+    g_store = StoreState{};
+}
+
+void set_store_error(std::uint16_t code) {
+    g_store.store_error = code;
+}
+
+std::uint16_t init_store() {
+    g_store.hide_setting = 0;
+    platform::FileHandle file = 0;
+    if (platform::dos().open("D:\\SYS\\ENVIRON.SYS", platform::open_mode::kRead, file) !=
+        platform::dos_error::kNone) {
+        return 1;
+    }
+    std::uint8_t byte = 0;
+    if (!detail::seek_to(file, kEnvironHideOffset)) {
+        close_guarded(file);
+        return 1;
+    }
+    if (!read_exact(file, &byte, 1, true)) {
+        return 1;
+    }
+    g_store.hide_setting = byte == 1 ? 1 : 0;
+    close_guarded(file);
+    return 1;
+}
+
+bool build_store_path(char* dest, std::size_t size, std::uint8_t drive, const char* part1,
+                      const char* part2, const char* part3, const char* part4) {
+    if (size == 0) {
+        return false;
+    }
+    dest[0] = '\0';
+    bool fits = true;
+    if (drive != kNoDrive) {
+        fits = detail::append_text(dest, size, drive == kMainUnit ? "D:\\" : "A:\\");
+    }
+    for (const char* part : {part1, part2, part3, part4}) {
+        if (fits && part != nullptr) {
+            fits = detail::append_text(dest, size, part);
+        }
+    }
+    if (!fits) {
+        dest[0] = '\0';
+    }
+    return fits;
+}
+
+bool read_exact(platform::FileHandle file, void* buffer, std::uint16_t count,
+                bool close_on_failure) {
+    std::uint16_t done = 0;
+    if (platform::dos().read(file, buffer, count, done) == platform::dos_error::kNone &&
+        done == count) {
+        return true;
+    }
+    set_store_error(store_code::kReadFailed);
+    if (close_on_failure) {
+        close_guarded(file);
+    }
+    return false;
+}
+
+bool write_exact(platform::FileHandle file, const void* buffer, std::uint16_t count,
+                 bool close_on_failure) {
+    std::uint16_t done = 0;
+    if (platform::dos().write(file, buffer, count, done) == platform::dos_error::kNone &&
+        done == count) {
+        return true;
+    }
+    set_store_error(store_code::kWriteFailed);
+    if (close_on_failure) {
+        close_guarded(file);
+    }
+    return false;
+}
+
+bool close_guarded(platform::FileHandle file) {
+    if (platform::dos().close(file) == platform::dos_error::kNone) {
+        return true;
+    }
+    set_store_error(store_code::kCloseFailed);
+    card_drive_request(1);
+    platform::dos().close(file);
+    platform::dos().disk_reset();
+    card_drive_request(0);
+    return false;
+}
+
+void card_drive_request(std::uint16_t on) {
+    std::uint8_t params[2] = {0, static_cast<std::uint8_t>(on != 0 ? 1 : 0)};
+    platform::dos().generic_block_request(kDosDriveA, kCardAccessRequest, params);
+}
+
+bool is_reserved_name(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    char upper[kPathBytes];
+    detail::copy_text(upper, sizeof upper, name);
+    storage::upper_case_bounded(upper, static_cast<std::uint16_t>(sizeof upper));
+    for (const char* own : {"DIRINFO.SYS", "DATAINFO.SYS", "ADRINFO.SYS"}) {
+        if (names_equal_exact(upper, own, sizeof upper)) {
+            return true;
+        }
+    }
+    const char* extension = detail::extension_of(upper, sizeof upper);
+    if (extension != nullptr && names_equal_exact(extension, "ADR", 4)) {
+        return true;
+    }
+    for (const char* own : {".", "..", "CONTRL.FIL"}) {
+        if (names_equal_exact(upper, own, sizeof upper)) {
+            return true;
+        }
+    }
+    return upper[0] == '^' && upper[1] == 'W';
+}
+
+std::uint32_t free_bytes(std::uint8_t drive) {
+    platform::DiskFree free{};
+    if (platform::dos().free_space(drive, free) != platform::dos_error::kNone) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(free.available_clusters) * free.sectors_per_cluster *
+           free.bytes_per_sector;
+}
+
+std::uint16_t cluster_bytes(std::uint8_t drive) {
+    platform::DiskFree free{};
+    if (platform::dos().free_space(drive, free) != platform::dos_error::kNone) {
+        set_store_error(store_code::kNoClusterSize);
+        return 0;
+    }
+    // The product is taken in 16 bits, as DOS gives it.
+    return static_cast<std::uint16_t>(free.sectors_per_cluster * free.bytes_per_sector);
+}
+
+bool names_equal_exact(const char* a, const char* b, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+        if (a[i] == '\0') {
+            return true;
+        }
+    }
+    return true;
+}
+
+bool names_equal_case_blind(const char* a, const char* b, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto x = detail::fold_case(static_cast<std::uint8_t>(a[i]));
+        const auto y = detail::fold_case(static_cast<std::uint8_t>(b[i]));
+        if (x != y) {
+            return false;
+        }
+        if (x == 0) {
+            return true;
+        }
+    }
+    return true;
+}
+
+int compare_names(const char* a, const char* b, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto x = static_cast<std::uint8_t>(a[i]);
+        const auto y = static_cast<std::uint8_t>(b[i]);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+        if (x == 0) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace docstore

@@ -1,0 +1,133 @@
+#include "docstore/sync.h"
+
+#include "docstore/info_files.h"
+#include "docstore/private/bytes.h"
+#include "docstore/private/far_block.h"
+#include "docstore/private/sync_names.h"
+#include "docstore/store.h"
+
+namespace docstore {
+
+namespace {
+
+// Names a growing list asks for at once, so that each new name does not
+// cost a copy of the whole list.
+constexpr std::uint16_t kGrowthNames = 32;
+
+bool resize_lists(SyncLists& lists, std::uint16_t capacity) {
+    auto* marks = static_cast<std::uint8_t*>(detail::allocate_block(capacity));
+    auto* names = static_cast<char*>(detail::allocate_block(std::uint32_t{capacity} * kNameBytes));
+    if (marks == nullptr || names == nullptr) {
+        detail::release_block(&marks);
+        detail::release_block(&names);
+        return false;
+    }
+    detail::copy_bytes(marks, lists.marks, lists.count);
+    detail::copy_bytes(names, lists.names, std::size_t{lists.count} * kNameBytes);
+    detail::release_block(&lists.marks);
+    detail::release_block(&lists.names);
+    lists.marks = marks;
+    lists.names = names;
+    lists.capacity = capacity;
+    return true;
+}
+
+// Closes the synchronised file; a failed close turns a success into 19.
+std::uint16_t close_with(platform::FileHandle file, std::uint16_t result) {
+    const bool closed = close_guarded(file);
+    return (!closed && result == store_code::kOk) ? store_code::kCloseFailed : result;
+}
+
+} // namespace
+
+bool allocate_sync_lists(SyncLists& lists, std::uint16_t records) {
+    lists = SyncLists{};
+    if (records == 0) {
+        return true;
+    }
+    if (!resize_lists(lists, records)) {
+        return false;
+    }
+    lists.count = records;
+    for (std::uint16_t i = 0; i < records; ++i) {
+        lists.marks[i] = 1;
+    }
+    detail::clear_bytes(lists.names, std::size_t{records} * kNameBytes);
+    return true;
+}
+
+void release_sync_lists(SyncLists& lists) {
+    detail::release_block(&lists.marks);
+    detail::release_block(&lists.names);
+    lists.count = 0;
+    lists.capacity = 0;
+}
+
+// One more name in the lists, marked 0.
+bool add_sync_name(SyncLists& lists, const char* name) {
+    if (lists.count == 0xFFFF) {
+        return false;
+    }
+    if (lists.count == lists.capacity) {
+        const std::uint32_t wanted = std::uint32_t{lists.capacity} + kGrowthNames;
+        if (!resize_lists(lists, static_cast<std::uint16_t>(wanted > 0xFFFF ? 0xFFFF : wanted))) {
+            return false;
+        }
+    }
+    detail::copy_text(lists.names + std::size_t{lists.count} * kNameBytes, kNameBytes, name);
+    lists.marks[lists.count] = 0;
+    ++lists.count;
+    return true;
+}
+
+std::uint16_t sync_folders(std::uint8_t drive) {
+    char top[kPathBytes];
+    build_store_path(top, sizeof top, drive == kMainUnit ? kMainUnit : kCard, "DATA");
+    platform::FileHandle file = 0;
+    std::uint32_t count = 0;
+    std::uint16_t result = open_info_file(top, &file, &count);
+    if (result != store_code::kOk) {
+        return result;
+    }
+    const auto records = static_cast<std::uint16_t>(count);
+    SyncLists lists;
+    if (!allocate_sync_lists(lists, records)) {
+        close_guarded(file);
+        return store_code::kNoMemory;
+    }
+    result = scan_folder(file, lists, top, SyncMode::Folders);
+    if (result == store_code::kOk) {
+        result = append_records(file, records, lists.count, lists, top, SyncMode::Folders);
+    }
+    release_sync_lists(lists);
+    return close_with(file, result);
+}
+
+std::uint16_t sync_documents(const char* folder) {
+    platform::FileHandle file = 0;
+    std::uint32_t count = 0;
+    std::uint16_t result = open_info_file(folder, &file, &count);
+    if (result != store_code::kOk) {
+        return result;
+    }
+    const auto records = static_cast<std::uint16_t>(count);
+    SyncLists lists;
+    if (!allocate_sync_lists(lists, records)) {
+        close_guarded(file);
+        return store_code::kNoMemory;
+    }
+    result = scan_folder(file, lists, folder, SyncMode::Documents);
+    if (result != store_code::kOk) {
+        release_sync_lists(lists);
+        close_guarded(file);
+        return result;
+    }
+    // A failed append still leaves the address links to be pruned against
+    // the records the file holds.
+    append_records(file, records, lists.count, lists, folder, SyncMode::Documents);
+    release_sync_lists(lists);
+    result = prune_address_info(folder, file);
+    return close_with(file, result);
+}
+
+} // namespace docstore

@@ -1,0 +1,54 @@
+#pragma once
+// Bringing the information files back in line with the disk: records of
+// names that still exist are kept, new names get records at the end, and
+// records of vanished names are removed (the last record takes the place
+// of a removed one). Lists of more than 500 records are cut to 500.
+
+#include "platform/dos.h"
+
+#include <cstdint>
+
+namespace docstore {
+
+// Folder mode works on DATAINFO.SYS (13-byte records, subfolders); document
+// mode on DIRINFO.SYS (75-byte records, plain files).
+enum class SyncMode : std::uint8_t { Folders, Documents };
+
+// The working lists of one synchronisation, single DOS blocks released by
+// release_sync_lists: `names` holds `count` 13-byte names (the records' in
+// record order, then the names found on disk without a record); `marks`
+// one byte per name, 1 = no such name on disk.
+struct SyncLists {
+    std::uint8_t* marks = nullptr;
+    char* names = nullptr;
+    std::uint16_t count = 0;
+    std::uint16_t capacity = 0; // names the blocks hold
+};
+
+// Lists for `records` records, marks set to 1; false when DOS has no memory.
+bool allocate_sync_lists(SyncLists& lists, std::uint16_t records);
+void release_sync_lists(SyncLists& lists);
+
+// Synchronises the folder list of a drive (0 main unit, else card).
+std::uint16_t sync_folders(std::uint8_t drive);
+// Synchronises X:\DATA\name\DIRINFO.SYS and prunes its ADRINFO.SYS.
+std::uint16_t sync_documents(const char* folder);
+
+// Reads the names of the file's `lists.count` records, then marks the names
+// found in `folder` and adds those without a record.
+std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const char* folder,
+                          SyncMode mode);
+// Appends records for names old_count..new_count-1, writes the new count,
+// then removes the records still marked.
+std::uint16_t append_records(platform::FileHandle file, std::uint16_t old_count,
+                             std::uint16_t new_count, const SyncLists& lists, const char* folder,
+                             SyncMode mode);
+// Removes the records named in `names` (k names of 13 bytes); 3 when some
+// were not found.
+std::uint16_t remove_records(platform::FileHandle file, std::uint32_t count, std::uint16_t k,
+                             const char* names, SyncMode mode);
+// Keeps only the ADRINFO.SYS records of documents listed in the open
+// DIRINFO.SYS and deletes every .ADR file no kept record names.
+std::uint16_t prune_address_info(const char* folder, platform::FileHandle file);
+
+} // namespace docstore

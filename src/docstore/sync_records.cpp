@@ -1,0 +1,243 @@
+#include "docstore/info_files.h"
+#include "docstore/private/bytes.h"
+#include "docstore/private/far_block.h"
+#include "docstore/private/files.h"
+#include "docstore/private/sync_names.h"
+#include "docstore/records.h"
+#include "docstore/store.h"
+#include "docstore/sync.h"
+#include "storage/sjis_text.h"
+
+namespace docstore {
+
+namespace {
+
+std::uint32_t stride_of(SyncMode mode) {
+    return mode == SyncMode::Folders ? kFolderRecordBytes : kDocumentRecordBytes;
+}
+
+// Offsets are taken in 32 bits: a synchronisation may append past 873
+// records before it cuts the list to 500, where 16 bits would wrap onto
+// the header.
+std::uint32_t record_offset(std::uint32_t index, SyncMode mode) {
+    return kInfoHeaderBytes + index * stride_of(mode);
+}
+
+// Reads the first 13 bytes of record `index`; a name without NUL is cut
+// to 12 bytes.
+bool read_record_name(platform::FileHandle file, std::uint32_t index, SyncMode mode,
+                      char name[kNameBytes]) {
+    if (!detail::seek_to(file, record_offset(index, mode))) {
+        set_store_error(store_code::kReadFailed);
+        return false;
+    }
+    if (!read_exact(file, name, kNameBytes, false)) {
+        return false;
+    }
+    name[kNameBytes - 1] = '\0';
+    return true;
+}
+
+bool write_count(platform::FileHandle file, std::uint32_t count) {
+    std::uint8_t bytes[4];
+    detail::put_u32(bytes, count);
+    if (!detail::seek_to(file, 4)) {
+        set_store_error(store_code::kWriteFailed);
+        return false;
+    }
+    return write_exact(file, bytes, 4, false);
+}
+
+bool wanted_entry(const platform::FindData& entry, SyncMode mode) {
+    const std::uint8_t attributes = entry.attributes;
+    if (mode == SyncMode::Folders) {
+        return (attributes & platform::attribute::kDirectory) != 0;
+    }
+    // The search asks for plain files; anything else is not a document.
+    constexpr std::uint8_t kNotPlain = platform::attribute::kDirectory |
+                                       platform::attribute::kHidden | platform::attribute::kSystem |
+                                       platform::attribute::kVolume;
+    return (attributes & kNotPlain) == 0;
+}
+
+} // namespace
+
+std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const char* folder,
+                          SyncMode mode) {
+    const std::uint16_t records = lists.count;
+    for (std::uint16_t i = 0; i < records; ++i) {
+        if (!read_record_name(file, i, mode, lists.names + std::size_t{i} * kNameBytes)) {
+            return store_code::kReadFailed;
+        }
+    }
+    char pattern[kPathBytes];
+    if (!build_store_path(pattern, sizeof pattern, kNoDrive, folder, "\\*.*")) {
+        return store_code::kOk;
+    }
+    const std::uint8_t mask =
+        mode == SyncMode::Folders ? platform::attribute::kDirectory : platform::attribute::kNormal;
+    platform::FindData entry{};
+    for (std::uint16_t found = platform::dos().find_first(pattern, mask, entry);
+         found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
+        char name[kNameBytes];
+        detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
+        storage::upper_case_bounded(name, static_cast<std::uint16_t>(sizeof name));
+        if (!wanted_entry(entry, mode) || name[0] == '\0' || is_reserved_name(name)) {
+            continue;
+        }
+        bool matched = false;
+        for (std::uint16_t i = 0; i < records; ++i) {
+            if (lists.marks[i] == 1 &&
+                names_equal_case_blind(lists.names + std::size_t{i} * kNameBytes, name)) {
+                lists.marks[i] = 0;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched && !add_sync_name(lists, name)) {
+            return store_code::kNoMemory;
+        }
+    }
+    return store_code::kOk;
+}
+
+std::uint16_t append_records(platform::FileHandle file, std::uint16_t old_count,
+                             std::uint16_t new_count, const SyncLists& lists, const char* folder,
+                             SyncMode mode) {
+    if (!detail::seek_to(file, record_offset(old_count, mode))) {
+        set_store_error(store_code::kWriteFailed);
+        return store_code::kWriteFailed;
+    }
+    for (std::uint16_t i = old_count; i < new_count; ++i) {
+        const char* name = lists.names + std::size_t{i} * kNameBytes;
+        if (mode == SyncMode::Folders) {
+            if (!write_exact(file, name, kNameBytes, false)) {
+                return store_code::kWriteFailed;
+            }
+            continue;
+        }
+        DocumentRecord record;
+        detail::copy_text(record.name, sizeof record.name, name, kNameBytes);
+        char title[31];
+        read_embedded_title(folder, record.name, title);
+        detail::fill_field(record.title, sizeof record.title, title);
+        std::uint8_t bytes[kDocumentRecordBytes];
+        encode_document_record(record, bytes);
+        if (!write_exact(file, bytes, kDocumentRecordBytes, false)) {
+            return store_code::kWriteFailed;
+        }
+    }
+    if (!write_count(file, new_count)) {
+        return store_code::kWriteFailed;
+    }
+    detail::GrowList stale;
+    std::uint16_t k = 0;
+    for (std::uint16_t i = 0; i < new_count; ++i) {
+        if (lists.marks[i] != 1) {
+            continue;
+        }
+        if (!detail::grow_list(stale, kNameBytes)) {
+            detail::release_list(stale);
+            return store_code::kNoMemory;
+        }
+        detail::copy_bytes(static_cast<char*>(stale.block) + std::size_t{k} * kNameBytes,
+                           lists.names + std::size_t{i} * kNameBytes, kNameBytes);
+        ++k;
+    }
+    const std::uint16_t result =
+        remove_records(file, new_count, k, static_cast<const char*>(stale.block), mode);
+    detail::release_list(stale);
+    return result;
+}
+
+std::uint16_t remove_records(platform::FileHandle file, std::uint32_t count, std::uint16_t k,
+                             const char* names, SyncMode mode) {
+    const std::uint32_t stride = stride_of(mode);
+    auto* done = static_cast<std::uint8_t*>(detail::allocate_block(k));
+    auto* buffer = static_cast<std::uint8_t*>(detail::allocate_block(stride));
+    if (done == nullptr || buffer == nullptr) {
+        detail::release_block(&done);
+        detail::release_block(&buffer);
+        return store_code::kNoMemory;
+    }
+    detail::clear_bytes(done, k);
+    // The first listed name not yet done that equals `name` exactly, or k.
+    auto pending = [&](const char* name) -> std::uint16_t {
+        for (std::uint16_t j = 0; j < k; ++j) {
+            if (done[j] == 0 && names_equal_exact(names + std::size_t{j} * kNameBytes, name)) {
+                return j;
+            }
+        }
+        return k;
+    };
+    std::uint16_t result = store_code::kOk;
+    std::uint16_t remaining = k;
+    std::uint32_t left = count;
+    for (std::uint32_t i = 0; remaining > 0 && i < left && result == store_code::kOk; ++i) {
+        char name[kNameBytes];
+        if (!read_record_name(file, i, mode, name)) {
+            result = store_code::kReadFailed;
+            break;
+        }
+        std::uint16_t j = pending(name);
+        if (j == k) {
+            continue;
+        }
+        done[j] = 1;
+        --remaining;
+        // Fill the hole with the last record, skipping last records that
+        // are to go themselves. The moved record is not examined again.
+        while (true) {
+            const std::uint32_t last = left - 1;
+            if (last == i) {
+                left = i;
+                break;
+            }
+            if (!detail::seek_to(file, record_offset(last, mode))) {
+                set_store_error(store_code::kReadFailed);
+                result = store_code::kReadFailed;
+                break;
+            }
+            if (!read_exact(file, buffer, static_cast<std::uint16_t>(stride), false)) {
+                result = store_code::kReadFailed;
+                break;
+            }
+            left = last;
+            char moved[kNameBytes];
+            detail::copy_bytes(moved, buffer, kNameBytes);
+            moved[kNameBytes - 1] = '\0';
+            j = pending(moved);
+            if (j != k) {
+                done[j] = 1;
+                --remaining;
+                continue;
+            }
+            if (!detail::seek_to(file, record_offset(i, mode)) ||
+                !write_exact(file, buffer, static_cast<std::uint16_t>(stride), false)) {
+                set_store_error(store_code::kWriteFailed);
+                result = store_code::kWriteFailed;
+            }
+            break;
+        }
+    }
+    detail::release_block(&done);
+    detail::release_block(&buffer);
+    if (result != store_code::kOk) {
+        return result;
+    }
+    std::uint32_t kept = count - (k - remaining);
+    if (kept > kMaxRecords) {
+        kept = kMaxRecords;
+    }
+    if (!write_count(file, kept)) {
+        return store_code::kWriteFailed;
+    }
+    if (platform::dos().set_length(file, kInfoHeaderBytes + stride * kept) !=
+        platform::dos_error::kNone) {
+        set_store_error(store_code::kWriteFailed);
+        return store_code::kWriteFailed;
+    }
+    return remaining > 0 ? store_code::kMissing : store_code::kOk;
+}
+
+} // namespace docstore
