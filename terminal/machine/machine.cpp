@@ -3,6 +3,7 @@
 #include "bios/clock.h"
 #include "bios/video.h"
 #include "card/card.h"
+#include "command/interpreter.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
 #include "platform/gate.h"
@@ -80,6 +81,7 @@ Machine::Machine(const MachineOptions& options, Settings settings)
     m_log = std::make_unique<RunLog>(m_transcript.get());
     m_display = std::make_unique<Display>();
     add_builtin_bitmaps(*m_display);
+    register_command_interpreter(m_programs, m_log.get());
     m_dos = std::make_unique<DosMachine>(m_options.store, m_settings, &m_programs, m_log.get());
     ScriptedUserOptions user_options;
     user_options.screens_dir = m_options.screens;
@@ -101,6 +103,9 @@ Machine::~Machine() {
         platform::install_device_gate(nullptr);
     }
     platform::install_dos(nullptr);
+    // The interpreter reports to the last log registered; leave it none.
+    ProgramRegistry unused;
+    register_command_interpreter(unused, nullptr);
 }
 
 EventLog& Machine::events() {

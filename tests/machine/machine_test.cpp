@@ -1,6 +1,7 @@
 // The machine: booting on a store, refusing a store it cannot use, and how
 // it starts a tool's entry (arguments, installed gate and DOS, transcript).
 
+#include "bios/video.h"
 #include "machine/machine.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
@@ -81,6 +82,31 @@ TEST_F(MachineTest, StartsTheToolWithItsPathAndTheArguments) {
         last = line;
     }
     EXPECT_EQ(last, R"({"event":"exit","status":7})");
+}
+
+// A tool that runs a command line through the interpreter COMSPEC names.
+int echoing_tool(int, const char* const*) {
+    std::uint16_t code = 99;
+    const std::uint16_t error = platform::dos().exec("I:\\COMMAND.COM", " /c ECHO HELLO", code);
+    return error != 0 ? 100 + error : code;
+}
+
+TEST_F(MachineTest, TheStoresProgramsRunOnIt) {
+    terminal::MachineOptions o = options();
+    o.transcript = m_root / "t.jsonl";
+    std::string error;
+    auto machine = terminal::Machine::open(o, error);
+    ASSERT_TRUE(machine) << error;
+    terminal::video_bios_screen().clear();
+    EXPECT_EQ(machine->run_tool(echoing_tool, {}).tool_status, 0);
+    EXPECT_EQ(terminal::video_bios_screen().row_text(0), "HELLO") << "through the video BIOS";
+    machine.reset();
+    std::ifstream in(m_root / "t.jsonl");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(R"(ECHO HELLO"})"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(R"("program":"I:\\COMMAND.COM","code":0)"), std::string::npos)
+        << text.str();
 }
 
 TEST_F(MachineTest, TheCardOptionOverridesTheSettings) {
