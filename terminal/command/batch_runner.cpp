@@ -46,7 +46,7 @@ bool BatchRunner::run_line(std::string_view line, bool in_batch) {
     if (line.find_first_not_of(" \t") == std::string_view::npos) {
         return false;
     }
-    record(line);
+    record(line.substr(line.find_first_not_of(" \t")));
     const CommandLine cl = parse_command_line(line);
     if (in_batch && m_echo && !cl.quiet) {
         print(prompt());
