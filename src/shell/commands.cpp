@@ -1,0 +1,32 @@
+#include "shell/commands.h"
+
+#include "platform/device.h"
+#include "shell/job_state.h"
+#include "shell/main_window.h"
+
+namespace shell {
+
+void handle_command(platform::WindowHandle window, std::uint16_t command) {
+    if (command == kJobCommand) {
+        if (job_state.linkage.operation == operation::kDecompress) {
+            decompress_job(window);
+        } else {
+            compress_job(window);
+        }
+        platform::svc::post_message(window, kFinishMessage, 0, 0);
+    } else if (command == kHelpCommand) {
+        platform::svc::help(process.main_window, kHelpFile, kHelpTopic);
+    }
+}
+
+// FIXME: the dialogs, the archiver run and the registration of the result
+// join here; until they exist a job ends as soon as it is reached.
+std::uint16_t compress_job(platform::WindowHandle /*window*/) {
+    return 1;
+}
+
+std::uint16_t decompress_job(platform::WindowHandle /*window*/) {
+    return 1;
+}
+
+} // namespace shell

@@ -1,0 +1,210 @@
+#include "shell/linkage.h"
+
+#include "docstore/listing.h"
+#include "platform/dos.h"
+#include "shell/bounded_text.h"
+#include "shell/messages.h"
+#include "storage/card_checks.h"
+#include "storage/critical_error.h"
+#include "storage/far_memory.h"
+#include "storage/file_guard.h"
+#include "storage/sjis_text.h"
+
+#include <cstring>
+
+namespace shell {
+
+namespace {
+
+// The entries' block must stay within one 64 KiB segment.
+constexpr std::uint32_t kMaxFileListBytes = 0xFFFF;
+
+std::uint16_t read_u16(const std::uint8_t* bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+// Copies a text field that must hold its NUL; 0 when it does not.
+template <std::size_t N>
+std::uint16_t decode_text(const std::uint8_t* bytes, std::size_t at, char (&field)[N]) {
+    constexpr std::size_t kFieldBytes = N - 1;
+    const char* source = reinterpret_cast<const char*>(bytes + at);
+    if (bounded_length(source, kFieldBytes) == kFieldBytes) {
+        return 0;
+    }
+    copy_text(field, N, source);
+    return 1;
+}
+
+void fail(std::uint16_t message) {
+    show_message(process.main_window, message, platform::box::kStyleOk);
+}
+
+} // namespace
+
+std::uint16_t read_linkage_header(const char* path, std::uint8_t* destination) {
+    if (path == nullptr || destination == nullptr) {
+        return 0;
+    }
+    platform::FileHandle file = 0;
+    storage::clear_file_error();
+    if (platform::dos().open(path, platform::open_mode::kRead, file) !=
+        platform::dos_error::kNone) {
+        storage::classify_file_error(process.main_window, 0);
+        return 0;
+    }
+    std::uint16_t total = 0;
+    while (total < LinkageHeader::kBytes) {
+        std::uint16_t done = 0;
+        const auto want = static_cast<std::uint16_t>(LinkageHeader::kBytes - total);
+        if (platform::dos().read(file, destination + total, want, done) !=
+                platform::dos_error::kNone ||
+            done == 0) {
+            break;
+        }
+        total = static_cast<std::uint16_t>(total + done);
+    }
+    storage::close_file_guarded(file);
+    return total == LinkageHeader::kBytes ? 1 : 0;
+}
+
+std::uint16_t decode_linkage_header(const std::uint8_t* bytes, LinkageHeader& header) {
+    header = LinkageHeader{};
+    header.file_count = read_u16(bytes, LinkageHeader::kFileCountAt);
+    header.operation = read_u16(bytes, LinkageHeader::kOperationAt);
+    if (decode_text(bytes, LinkageHeader::kReturnAppAt, header.return_app) == 0 ||
+        decode_text(bytes, LinkageHeader::kSourceFolderAt, header.source_folder) == 0 ||
+        decode_text(bytes, LinkageHeader::kDocumentFileAt, header.document_file) == 0) {
+        header = LinkageHeader{};
+        return 0;
+    }
+    // The folder is copied whole into job.folder later, so it must fit there.
+    if (std::strlen(header.source_folder) >= kPathBytes) {
+        header = LinkageHeader{};
+        return 0;
+    }
+    return 1;
+}
+
+std::uint16_t read_file_list(const char* path) {
+    JobState& state = job_state;
+    LinkageHeader& linkage = state.linkage;
+    const std::uint32_t count = linkage.file_count == 0 ? 1 : linkage.file_count;
+    const std::uint32_t size = count * kDosNameBytes;
+    if (size > kMaxFileListBytes) {
+        return 0;
+    }
+    storage::release_far_block(&state.file_list);
+    state.file_list = static_cast<char*>(storage::allocate_far_block(size));
+    if (state.file_list == nullptr) {
+        return 0;
+    }
+    clear_bytes(state.file_list, size);
+
+    if (linkage.file_count == 0) {
+        copy_text(state.file_list, kDosNameBytes, linkage.document_file);
+        linkage.file_count = 1;
+        return 1;
+    }
+
+    platform::FileHandle file = 0;
+    storage::clear_file_error();
+    if (platform::dos().open(path, platform::open_mode::kRead, file) !=
+        platform::dos_error::kNone) {
+        storage::classify_file_error(process.main_window, 0);
+        return 0;
+    }
+    std::uint32_t position = 0;
+    bool readable = platform::dos().seek(file, LinkageHeader::kBytes, platform::seek_origin::kStart,
+                                         position) == platform::dos_error::kNone;
+    for (std::uint16_t i = 0; readable && i < linkage.file_count; ++i) {
+        char* slot = state.file_list + static_cast<std::size_t>(i) * kDosNameBytes;
+        std::uint16_t got = 0;
+        // A short file leaves the rest of the entries empty.
+        while (got < kDosNameBytes) {
+            std::uint16_t done = 0;
+            if (platform::dos().read(file, slot + got,
+                                     static_cast<std::uint16_t>(kDosNameBytes - got),
+                                     done) != platform::dos_error::kNone ||
+                done == 0) {
+                readable = false;
+                break;
+            }
+            got = static_cast<std::uint16_t>(got + done);
+        }
+        slot[kDosNameBytes - 1] = '\0';
+        storage::upper_case(slot);
+    }
+    storage::close_file_guarded(file);
+    return 1;
+}
+
+void make_folder_label() {
+    JobState& state = job_state;
+    char* label =
+        state.folder_medium == medium::kCard ? state.card_folder_label : state.main_folder_label;
+    const char* folder = state.job.folder;
+    // The folder name starts after "X:\DATA\"; a shorter path has none.
+    const char* name = std::strlen(folder) > 8 ? folder + 8 : "";
+    char cut[14]{};
+    copy_text_whole_chars(cut, sizeof cut, name);
+    copy_text(label, kFolderLabelBytes, "[");
+    append_text(label, kFolderLabelBytes, cut);
+    append_text(label, kFolderLabelBytes, "]");
+}
+
+std::uint16_t read_document_title(const char* folder, const char* file_name) {
+    std::uint16_t count = 0;
+    docstore::DocumentEntry* entries = nullptr;
+    const std::uint16_t code = docstore::list_documents(folder, file_name, &count, &entries, 1);
+    if (code != 0 || count == 0 || entries == nullptr) {
+        storage::release_far_block(&entries);
+        return 0;
+    }
+    // The stored title has no NUL when it fills its 31 bytes.
+    copy_text(job_state.job.title, sizeof job_state.job.title, entries[0].record.title,
+              sizeof entries[0].record.title);
+    storage::release_far_block(&entries);
+    return 1;
+}
+
+std::uint16_t read_linkage() {
+    JobState& state = job_state;
+    LinkageHeader& linkage = state.linkage;
+    if (file_exists(process.linkage_path) != 1) {
+        fail(13);
+        return 0;
+    }
+    std::uint8_t header[LinkageHeader::kBytes]{};
+    if (read_linkage_header(process.linkage_path, header) != 1 ||
+        decode_linkage_header(header, linkage) != 1) {
+        linkage = LinkageHeader{};
+        fail(12);
+        return 0;
+    }
+    storage::upper_case(linkage.source_folder);
+    storage::upper_case(linkage.document_file);
+    if (linkage.document_file[0] == '\0') {
+        fail(14);
+        return 0;
+    }
+    copy_text(state.job.folder, sizeof state.job.folder, linkage.source_folder);
+    copy_text(state.job.file_name, sizeof state.job.file_name, linkage.document_file);
+    state.folder_medium = linkage.source_folder[0] == 'A' ? medium::kCard : medium::kMainUnit;
+    make_folder_label();
+
+    if (read_file_list(process.linkage_path) != 1) {
+        fail(12);
+        return 0;
+    }
+    if (linkage.operation == operation::kDecompress && linkage.file_count != 0) {
+        copy_text(state.job.file_name, sizeof state.job.file_name, file_list_entry(0));
+        storage::upper_case(state.job.file_name);
+    }
+    if (read_document_title(linkage.source_folder, linkage.document_file) != 1) {
+        fail(30);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace shell

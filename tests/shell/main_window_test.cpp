@@ -1,0 +1,180 @@
+#include "shell/button_bar.h"
+#include "shell/commands.h"
+#include "shell/entry.h"
+#include "shell/job_state.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "tool_fixture.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Service;
+using shell_test::RecordingGate;
+
+class MainWindowTest : public shell_test::ToolFixture {};
+
+struct RouteCase {
+    std::uint16_t message;
+    std::uint16_t wparam;
+    bool reaches_default; // passed on, or straight to the default procedure
+    std::uint32_t result;
+};
+
+TEST_F(MainWindowTest, MessagesTheWindowConsumesNeverReachTheTitleBar) {
+    const std::uint32_t kDefault = 0x5EF; // what the gate's default procedure answers
+    const RouteCase cases[] = {
+        {0x200, 0, false, 0},           {0x503, 4, false, 0},       {0x503, 9, true, kDefault},
+        {0x504, 9, false, 0},           {0x505, 9, true, kDefault}, {0x505, 4, true, kDefault},
+        {0x535, 0, false, 0},           {0x48, 2, true, kDefault},  {0x113, 0xF000, true, kDefault},
+        {0x111, 0x123, true, kDefault},
+    };
+    for (const RouteCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.message << " wParam " << c.wparam);
+        m_gate.calls.clear();
+        EXPECT_EQ(shell::main_window_procedure(RecordingGate::kWindow, c.message, c.wparam, 7),
+                  c.result);
+        const auto defaults = m_gate.calls_of(Service::DefaultProcedure);
+        ASSERT_EQ(defaults.size(), c.reaches_default ? 1U : 0U);
+        if (c.reaches_default) {
+            EXPECT_EQ(defaults[0].b, c.message);
+            EXPECT_EQ(defaults[0].c, c.wparam);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, CreatePostsTheStartUpMessageAndDestroyCleansUp) {
+    shell::main_window_procedure(RecordingGate::kWindow, platform::msg::kCreate, 0, 0);
+    ASSERT_EQ(m_gate.posted.size(), 1U);
+    EXPECT_EQ(m_gate.posted[0].message, shell::kStartUpMessage);
+
+    put("D:\\DATA\\ZORVELT\\ZORVLTBT.BAT", "x");
+    put("A:\\DATA\\ZORVELT\\ZORVLTTP.$$$", "x");
+    shell::process.button_bar = 0x33;
+    shell::main_window_procedure(RecordingGate::kWindow, platform::msg::kDestroy, 0, 0);
+    ASSERT_EQ(m_gate.count(Service::DropButtonBar), 1U);
+    EXPECT_EQ(m_gate.calls_of(Service::DropButtonBar)[0].a, 0x33U);
+    EXPECT_EQ(m_gate.count(Service::PostQuit), 1U);
+    EXPECT_FALSE(std::filesystem::exists(host("D:\\DATA\\ZORVELT\\ZORVLTBT.BAT")));
+    EXPECT_FALSE(std::filesystem::exists(host("A:\\DATA\\ZORVELT\\ZORVLTTP.$$$")));
+}
+
+TEST_F(MainWindowTest, FinishStartsTheApplicationTheToolReturnsTo) {
+    struct FinishCase {
+        const char* name;
+        std::int16_t arg_count;
+        const char* return_app;
+        const char* started;
+    };
+    const FinishCase cases[] = {
+        {"standalone start", 1, "I:\\AP\\OTHER.EXE", "J:\\AP\\ADDIN.EXE"},
+        {"the linkage file's return path", 2, "I:\\AP\\OTHER.EXE", "I:\\AP\\OTHER.EXE"},
+        {"no return path", 2, "", "I:\\AP\\MAIL.EXE"},
+    };
+    for (const FinishCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_gate.started.clear();
+        shell::process.arg_count = c.arg_count;
+        std::snprintf(shell::job_state.linkage.return_app,
+                      sizeof shell::job_state.linkage.return_app, "%s", c.return_app);
+        shell::main_window_procedure(RecordingGate::kWindow, shell::kFinishMessage, 0, 0);
+        ASSERT_EQ(m_gate.started.size(), 1U);
+        EXPECT_EQ(m_gate.started[0], c.started);
+    }
+}
+
+TEST_F(MainWindowTest, CommandsShowHelpOrRunTheJobThenFinish) {
+    shell::process.main_window = RecordingGate::kWindow;
+    shell::handle_command(RecordingGate::kWindow, shell::kHelpCommand);
+    const auto help = m_gate.calls_of(Service::Help);
+    ASSERT_EQ(help.size(), 1U);
+    EXPECT_EQ(help[0].a, RecordingGate::kWindow);
+    EXPECT_EQ(help[0].text, "ZORVELT.UHP");
+    EXPECT_EQ(help[0].b, 1000U);
+    EXPECT_TRUE(m_gate.posted.empty());
+
+    shell::handle_command(RecordingGate::kWindow, 0x4B8);
+    EXPECT_TRUE(m_gate.posted.empty());
+
+    shell::handle_command(RecordingGate::kWindow, shell::kJobCommand);
+    ASSERT_EQ(m_gate.posted.size(), 1U);
+    EXPECT_EQ(m_gate.posted[0].message, shell::kFinishMessage);
+}
+
+// Label bytes: `iconv -f UTF-8 -t CP932` of "  ﾍﾙﾌﾟ  " (Debian glibc).
+const std::vector<std::uint8_t> kHelpTable = {
+    0x01, 0x00, 0x20, 0x20, 0xCD, 0xD9, 0xCC, 0xDF, 0x20, 0x20, 0x00, 0x00, 0xB9, 0x04,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+TEST_F(MainWindowTest, AStandaloneRunRegistersShowsAndUndoesEverything) {
+    const char* argv[] = {"d:\\data\\zorvelt\\zorvelt.exe", nullptr};
+    EXPECT_EQ(shell::tool_main(1, argv), 0);
+
+    const auto classes = m_gate.calls_of(Service::RegisterClass);
+    ASSERT_EQ(classes.size(), 1U);
+    EXPECT_EQ(classes[0].text, "MainWin");
+    EXPECT_EQ(classes[0].a, RecordingGate::kInstance);
+    const auto shown = m_gate.calls_of(Service::ShowWindow);
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].b, 9U);
+    EXPECT_EQ(m_gate.count(Service::Invalidate), 1U);
+    EXPECT_EQ(m_gate.count(Service::Update), 1U);
+
+    EXPECT_EQ(m_gate.button_table, kHelpTable);
+    const auto bitmaps = m_gate.calls_of(Service::LoadBitmap);
+    ASSERT_EQ(bitmaps.size(), 1U);
+    EXPECT_EQ(bitmaps[0].text, "ZORVELT_KB");
+
+    EXPECT_EQ(shell::job_state.launch_mode, shell::LaunchMode::Standalone);
+    EXPECT_EQ(m_gate.started, std::vector<std::string>{"J:\\AP\\ADDIN.EXE"});
+    EXPECT_TRUE(m_gate.boxes.empty());
+    // Torn down in reverse: the bar, the class, the application.
+    EXPECT_EQ(m_gate.count(Service::DropButtonBar), 1U);
+    EXPECT_EQ(m_gate.count(Service::UnregisterClass), 1U);
+    EXPECT_EQ(m_gate.count(Service::EndApplication), 1U);
+    EXPECT_EQ(shell::process.title_bitmap_buffer, nullptr);
+    EXPECT_EQ(m_gate.calls.back().id, Service::EndApplication);
+}
+
+TEST_F(MainWindowTest, AFailedStartUndoesWhatSucceeded) {
+    struct StartCase {
+        const char* name;
+        bool* fail;
+        std::size_t unregisters;
+        std::size_t ends;
+    };
+    const StartCase cases[] = {
+        {"no application", &m_gate.fail_start_application, 0, 0},
+        {"no class", &m_gate.fail_register_class, 0, 1},
+        {"no window", &m_gate.fail_create_window, 1, 1},
+    };
+    const char* argv[] = {"D:\\DATA\\ZORVELT\\ZORVELT.EXE", nullptr};
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_gate.calls.clear();
+        m_gate.fail_start_application = false;
+        m_gate.fail_register_class = false;
+        m_gate.fail_create_window = false;
+        *c.fail = true;
+        // A start that failed is not reported as a run that ended well.
+        EXPECT_EQ(shell::tool_main(1, argv), 1);
+        EXPECT_EQ(m_gate.count(Service::UnregisterClass), c.unregisters);
+        EXPECT_EQ(m_gate.count(Service::EndApplication), c.ends);
+        EXPECT_EQ(m_gate.count(Service::GetMessage), 0U);
+    }
+}
+
+TEST_F(MainWindowTest, WithoutAButtonBarTheRunEndsWithMessage21) {
+    m_gate.fail_button_bar = true;
+    const char* argv[] = {"D:\\DATA\\ZORVELT\\ZORVELT.EXE", "D:\\SYS\\LINK.DAT", nullptr};
+    EXPECT_EQ(shell::tool_main(2, argv), 0);
+    ASSERT_EQ(m_gate.boxes.size(), 1U);
+    EXPECT_EQ(m_gate.boxes[0], std::string(shell::message_text(21)));
+    EXPECT_EQ(shell::job_state.launch_mode, shell::LaunchMode::FailedStart);
+    EXPECT_EQ(m_gate.started, std::vector<std::string>{"I:\\AP\\MAIL.EXE"});
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#include "recording_gate.h"
+
+#include "platform/device.h"
+
+#include <cstring>
+
+namespace shell_test {
+
+using platform::Service;
+namespace args = platform::args;
+
+RecordingGate::RecordingGate() {
+    platform::install_device_gate(this);
+}
+
+RecordingGate::~RecordingGate() {
+    platform::install_device_gate(nullptr);
+}
+
+void RecordingGate::reset() {
+    box_answers.clear();
+    fail_start_application = false;
+    fail_register_class = false;
+    fail_create_window = false;
+    fail_button_bar = false;
+    fail_fill_button_bar = false;
+    card_power = 1;
+    pending_keys = 0;
+    calls.clear();
+    posted.clear();
+    boxes.clear();
+    started.clear();
+    button_table.clear();
+    m_procedure = nullptr;
+    m_queue.clear();
+    m_quit = false;
+    m_closed = false;
+}
+
+std::vector<ServiceCall> RecordingGate::calls_of(Service id) const {
+    std::vector<ServiceCall> out;
+    for (const ServiceCall& c : calls) {
+        if (c.id == id) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::size_t RecordingGate::count(Service id) const {
+    return calls_of(id).size();
+}
+
+std::uint32_t RecordingGate::call(Service id, void* record) {
+    ServiceCall entry;
+    entry.id = id;
+    std::uint32_t result = 0;
+    switch (id) {
+    case Service::StartApplication:
+        result = fail_start_application ? 0 : kInstance;
+        break;
+    case Service::RegisterClass: {
+        const auto& a = *static_cast<args::RegisterClass*>(record);
+        entry.a = a.record->instance;
+        entry.text = a.record->class_name;
+        m_procedure = a.record->procedure;
+        result = fail_register_class ? 0 : 1;
+        break;
+    }
+    case Service::CreateWindow: {
+        const auto& a = *static_cast<args::CreateWindow*>(record);
+        entry.a = a.instance;
+        entry.text = a.class_name;
+        calls.push_back(entry);
+        if (fail_create_window || m_procedure == nullptr) {
+            return 0;
+        }
+        m_procedure(kWindow, platform::msg::kCreate, 0, 0);
+        return kWindow;
+    }
+    case Service::PostMessage: {
+        const auto& a = *static_cast<args::PostMessage*>(record);
+        entry.a = a.window;
+        entry.b = a.message;
+        entry.c = a.wparam;
+        posted.push_back({a.window, a.message, a.wparam});
+        platform::Message m;
+        m.window = a.window;
+        m.message = a.message;
+        m.wparam = a.wparam;
+        m.lparam = a.lparam;
+        m_queue.push_back(m);
+        break;
+    }
+    case Service::PostQuit:
+        m_quit = true;
+        break;
+    case Service::GetMessage: {
+        auto& a = *static_cast<args::GetMessage*>(record);
+        if (m_queue.empty() && !m_quit && pending_keys > 0) {
+            --pending_keys;
+            platform::Message key;
+            key.window = kWindow;
+            key.message = platform::msg::kKeyDown;
+            key.wparam = 0x0D;
+            m_queue.push_back(key);
+            key.message = platform::msg::kTimer;
+            key.wparam = 0;
+            m_queue.push_back(key);
+        }
+        if (m_queue.empty() && !m_quit && !m_closed) {
+            // Nothing left to do: the system closes the tool.
+            m_closed = true;
+            platform::Message close;
+            close.window = kWindow;
+            close.message = platform::msg::kClose;
+            m_queue.push_back(close);
+        }
+        if (m_queue.empty()) {
+            *a.message = platform::Message{};
+            result = 0; // the quit message, wParam 0
+            break;
+        }
+        *a.message = m_queue.front();
+        m_queue.pop_front();
+        result = 1;
+        break;
+    }
+    case Service::Dispatch: {
+        const auto& a = *static_cast<args::Dispatch*>(record);
+        entry.a = a.message->window;
+        entry.b = a.message->message;
+        calls.push_back(entry);
+        return m_procedure != nullptr ? m_procedure(a.message->window, a.message->message,
+                                                    a.message->wparam, a.message->lparam)
+                                      : 0;
+    }
+    case Service::DefaultProcedure: {
+        const auto& a = *static_cast<args::DefaultProcedure*>(record);
+        entry.a = a.window;
+        entry.b = a.message;
+        entry.c = a.wparam;
+        result = 0x5EF;
+        break;
+    }
+    case Service::DestroyWindow: {
+        const auto& a = *static_cast<args::DestroyWindow*>(record);
+        entry.a = a.window;
+        calls.push_back(entry);
+        if (m_procedure != nullptr) {
+            m_procedure(a.window, platform::msg::kDestroy, 0, 0);
+        }
+        return 0;
+    }
+    case Service::UnregisterClass: {
+        const auto& a = *static_cast<args::UnregisterClass*>(record);
+        entry.a = a.instance;
+        entry.text = a.class_name;
+        result = 1;
+        break;
+    }
+    case Service::EndApplication:
+        entry.a = static_cast<args::EndApplication*>(record)->instance;
+        break;
+    case Service::ShowWindow: {
+        const auto& a = *static_cast<args::ShowWindow*>(record);
+        entry.a = a.window;
+        entry.b = a.mode;
+        break;
+    }
+    case Service::MessageBox: {
+        const auto& a = *static_cast<args::MessageBox*>(record);
+        entry.a = a.owner;
+        entry.b = a.style;
+        entry.text = a.text;
+        boxes.push_back(a.text);
+        result = platform::box::kOk;
+        if (!box_answers.empty()) {
+            result = box_answers.front();
+            box_answers.pop_front();
+        }
+        break;
+    }
+    case Service::BitmapSize:
+        result = 72;
+        break;
+    case Service::LoadBitmap: {
+        auto& a = *static_cast<args::LoadBitmap*>(record);
+        entry.text = a.name;
+        a.result = a.buffer;
+        break;
+    }
+    case Service::MakeButtonBar: {
+        const auto& a = *static_cast<args::MakeButtonBar*>(record);
+        entry.a = a.instance;
+        entry.b = a.window;
+        result = fail_button_bar ? 0 : 0x33;
+        break;
+    }
+    case Service::DropButtonBar:
+        entry.a = static_cast<args::DropButtonBar*>(record)->bar;
+        break;
+    case Service::FillButtonBar: {
+        const auto& a = *static_cast<args::FillButtonBar*>(record);
+        entry.a = a.bar;
+        if (a.table != nullptr) {
+            const auto* bytes = static_cast<const std::uint8_t*>(a.table);
+            button_table.assign(bytes, bytes + 28);
+        }
+        result = fail_fill_button_bar ? 0 : 1;
+        break;
+    }
+    case Service::StartProgram: {
+        const auto& a = *static_cast<args::StartProgram*>(record);
+        entry.text = a.path;
+        started.push_back(a.path);
+        break;
+    }
+    case Service::Help: {
+        const auto& a = *static_cast<args::Help*>(record);
+        entry.a = a.window;
+        entry.b = a.topic;
+        entry.text = a.file;
+        break;
+    }
+    case Service::CardPower:
+        entry.a = static_cast<args::CardPower*>(record)->request;
+        result = card_power;
+        break;
+    case Service::FormatText: {
+        // Only the probe names of the card check are formatted here.
+        auto& a = *static_cast<args::FormatText*>(record);
+        if (std::strcmp(a.format, "%2.2u.dmy") == 0 && !a.arguments.empty() && a.capacity > 6) {
+            const std::uint32_t n = a.arguments[0].unsigned_value % 100;
+            a.buffer[0] = static_cast<char>('0' + n / 10);
+            a.buffer[1] = static_cast<char>('0' + n % 10);
+            std::memcpy(a.buffer + 2, ".dmy", 5);
+            result = 6;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    calls.push_back(entry);
+    return result;
+}
+
+} // namespace shell_test
