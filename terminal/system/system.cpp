@@ -1,33 +1,244 @@
 #include "system/system.h"
 
+#include "platform/service_args.h"
+#include "system/format_text.h"
+#include "system/private/state.h"
+#include "system/text.h"
+
 #include <utility>
 
 namespace terminal {
 
-struct System::Impl {
-    Impl(Display& d, platform::Dos& o, Settings s, EventLog* e, UserAgent* u)
-        : display(d), dos(o), settings(std::move(s)), events(e), user(u) {}
-    Display& display;
-    platform::Dos& dos;
-    Settings settings;
-    EventLog* events = nullptr;
-    UserAgent* user = nullptr;
-    MessageRecorder* recorder = nullptr;
-    CardPower card_power;
-    bool input_busy = false;
-    bool abandoned = false;
-    std::uint32_t now_ms = 0;
-    std::vector<InputRequest> input_requests;
-};
+using namespace platform;
 
-System::System(Display& display, platform::Dos& dos, Settings settings, EventLog* events,
-               UserAgent* user)
-    : m_impl(std::make_unique<Impl>(display, dos, std::move(settings), events, user)) {}
+System::Impl::Impl(System& owner, Display& d, Dos& o, Settings s, EventLog* e, UserAgent* u)
+    : desk(owner), display(d), dos(o), settings(std::move(s)), events(e), user(u) {}
+
+void System::Impl::record(Event event) {
+    if (events != nullptr) {
+        events->record(event);
+    }
+}
+
+System::System(Display& display, Dos& dos, Settings settings, EventLog* events, UserAgent* user)
+    : m_impl(std::make_unique<Impl>(*this, display, dos, std::move(settings), events, user)) {}
+
 System::~System() = default;
 
-std::uint32_t System::call(platform::Service, void*) {
-    return 0;
+namespace {
+
+template <class Record>
+Record& as(void* record) {
+    return *static_cast<Record*>(record);
 }
+
+std::uint32_t widen(std::int16_t value) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+}
+
+} // namespace
+
+std::uint32_t System::call(Service id, void* record) {
+    Impl& s = *m_impl;
+    if (Display::serves(id)) {
+        return s.display.call(id, record);
+    }
+    if (record == nullptr) {
+        return 0;
+    }
+    switch (id) {
+    case Service::Dispatch: {
+        const Message* m = as<args::Dispatch>(record).message;
+        return m != nullptr ? s.dispatch(*m) : 0;
+    }
+    case Service::GetMessage:
+        return s.get_message(as<args::GetMessage>(record).message);
+    case Service::PostMessage: {
+        const auto& a = as<args::PostMessage>(record);
+        if (s.find(a.window) == nullptr) {
+            return 0;
+        }
+        s.post(a.window, a.message, a.wparam, a.lparam);
+        return 1;
+    }
+    case Service::PostQuit:
+        s.queue.push_back({Message{0, sys::kQuit, 0, 0, 0, 0, 0}, true});
+        return 1;
+    case Service::SendMessage: {
+        const auto& a = as<args::SendMessage>(record);
+        return s.deliver(a.window, a.message, a.wparam, a.lparam, true);
+    }
+    case Service::CreateWindow:
+        return s.create_window(as<args::CreateWindow>(record));
+    case Service::DefaultProcedure: {
+        const auto& a = as<args::DefaultProcedure>(record);
+        return s.default_procedure(a.window, a.message, a.wparam, a.lparam);
+    }
+    case Service::DestroyWindow:
+        s.destroy_window(as<args::DestroyWindow>(record).window);
+        return 1;
+    case Service::RegisterClass: {
+        const WindowClass* c = as<args::RegisterClass>(record).record;
+        if (c == nullptr || c->procedure == nullptr || c->class_name == nullptr) {
+            return 0;
+        }
+        for (const sys::ClassEntry& e : s.classes) {
+            if (e.name == c->class_name && e.instance == c->instance) {
+                return 0;
+            }
+        }
+        s.classes.push_back({c->class_name, c->instance, c->procedure});
+        return static_cast<std::uint32_t>(0xC000U + s.classes.size());
+    }
+    case Service::UnregisterClass: {
+        const auto& a = as<args::UnregisterClass>(record);
+        if (a.class_name == nullptr) {
+            return 0;
+        }
+        for (auto it = s.classes.begin(); it != s.classes.end(); ++it) {
+            if (it->name == a.class_name && it->instance == a.instance) {
+                s.classes.erase(it);
+                return 1;
+            }
+        }
+        return 0;
+    }
+    case Service::ClientRect: {
+        const auto& a = as<args::ClientRect>(record);
+        if (a.rect == nullptr) {
+            return 0;
+        }
+        const sys::Window* w = s.find(a.window);
+        *a.rect = w == nullptr ? Rect{}
+                               : Rect{0, 0, static_cast<std::int16_t>(w->client.width() - 1),
+                                      static_cast<std::int16_t>(w->client.height() - 1)};
+        return w != nullptr ? 1 : 0;
+    }
+    case Service::ShowWindow: {
+        const auto& a = as<args::ShowWindow>(record);
+        const sys::Window* w = s.find(a.window);
+        const bool was_visible = w != nullptr && w->visible;
+        s.show_window(a.window, a.mode != 0);
+        return was_visible ? 1 : 0;
+    }
+    case Service::FocusedWindow:
+        return s.focus;
+    case Service::StopTimer: {
+        const auto& a = as<args::StopTimer>(record);
+        s.stop_timer(a.window, a.timer);
+        return 1;
+    }
+    case Service::SetFocus:
+        return s.set_focus(as<args::SetFocus>(record).window);
+    case Service::StartTimer: {
+        const auto& a = as<args::StartTimer>(record);
+        if (s.find(a.window) == nullptr) {
+            return 0;
+        }
+        s.start_timer(a.window, a.timer, a.interval_ms);
+        return a.timer != 0 ? a.timer : 1;
+    }
+    case Service::BeginPaint: {
+        const auto& a = as<args::BeginPaint>(record);
+        return s.begin_paint(a.window, a.paint);
+    }
+    case Service::EndPaint: {
+        const auto& a = as<args::EndPaint>(record);
+        s.end_paint(a.window, a.paint);
+        return 1;
+    }
+    case Service::Invalidate: {
+        const auto& a = as<args::Invalidate>(record);
+        const sys::Window* w = s.find(a.window);
+        if (w == nullptr) {
+            return 0;
+        }
+        sys::Box area = w->client;
+        if (a.rect != nullptr) {
+            const sys::Box local = sys::box_of(*a.rect);
+            area = sys::intersect(w->client,
+                                  {local.left + w->client.left, local.top + w->client.top,
+                                   local.right + w->client.left, local.bottom + w->client.top});
+        }
+        s.invalidate(a.window, area, a.erase != 0);
+        return 1;
+    }
+    case Service::Update:
+        s.update(as<args::Update>(record).window);
+        return 1;
+    case Service::ModalDialog:
+        return widen(s.modal_dialog(as<args::ModalDialog>(record)));
+    case Service::EndDialog: {
+        const auto& a = as<args::EndDialog>(record);
+        s.end_dialog(a.dialog, a.value);
+        return 1;
+    }
+    case Service::DialogItem: {
+        const auto& a = as<args::DialogItem>(record);
+        const sys::Window* c = s.control_of(a.dialog, a.id);
+        return c != nullptr ? c->handle : 0;
+    }
+    case Service::SendToItem: {
+        const auto& a = as<args::SendToItem>(record);
+        const sys::Window* c = s.control_of(a.dialog, a.id);
+        return c != nullptr ? s.deliver(c->handle, a.message, a.wparam, a.lparam, true) : 0;
+    }
+    case Service::Scroll:
+        s.scroll(as<args::Scroll>(record));
+        return 1;
+    case Service::MessageBox: {
+        const auto& a = as<args::MessageBox>(record);
+        return s.message_box(a.owner, a.text != nullptr ? a.text : "", a.style);
+    }
+    case Service::GetContext:
+        return s.get_context(as<args::GetContext>(record).window);
+    case Service::ReleaseContext:
+        s.release_context(as<args::ReleaseContext>(record).context);
+        return 1;
+    case Service::StartApplication:
+        return s.next_instance++;
+    case Service::EndApplication: {
+        const std::uint16_t instance = as<args::EndApplication>(record).instance;
+        std::erase_if(s.classes,
+                      [instance](const sys::ClassEntry& e) { return e.instance == instance; });
+        return 1;
+    }
+    case Service::FormatText: {
+        const auto& a = as<args::FormatText>(record);
+        return static_cast<std::uint32_t>(
+            format_text(a.buffer, a.capacity, a.format != nullptr ? a.format : "", a.arguments));
+    }
+    case Service::StartProgram:
+        return s.start_program(as<args::StartProgram>(record).path);
+    case Service::Help: {
+        const auto& a = as<args::Help>(record);
+        return s.help(a.window, a.file, a.topic);
+    }
+    case Service::CharacterInput:
+        return s.character_input(as<args::CharacterInput>(record));
+    case Service::MakeButtonBar:
+        return s.make_button_bar(as<args::MakeButtonBar>(record));
+    case Service::DropButtonBar:
+        return s.drop_button_bar(as<args::DropButtonBar>(record).bar);
+    case Service::FillButtonBar:
+        return s.fill_button_bar(as<args::FillButtonBar>(record));
+    case Service::MessageFilterLate:
+    case Service::MessageFilterEarly:
+        return 0; // nothing of the system's own takes a message before the tool sees it
+    case Service::CardPower:
+        return s.card_power_answer(as<args::CardPower>(record).request);
+    case Service::BackupBatteryState:
+        return s.settings.backup_battery;
+    case Service::PowerState:
+        return s.settings.power_state;
+    case Service::ChildRunEnded:
+    case Service::ChildRunStarting:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 void System::set_user(UserAgent* user) {
     m_impl->user = user;
 }
@@ -47,51 +258,19 @@ void System::set_input_busy(bool busy) {
     m_impl->input_busy = busy;
 }
 void System::abandon() {
-    m_impl->abandoned = true;
+    m_impl->give_up();
 }
 bool System::abandoned() const {
     return m_impl->abandoned;
 }
-platform::WindowHandle System::main_window() const {
-    return 0;
+WindowHandle System::main_window() const {
+    return m_impl->main;
 }
 std::uint32_t System::now_ms() const {
-    return m_impl->now_ms;
+    return static_cast<std::uint32_t>(m_impl->now_ms);
 }
 const std::vector<System::InputRequest>& System::input_requests() const {
     return m_impl->input_requests;
-}
-WaitKind System::waiting_on() const {
-    return WaitKind::Idle;
-}
-std::optional<DialogView> System::dialog() const {
-    return std::nullopt;
-}
-std::optional<BoxView> System::message_box() const {
-    return std::nullopt;
-}
-bool System::click(std::uint16_t) {
-    return false;
-}
-bool System::type(std::uint16_t, std::string_view) {
-    return false;
-}
-bool System::select(std::uint16_t, std::string_view) {
-    return false;
-}
-void System::key(std::uint16_t) {}
-bool System::answer(std::uint16_t) {
-    return false;
-}
-void System::wait(std::uint32_t ms) {
-    m_impl->now_ms += ms;
-}
-void System::close_main_window() {}
-bool System::save_screen(const std::filesystem::path&) const {
-    return false;
-}
-std::string System::describe_screen() const {
-    return {};
 }
 
 } // namespace terminal

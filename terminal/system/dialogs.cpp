@@ -1,0 +1,192 @@
+// Modal dialogs from the resources' templates: the dialog and its controls
+// are made, the dialog procedure hears 0x110 with the caller's value, and
+// the system runs the dialog's own loop until end dialog (45).
+
+#include "platform/sjis.h"
+#include "system/private/state.h"
+#include "system/text.h"
+
+namespace terminal {
+
+using namespace sys;
+namespace msg = platform::msg;
+
+namespace {
+
+constexpr int kDialogBorder = 2;
+constexpr std::uint8_t kDialogGrey = 12;
+
+bool takes_focus(ControlKind kind) {
+    return kind != ControlKind::Text;
+}
+
+} // namespace
+
+std::int16_t System::Impl::modal_dialog(const platform::args::ModalDialog& a) {
+    if (a.template_name == nullptr || a.procedure == nullptr) {
+        return -1;
+    }
+    const DialogTemplate* t = find_dialog_template(a.template_name);
+    if (t == nullptr) {
+        return -1;
+    }
+    const WindowHandle owner = find(a.owner) != nullptr ? a.owner : 0;
+    Window& d = add_window(WindowKind::Dialog, owner);
+    d.dialog_procedure = a.procedure;
+    d.instance = a.instance;
+    d.template_name = a.template_name;
+    d.frame = centred_over(owner, t->width + 2 * kDialogBorder, t->height + 2 * kDialogBorder);
+    d.client = inflate(d.frame, -kDialogBorder);
+    d.background = kDialogGrey;
+    const WindowHandle dialog = d.handle;
+    const Box client = d.client;
+    WindowHandle first_focus = 0;
+    for (const ControlTemplate& ct : t->controls) {
+        Window& c = add_window(WindowKind::Control, dialog);
+        c.control.id = ct.id;
+        c.control.kind = ct.kind;
+        c.control.text = platform::to_sjis(ct.caption);
+        c.control.font =
+            static_cast<std::uint16_t>(ct.kind == ControlKind::Button ? Font::Button : Font::Title);
+        c.frame = {client.left + ct.x, client.top + ct.y, client.left + ct.x + ct.width - 1,
+                   client.top + ct.y + ct.height - 1};
+        c.client = c.frame;
+        c.visible = true;
+        c.background = ct.kind == ControlKind::Text ? kDialogGrey : 15;
+        if (first_focus == 0 && takes_focus(ct.kind)) {
+            first_focus = c.handle;
+        }
+    }
+    record({"dialog", {{"template", utf8_from_sjis(a.template_name)}}});
+
+    const WindowHandle previous_focus = focus;
+    modal.push_back(dialog);
+    waits.push_back(WaitKind::Dialog);
+    const std::uint32_t init = deliver(dialog, msg::kDialogInit, first_focus, a.init_value, true);
+    if (init != 0 && first_focus != 0 && dialog_of(focus) != dialog) {
+        set_focus(first_focus);
+    }
+    show_window(dialog, true);
+
+    bool quit_seen = false;
+    bool close_sent = false;
+    for (;;) {
+        const Window* w = find(dialog);
+        if (w == nullptr || w->ended) {
+            break;
+        }
+        if (std::optional<Queued> q = take_queued()) {
+            if (q->quit) {
+                // A quit ends the dialog; the loop outside hears it again.
+                quit_seen = true;
+                give_up_dialog(dialog, close_sent);
+                continue;
+            }
+            dispatch(q->message);
+            continue;
+        }
+        if (std::optional<platform::Message> paint = take_paint()) {
+            dispatch(*paint);
+            continue;
+        }
+        if (!idle()) {
+            give_up_dialog(dialog, close_sent);
+        }
+    }
+    const Window* w = find(dialog);
+    const std::int16_t result = w != nullptr ? w->result : 0;
+    if (w != nullptr) {
+        destroy_window(dialog);
+    }
+    modal.pop_back();
+    waits.pop_back();
+    if (find(previous_focus) != nullptr) {
+        set_focus(previous_focus);
+    }
+    if (quit_seen) {
+        queue.push_front({platform::Message{0, kQuit, 0, 0, 0, 0, 0}, true});
+    }
+    record({"dialog_end",
+            {{"template", utf8_from_sjis(a.template_name)}, {"result", std::int64_t{result}}}});
+    return result;
+}
+
+void System::Impl::give_up_dialog(WindowHandle dialog, bool& close_sent) {
+    // First as the user would leave it, so that the dialog releases what it
+    // holds; a dialog that stays open is ended with 0.
+    if (!close_sent) {
+        close_sent = true;
+        deliver(dialog, msg::kClose, 0, 0, true);
+        return;
+    }
+    end_dialog(dialog, 0);
+}
+
+void System::Impl::end_dialog(WindowHandle dialog, std::int16_t value) {
+    Window* d = find(dialog);
+    if (d == nullptr || d->kind != WindowKind::Dialog || d->ended) {
+        return;
+    }
+    d->ended = true;
+    d->result = value;
+    // The caller frees the fields' buffers right after this; keep their
+    // texts and never touch those buffers again.
+    for (const WindowHandle c : d->children) {
+        if (Window* control = find(c); control != nullptr && control->control.buffer != nullptr) {
+            control->control.text = control_text(*control);
+            control->control.buffer = nullptr;
+            control->control.buffer_size = 0;
+        }
+    }
+}
+
+void System::Impl::dialog_key(WindowHandle dialog, std::uint16_t key) {
+    const Window* d = find(dialog);
+    if (d == nullptr || d->ended) {
+        return;
+    }
+    std::uint16_t direction = 0;
+    switch (key) {
+    case 0x26: // up
+        direction = 1;
+        break;
+    case 0x25: // left
+        direction = 2;
+        break;
+    case 0x28: // down
+        direction = 3;
+        break;
+    case 0x27: // right
+    case 0x09: // tab
+        direction = 4;
+        break;
+    default:
+        break;
+    }
+    Window* focused = dialog_of(focus) == dialog ? find(focus) : nullptr;
+    if (direction != 0) {
+        const std::uint16_t id = focused != nullptr ? focused->control.id : 0;
+        deliver(dialog, msg::kFocusMove, id, direction, true);
+        return;
+    }
+    if ((key == 0x0D || key == 0x20) && focused != nullptr &&
+        focused->control.kind == ControlKind::Button) {
+        press_button(*focused);
+    }
+}
+
+void System::Impl::press_button(Window& button) {
+    const WindowHandle handle = button.handle;
+    if (button.kind == WindowKind::BarButton) {
+        post(button.parent, msg::kCommand, button.control.command, 0);
+        return;
+    }
+    const WindowHandle dialog = dialog_of(handle);
+    const std::uint16_t id = button.control.id;
+    set_focus(handle);
+    if (dialog != 0) {
+        post(dialog, msg::kCommand, id, handle);
+    }
+}
+
+} // namespace terminal

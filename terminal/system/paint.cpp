@@ -1,0 +1,171 @@
+// Paint: invalid areas, begin and end paint, window contexts, update and
+// scroll. Windows do not clip one another on this display, so whatever a
+// window paints over is repainted afterwards: the windows above it in the
+// paint order that it touched become invalid.
+
+#include "system/private/state.h"
+
+namespace terminal {
+
+using namespace sys;
+
+namespace {
+
+constexpr platform::Rect kNothing{0, 0, -1, -1};
+
+} // namespace
+
+void System::Impl::invalidate(WindowHandle window, const Box& area, bool erase) {
+    Window* w = find(window);
+    if (w == nullptr) {
+        return;
+    }
+    const Box part = intersect(area, w->frame);
+    if (part.empty()) {
+        return;
+    }
+    w->invalid = unite(w->invalid, part);
+    w->erase = w->erase || erase;
+}
+
+void System::Impl::invalidate_above(WindowHandle window, const Box& area) {
+    if (area.empty()) {
+        return;
+    }
+    bool above = false;
+    for (const WindowHandle h : paint_order()) {
+        if (h == window) {
+            above = true;
+            continue;
+        }
+        const Window* w = find(h);
+        if (above && w != nullptr && w->visible) {
+            invalidate(h, area, true);
+        }
+    }
+}
+
+void System::Impl::invalidate_under(const Box& area, WindowHandle except) {
+    for (const WindowHandle h : paint_order()) {
+        const Window* w = find(h);
+        if (h != except && w != nullptr && w->visible) {
+            invalidate(h, area, true);
+        }
+    }
+}
+
+platform::ContextHandle System::Impl::begin_paint(WindowHandle window,
+                                                  platform::PaintRecord* paint) {
+    Window* w = find(window);
+    if (w == nullptr) {
+        if (paint != nullptr) {
+            *paint = platform::PaintRecord{};
+        }
+        return 0;
+    }
+    const Box clip = w->invalid.empty() ? w->client : intersect(w->invalid, w->client);
+    if (w->erase) {
+        if (!clip.empty()) {
+            display.fill(rect_of(clip), w->background);
+        }
+        if (w->kind == WindowKind::Dialog) {
+            display.frame(rect_of(w->frame), 0);
+            display.frame(rect_of(inflate(w->frame, -1)), 10);
+        }
+    }
+    const platform::ContextHandle context =
+        display.open_window_context(rect_of(w->client), clip.empty() ? kNothing : rect_of(clip));
+    const Box painted = w->erase && w->kind == WindowKind::Dialog ? w->frame : clip;
+    contexts[context] = {window, painted};
+    w->invalid = {};
+    w->erase = false;
+    if (paint != nullptr) {
+        *paint = platform::PaintRecord{};
+        paint->context = context;
+        paint->erase = 0; // erased already
+        if (!clip.empty()) {
+            paint->area = rect_of({clip.left - w->client.left, clip.top - w->client.top,
+                                   clip.right - w->client.left, clip.bottom - w->client.top});
+        }
+    }
+    return context;
+}
+
+void System::Impl::end_paint(WindowHandle window, const platform::PaintRecord* paint) {
+    if (paint == nullptr) {
+        return;
+    }
+    const auto it = contexts.find(paint->context);
+    if (it == contexts.end() || it->second.window != window) {
+        return;
+    }
+    const Box painted = it->second.painted;
+    contexts.erase(it);
+    display.close_context(paint->context);
+    invalidate_above(window, painted);
+}
+
+void System::Impl::default_paint(WindowHandle window) {
+    platform::PaintRecord paint;
+    begin_paint(window, &paint);
+    end_paint(window, &paint);
+}
+
+void System::Impl::update(WindowHandle window) {
+    Window* w = find(window);
+    if (w == nullptr || !w->visible || w->invalid.empty()) {
+        return;
+    }
+    if (w->kind == WindowKind::Tool || w->kind == WindowKind::Dialog) {
+        deliver(window, platform::msg::kPaint, 0, 0, true);
+        if (const Window* after = find(window); after != nullptr && !after->invalid.empty()) {
+            default_paint(window);
+        }
+    } else {
+        paint_system_window(*w);
+    }
+}
+
+platform::ContextHandle System::Impl::get_context(WindowHandle window) {
+    const Window* w = find(window);
+    if (w == nullptr) {
+        return 0;
+    }
+    const platform::ContextHandle context =
+        display.open_window_context(rect_of(w->client), rect_of(w->client));
+    contexts[context] = {window, w->client};
+    return context;
+}
+
+void System::Impl::release_context(platform::ContextHandle context) {
+    const auto it = contexts.find(context);
+    if (it == contexts.end()) {
+        return;
+    }
+    const OpenContext open = it->second;
+    contexts.erase(it);
+    display.close_context(context);
+    invalidate_above(open.window, open.painted);
+}
+
+void System::Impl::scroll(const platform::args::Scroll& a) {
+    const Window* w = find(a.window);
+    if (w == nullptr) {
+        return;
+    }
+    Box area = w->client;
+    if (a.rect != nullptr) {
+        const Box local = box_of(*a.rect);
+        area = intersect(w->client, {local.left + w->client.left, local.top + w->client.top,
+                                     local.right + w->client.left, local.bottom + w->client.top});
+    }
+    if (area.empty() || a.dy == 0) {
+        return;
+    }
+    // The caller fills what the move uncovered (the console does at once),
+    // so it is not marked for a later paint that would wipe fresh output.
+    display.scroll(rect_of(area), a.dy);
+    invalidate_above(a.window, area);
+}
+
+} // namespace terminal
