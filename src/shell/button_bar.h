@@ -1,6 +1,6 @@
 #pragma once
 // The title area's button bar: one Help button whose press sends the main
-// window command 0x4B9. The table handed to the system is 28 bytes: a
+// window command 0x4B9. The table handed over is 28 bytes: a
 // 16-bit count, one entry (a 10-byte label and its 16-bit command) and 14
 // zero bytes.
 

@@ -19,7 +19,7 @@ constexpr std::uint16_t kMessage504 = 0x504;
 constexpr std::uint16_t kMessage505 = 0x505;
 constexpr std::uint16_t kMessage535 = 0x535;
 
-// A short fixed busy pause the system asks for with 0x535.
+// A short fixed busy pause the terminal asks for with 0x535.
 void busy_pause() {
     volatile std::uint8_t sink = 0;
     for (std::uint8_t i = 0; i < 128; ++i) {
@@ -81,7 +81,7 @@ std::uint32_t main_window_procedure(platform::WindowHandle window, std::uint16_t
 }
 
 // FIXME: hand the message to the title bar once it exists; until then it
-// goes straight to the system's default procedure.
+// goes straight to the terminal's default procedure.
 std::uint32_t pass_on(platform::WindowHandle window, std::uint16_t message, std::uint16_t wparam,
                       platform::LParam lparam) {
     return platform::svc::default_procedure(window, message, wparam, lparam);

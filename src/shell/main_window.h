@@ -20,7 +20,7 @@ std::uint32_t main_window_procedure(platform::WindowHandle window, std::uint16_t
                                     std::uint16_t wparam, platform::LParam lparam);
 
 // Hands a message the window does not consume to the title bar, which
-// passes what it does not draw on to the system's default procedure.
+// passes what it does not draw on to the terminal's default procedure.
 std::uint32_t pass_on(platform::WindowHandle window, std::uint16_t message, std::uint16_t wparam,
                       platform::LParam lparam);
 

@@ -2,7 +2,7 @@
 // The tool's numbered user messages and the message box that shows them.
 // The table is one block of 45 slots of 120 bytes; slot n holds message n
 // as NUL-terminated Shift-JIS, zero-filled (slot 0 stays empty). Every
-// error, warning and question the tool puts to the user goes through here.
+// error, warning and question the tool asks the user goes through here.
 
 #include "platform/types.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The process-wide values of one run: the command line as kept by the
-// entry, the handles the system gave it and what the start-up allocated.
+// entry, the handles the terminal gave it and what the start-up allocated.
 // Every area reads them; only the entry and the start-up write them.
 
 #include "platform/types.h"
