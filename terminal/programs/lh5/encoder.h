@@ -1,0 +1,38 @@
+#pragma once
+// The -lh5- compressor: LZSS over an 8 KiB sliding dictionary (hash chains,
+// lazy matching), its tokens coded in blocks, each with its own Huffman
+// trees for literals and lengths, positions and code lengths. Block limits
+// are chosen by comparing the coded size of neighbouring token runs.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace lh5 {
+
+inline constexpr std::size_t kDictionaryBytes = 8192;
+inline constexpr std::size_t kMaxMatch = 256;
+inline constexpr std::size_t kMinMatch = 3;
+// Positions are kept in 32 bits.
+inline constexpr std::size_t kMaxInputBytes = 0x7FFF0000;
+
+struct EncoderSettings {
+    std::uint16_t max_chain = 96;    // candidates looked at per position
+    std::uint16_t good_length = 24;  // a match this long quarters the chain of the next look
+    std::uint16_t lazy_length = 48;  // a match this long is taken without a lazy look
+    std::uint16_t nice_length = 160; // a match this long ends the search
+    std::uint16_t far_three = 2048;  // a 3-byte match farther than this costs more than literals
+    std::uint16_t segment_tokens = 4096; // granularity of block splitting
+};
+
+// Called now and then with the count of input bytes parsed so far.
+using ProgressFn = void (*)(void* context, std::size_t done_bytes);
+
+// Appends the -lh5- stream of `data` to `out`. Returns false only when the
+// input is larger than kMaxInputBytes.
+bool encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out,
+            const EncoderSettings& settings = {}, ProgressFn progress = nullptr,
+            void* context = nullptr);
+
+} // namespace lh5

@@ -1,0 +1,64 @@
+#pragma once
+// Writes bits most significant first, as the -lh5- decoder reads them. Bytes
+// gather in a small buffer that is appended to the output when full.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace lh5::detail {
+
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<std::uint8_t>& out) : m_out(out) {}
+    BitWriter(const BitWriter&) = delete;
+    BitWriter& operator=(const BitWriter&) = delete;
+    ~BitWriter() { drain(); }
+
+    // Appends the low `count` bits of `value` (count <= 32).
+    void put(unsigned count, std::uint32_t value) {
+        m_acc = (m_acc << count) | (value & ((std::uint64_t{1} << count) - 1));
+        m_bits += count;
+        if (m_bits >= 32) {
+            m_bits -= 32;
+            const auto v = static_cast<std::uint32_t>(m_acc >> m_bits);
+            if (m_used + 4 > m_buffer.size()) {
+                drain();
+            }
+            m_buffer[m_used] = static_cast<std::uint8_t>(v >> 24);
+            m_buffer[m_used + 1] = static_cast<std::uint8_t>(v >> 16);
+            m_buffer[m_used + 2] = static_cast<std::uint8_t>(v >> 8);
+            m_buffer[m_used + 3] = static_cast<std::uint8_t>(v);
+            m_used += 4;
+        }
+    }
+
+    // Pads the last byte with zero bits and hands everything to the output.
+    void flush() {
+        drain();
+        while (m_bits >= 8) {
+            m_bits -= 8;
+            m_out.push_back(static_cast<std::uint8_t>(m_acc >> m_bits));
+        }
+        if (m_bits > 0) {
+            m_out.push_back(static_cast<std::uint8_t>(m_acc << (8 - m_bits)));
+            m_bits = 0;
+        }
+        m_acc = 0;
+    }
+
+private:
+    void drain() {
+        m_out.insert(m_out.end(), m_buffer.begin(),
+                     m_buffer.begin() + static_cast<std::ptrdiff_t>(m_used));
+        m_used = 0;
+    }
+
+    std::vector<std::uint8_t>& m_out;
+    std::array<std::uint8_t, 16384> m_buffer{};
+    std::size_t m_used = 0;
+    std::uint64_t m_acc = 0;
+    unsigned m_bits = 0;
+};
+
+} // namespace lh5::detail

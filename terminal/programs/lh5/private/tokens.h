@@ -1,0 +1,36 @@
+#pragma once
+// A parsed token: the symbol of the literal/length tree in the high half
+// (0-255 a literal byte, 256-509 a match of length symbol - 253) and, for
+// matches, the offset (distance - 1) in the low half.
+
+#include <bit>
+#include <cstdint>
+
+namespace lh5::detail {
+
+inline constexpr unsigned kLiteralSymbols = 510; // NC
+inline constexpr unsigned kPositionSymbols = 14; // NP: offset bit lengths 0-13
+inline constexpr unsigned kLengthSymbols = 19;   // NT: code lengths 0-16 and three zero-run codes
+inline constexpr unsigned kMaxCodeBits = 16;
+
+using Token = std::uint32_t;
+
+constexpr Token literal_token(std::uint8_t byte) {
+    return static_cast<Token>(byte) << 16;
+}
+constexpr Token match_token(unsigned length, unsigned distance) {
+    return (static_cast<Token>(length + 253) << 16) | static_cast<Token>(distance - 1);
+}
+constexpr unsigned token_symbol(Token t) {
+    return t >> 16;
+}
+constexpr unsigned token_offset(Token t) {
+    return t & 0xFFFFU;
+}
+
+// Bit length of an offset: the position tree's symbol.
+constexpr unsigned offset_symbol(unsigned offset) {
+    return static_cast<unsigned>(std::bit_width(offset));
+}
+
+} // namespace lh5::detail

@@ -1,0 +1,144 @@
+#include "lh5/encoder.h"
+#include "lzh_reader.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes random_bytes(std::size_t n, std::uint32_t seed) {
+    std::mt19937 gen(seed);
+    Bytes out(n);
+    for (auto& b : out) {
+        b = static_cast<std::uint8_t>(gen());
+    }
+    return out;
+}
+
+Bytes text_bytes(std::size_t n) {
+    static const char* const kWords[] = {"archive ", "member ",  "header ", "window ",
+                                         "tree ",    "length\n", "offset ", "block "};
+    std::mt19937 gen(7);
+    std::string s;
+    while (s.size() < n) {
+        s += kWords[gen() % 8];
+    }
+    s.resize(n);
+    return Bytes(s.begin(), s.end());
+}
+
+// Repeats a random pattern of `period` bytes: matches lie exactly that far back.
+Bytes periodic(std::size_t period, std::size_t n) {
+    const Bytes pattern = random_bytes(period, 99);
+    Bytes out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = pattern[i % period];
+    }
+    return out;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::function<Bytes()> make;
+};
+
+// Each input stresses one part of the coder: trees of one or two symbols,
+// the longest matches, the farthest distance and one beyond it, blocks that
+// must be cut at the token limit, a change of statistics within the data.
+const Case kCases[] = {
+    {"one byte", [] { return Bytes{0x41}; }},
+    {"two bytes",
+     [] {
+         return Bytes{0x00, 0xFF};
+     }},
+    {"two neighbouring byte values",
+     [] {
+         return Bytes{0x00, 0x01};
+     }},
+    {"every byte value once",
+     [] {
+         Bytes b(256);
+         for (std::size_t i = 0; i < 256; ++i) {
+             b[i] = static_cast<std::uint8_t>(i);
+         }
+         return b;
+     }},
+    {"one symbol repeated", [] { return Bytes(1 << 20, 0x00); }},
+    {"two symbols alternating", [] { return periodic(2, 5000); }},
+    {"matches of 255 to 257 bytes",
+     [] {
+         return concat({Bytes(255, 'a'), Bytes{'x'}, Bytes(256, 'a'), Bytes{'y'}, Bytes(257, 'a')});
+     }},
+    {"period of the whole dictionary", [] { return periodic(8192, 100000); }},
+    {"period one beyond the dictionary", [] { return periodic(8193, 100000); }},
+    {"text", [] { return text_bytes(300000); }},
+    {"incompressible, more than one block of literals", [] { return random_bytes(200000, 1); }},
+    {"text, noise, text",
+     [] {
+         return concat({text_bytes(50000), random_bytes(70000, 2), text_bytes(90000)});
+     }},
+};
+
+TEST(Lh5Encoder, RoundTripsThroughLibarchive) {
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Bytes data = c.make();
+        const auto members = lh5_test::read_archive(lh5_test::lh5_archive(data, "DATA.BIN"));
+        ASSERT_TRUE(members.has_value());
+        ASSERT_EQ(members->size(), 1U);
+        EXPECT_EQ(members->front().name, "DATA.BIN");
+        EXPECT_EQ(members->front().data, data);
+    }
+}
+
+TEST(Lh5Encoder, RoundTripsThroughLhasa) {
+    const auto dir = std::filesystem::temp_directory_path() / "lh5_lhasa_test";
+    std::filesystem::create_directories(dir);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Bytes data = c.make();
+        const Bytes archive = lh5_test::lh5_archive(data, "DATA.BIN");
+        const auto path = dir / "t.lzh";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()),
+                   static_cast<std::streamsize>(archive.size()));
+        const std::string out = (dir / "out.bin").string();
+        // lhasa's test command checks the CRC and exits nonzero on a mismatch.
+        const std::string cmd = "lhasa tq " + path.string() + " >/dev/null 2>&1 && lhasa pq " +
+                                path.string() + " > " + out + " 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(out, std::ios::binary);
+        const Bytes back((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(back, data);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Lh5Encoder, FindsTheRedundancyThatIsThere) {
+    Bytes packed;
+    ASSERT_TRUE(lh5::encode(Bytes(1 << 20, 0x00), packed));
+    EXPECT_LT(packed.size(), 1U << 12); // 1 MiB of zeros: matches of 256 throughout
+    packed.clear();
+    ASSERT_TRUE(lh5::encode(text_bytes(300000), packed));
+    EXPECT_LT(packed.size(), 300000U / 4); // eight words: far below a byte a character
+    packed.clear();
+    ASSERT_TRUE(lh5::encode(Bytes{}, packed));
+    EXPECT_TRUE(packed.empty());
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Test helpers: wraps a compressed stream in an LZH archive in memory and
+// reads it back with libarchive, the library the terminal extracts with.
+
+#include "lh5/header.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lh5_test {
+
+std::vector<std::uint8_t> archive_of(const lh5::MemberHeader& header,
+                                     const std::vector<std::uint8_t>& data);
+
+// One member as libarchive reads it; nullopt when libarchive reports any
+// error or warning (a CRC mismatch among them).
+struct ReadMember {
+    std::string name;
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;
+    std::vector<std::uint8_t> data;
+};
+std::optional<std::vector<ReadMember>> read_archive(const std::vector<std::uint8_t>& archive);
+
+// Compresses `data` into a one-member archive named `name` (level 2).
+std::vector<std::uint8_t> lh5_archive(const std::vector<std::uint8_t>& data,
+                                      const std::string& name, std::uint8_t level = 2);
+
+} // namespace lh5_test
