@@ -2,7 +2,7 @@
 
 #include "dos_names.h"
 #include "machine/store_layout.h"
-#include "resources/help.h"
+#include "store_commands.h"
 #include "tool_run.h"
 #include "user/answers.h"
 
@@ -22,22 +22,6 @@ namespace {
 constexpr std::string_view kDemoAnswers = "# the demo's user\n"
                                           "close\n";
 
-int store_init(const fs::path& dir, std::ostream& out, std::ostream& err) {
-    if (!terminal::is_fresh_store_folder(dir)) {
-        err << "zorvelt: " << dir.string()
-            << " exists and is not empty; give a new or empty folder for the store\n";
-        return kStatusUsage;
-    }
-    const std::string error =
-        terminal::create_store_layout(dir, terminal::Settings{}, terminal::help_file_bytes());
-    if (!error.empty()) {
-        err << "zorvelt: " << error << "\n";
-        return kStatusNoTerminal;
-    }
-    out << "made a terminal store in " << dir.string() << "\n";
-    return kStatusDone;
-}
-
 // The store a run works on: --store, or the per-user one made on first use.
 std::optional<fs::path> resolve_store(const Request& r, std::ostream& out, std::ostream& err) {
     if (!r.store.empty()) {
@@ -50,7 +34,7 @@ std::optional<fs::path> resolve_store(const Request& r, std::ostream& out, std::
     }
     std::error_code ec;
     if (!fs::exists(store / "terminal.conf", ec)) {
-        if (store_init(store, out, err) != kStatusDone) {
+        if (init_store_folder(store, out, err) != kStatusDone) {
             return std::nullopt;
         }
     }
@@ -82,7 +66,7 @@ std::optional<fs::path> demo_store(const Request& r, std::ostream& out, std::ost
         }
         store = pattern;
     }
-    if (store_init(store, out, err) != kStatusDone) {
+    if (init_store_folder(store, out, err) != kStatusDone) {
         return std::nullopt;
     }
     return store;
@@ -103,16 +87,20 @@ fs::path default_store_folder() {
 int run_request(const Request& r, const Launch& launch, std::ostream& out, std::ostream& err) {
     switch (r.command) {
     case Command::StoreInit:
-        return store_init(r.init_dir, out, err);
+        return init_store_folder(r.init_dir, out, err);
     case Command::StoreSync:
-    case Command::StoreList:
+    case Command::StoreList: {
         if (const DosName folder = check_store_folder(r.folder); !folder.sjis) {
             err << "zorvelt: " << folder.error << "\n";
             return kStatusUsage;
         }
-        err << "zorvelt: store " << (r.command == Command::StoreSync ? "sync" : "list")
-            << " is not available yet: the document store is not built in\n";
-        return kStatusNoTerminal;
+        const auto store = resolve_store(r, out, err);
+        if (!store) {
+            return kStatusNoTerminal;
+        }
+        return r.command == Command::StoreSync ? sync_store_folder(*store, r.folder, out, err)
+                                               : list_store_folder(*store, r.folder, out, err);
+    }
     case Command::Compress:
     case Command::Decompress:
     case Command::Register: {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -98,6 +100,77 @@ TEST_F(StoreInit, TheClockFindsTheChosenCity) {
     const std::string user = read_file(m_root / "D/SYS/userct.dat");
     ASSERT_EQ(user.size() % 41, 0U);
     EXPECT_EQ(user[0], '9') << "user cities have codes beginning with 9";
+}
+
+std::uint32_t u32_at(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + i])) << (8 * i);
+    }
+    return v;
+}
+
+std::string cut_at_nul(const std::string& field) {
+    return field.substr(0, field.find('\0'));
+}
+
+// The information files as the terminal lays them out: an 8-byte header
+// (magic, count), then 13-byte folder or 75-byte document records.
+TEST_F(StoreInit, RegistersTheSampleFoldersAndDocuments) {
+    ASSERT_EQ(init(m_root), 0) << m_err.str();
+
+    const std::string folders = read_file(m_root / "D/DATA/DATAINFO.SYS");
+    ASSERT_GE(folders.size(), 8U);
+    EXPECT_EQ(folders.substr(0, 4), "AFCD");
+    const std::uint32_t folder_count = u32_at(folders, 4);
+    ASSERT_EQ(folders.size(), 8 + 13 * folder_count);
+    std::set<std::string> names;
+    for (std::uint32_t i = 0; i < folder_count; ++i) {
+        names.insert(cut_at_nul(folders.substr(8 + 13 * i, 13)));
+    }
+    // Shift-JIS of 送信BOX, 受信BOX and システム (iconv CP932).
+    for (const char* folder : {"MAIL",
+                               "\x91\x97\x90\x4D"
+                               "BOX",
+                               "\x8E\xF3\x90\x4D"
+                               "BOX",
+                               "\x83\x56\x83\x58\x83\x65\x83\x80"}) {
+        EXPECT_EQ(names.count(folder), 1U) << folder;
+    }
+    for (const char* empty : {"D/DATA/送信BOX/DIRINFO.SYS", "D/DATA/受信BOX/DIRINFO.SYS",
+                              "D/DATA/システム/DIRINFO.SYS"}) {
+        EXPECT_EQ(read_file(m_root / empty), std::string("AFCH\0\0\0\0", 8)) << empty;
+    }
+    EXPECT_EQ(read_file(m_root / "A/DATA/DATAINFO.SYS"), std::string("AFCD\0\0\0\0", 8));
+
+    const std::string documents = read_file(m_root / "D/DATA/MAIL/DIRINFO.SYS");
+    ASSERT_GE(documents.size(), 8U);
+    EXPECT_EQ(documents.substr(0, 4), "AFCH");
+    const std::uint32_t count = u32_at(documents, 4);
+    ASSERT_EQ(documents.size(), 8 + 75 * count);
+    std::map<std::string, std::string> titles;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string record = documents.substr(8 + 75 * i, 75);
+        titles[cut_at_nul(record.substr(0, 13))] = cut_at_nul(record.substr(13, 31));
+        EXPECT_EQ(record[70], 0) << "not hidden";
+    }
+    ASSERT_EQ(titles.size(), 3U);
+    std::map<std::string, std::string> kinds;
+    for (const auto& [name, title] : titles) {
+        const std::string extension = name.substr(name.find('.') + 1);
+        kinds[extension] = name;
+        EXPECT_FALSE(title.empty()) << name;
+        EXPECT_NE(title.front(), '(') << name << " has a title of its own";
+        EXPECT_TRUE(fs::exists(m_root / "D/DATA/MAIL" / name)) << name;
+    }
+    ASSERT_EQ(kinds.size(), 3U);
+    ASSERT_TRUE(kinds.count("TXT") && kinds.count("UST") && kinds.count("MEM"));
+    // The titles of UST and MEM documents are those inside the files.
+    const std::string ust = read_file(m_root / "D/DATA/MAIL" / kinds["UST"]);
+    EXPECT_EQ(cut_at_nul(ust.substr(12, 30)), titles[kinds["UST"]]);
+    const std::string mem = read_file(m_root / "D/DATA/MAIL" / kinds["MEM"]);
+    EXPECT_EQ(cut_at_nul(mem.substr(1, 30)), titles[kinds["MEM"]]);
+    EXPECT_FALSE(read_file(m_root / "D/DATA/ZORVELT/ZORVELT.UHP").empty()) << "the help text";
 }
 
 TEST_F(StoreInit, RefusesAFolderThatHoldsSomething) {

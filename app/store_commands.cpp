@@ -1,0 +1,204 @@
+#include "store_commands.h"
+
+#include "docstore/listing.h"
+#include "docstore/store.h"
+#include "docstore/sync.h"
+#include "dos_names.h"
+#include "machine/store_layout.h"
+#include "resources/help.h"
+#include "storage/far_memory.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<terminal::Machine> boot(const fs::path& store, std::ostream& err) {
+    terminal::MachineOptions options;
+    options.store = store;
+    std::string error;
+    std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
+    if (!machine) {
+        err << "zorvelt: " << error << "\n";
+    }
+    return machine;
+}
+
+std::optional<std::string> store_folder(const std::string& folder, std::ostream& err) {
+    const DosName checked = check_store_folder(folder);
+    if (!checked.sjis) {
+        err << "zorvelt: " << checked.error << "\n";
+    }
+    return checked.sjis;
+}
+
+// A text field of `size` bytes that may fill it without a NUL.
+std::string field_text(const char* text, std::size_t size) {
+    std::size_t n = 0;
+    while (n < size && text[n] != '\0') {
+        ++n;
+    }
+    return std::string(text, n);
+}
+
+std::string dos_date_time(std::uint16_t date, std::uint16_t time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", 1980U + (date >> 9U),
+                  (date >> 5U) & 0x0FU, date & 0x1FU, time >> 11U, (time >> 5U) & 0x3FU);
+    return text;
+}
+
+// The documents of a folder, or the store's code.
+struct Listing {
+    std::uint16_t code = 0;
+    std::uint16_t count = 0;
+    docstore::DocumentEntry* entries = nullptr;
+    Listing() = default;
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+    ~Listing() { storage::release_far_block(&entries); }
+};
+
+void list_folder(const std::string& sjis_folder, Listing& listing) {
+    listing.code =
+        docstore::list_documents(sjis_folder.c_str(), "", &listing.count, &listing.entries, 1);
+}
+
+// The folder must be on the disk: the store would list a missing one as
+// empty and make records nowhere.
+bool folder_exists(terminal::Machine& machine, const std::string& sjis_folder,
+                   const std::string& folder, std::ostream& err) {
+    std::uint8_t attributes = 0;
+    if (machine.dos().get_attributes(sjis_folder.c_str(), attributes) != 0 ||
+        (attributes & platform::attribute::kDirectory) == 0) {
+        err << "zorvelt: there is no folder " << folder << " in the store\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string store_code_text(std::uint16_t code) {
+    namespace c = docstore::store_code;
+    switch (code) {
+    case c::kOk:
+        return "done";
+    case c::kNoMemory:
+        return "not enough memory for the working list";
+    case c::kMissing:
+        return "the folder or a file is missing, or an information file is damaged";
+    case c::kNoSpace:
+        return "not enough free space on the drive";
+    case c::kExists:
+        return "the document exists already";
+    case c::kReadFailed:
+        return "a read failed";
+    case c::kWriteFailed:
+        return "a write failed";
+    case c::kNoDataFolder:
+        return "the drive has no DATA folder";
+    case c::kTooManyRecords:
+        return "the folder would hold more than 500 documents";
+    case c::kReservedName:
+        return "the name is one of the store's own";
+    case c::kCloseFailed:
+        return "a file could not be closed";
+    default:
+        return "store error " + std::to_string(code);
+    }
+}
+
+int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err) {
+    if (!terminal::is_fresh_store_folder(dir)) {
+        err << "zorvelt: " << dir.string()
+            << " exists and is not empty; give a new or empty folder for the store\n";
+        return kStatusUsage;
+    }
+    std::string error =
+        terminal::create_store_layout(dir, terminal::Settings{}, terminal::help_file_bytes());
+    if (error.empty()) {
+        if (std::unique_ptr<terminal::Machine> machine = boot(dir, err)) {
+            error = add_sample_documents(*machine);
+        } else {
+            return kStatusNoTerminal;
+        }
+    }
+    if (!error.empty()) {
+        err << "zorvelt: " << error << "\n";
+        return kStatusNoTerminal;
+    }
+    out << "made a terminal store in " << dir.string() << " (samples in D:\\DATA\\MAIL)\n";
+    return kStatusDone;
+}
+
+int sync_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+                      std::ostream& err) {
+    const std::optional<std::string> sjis = store_folder(folder, err);
+    if (!sjis) {
+        return kStatusUsage;
+    }
+    std::unique_ptr<terminal::Machine> machine = boot(store, err);
+    if (!machine) {
+        return kStatusNoTerminal;
+    }
+    if (!folder_exists(*machine, *sjis, folder, err)) {
+        return kStatusNoTerminal;
+    }
+    docstore::reset_store_state();
+    docstore::init_store();
+    Listing before;
+    list_folder(*sjis, before);
+    if (const std::uint16_t code = docstore::sync_documents(sjis->c_str()); code != 0) {
+        err << "zorvelt: cannot synchronise " << folder << ": " << store_code_text(code) << "\n";
+        return kStatusNoTerminal;
+    }
+    Listing after;
+    list_folder(*sjis, after);
+    out << folder << ": " << after.count << " documents registered";
+    if (before.code == 0 && after.count >= before.count) {
+        out << " (" << after.count - before.count << " new)";
+    }
+    out << "\n";
+    return kStatusDone;
+}
+
+int list_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+                      std::ostream& err) {
+    const std::optional<std::string> sjis = store_folder(folder, err);
+    if (!sjis) {
+        return kStatusUsage;
+    }
+    std::unique_ptr<terminal::Machine> machine = boot(store, err);
+    if (!machine) {
+        return kStatusNoTerminal;
+    }
+    if (!folder_exists(*machine, *sjis, folder, err)) {
+        return kStatusNoTerminal;
+    }
+    docstore::reset_store_state();
+    docstore::init_store();
+    Listing listing;
+    list_folder(*sjis, listing);
+    if (listing.code != 0) {
+        err << "zorvelt: cannot list " << folder << ": " << store_code_text(listing.code) << "\n";
+        return kStatusNoTerminal;
+    }
+    out << folder << ": " << listing.count << (listing.count == 1 ? " document\n" : " documents\n");
+    for (std::uint16_t i = 0; i < listing.count; ++i) {
+        const docstore::DocumentEntry& e = listing.entries[i];
+        char head[64];
+        std::snprintf(head, sizeof head, "%-12s %8lu  %s  ",
+                      field_text(e.record.name, sizeof e.record.name).c_str(),
+                      static_cast<unsigned long>(e.size), dos_date_time(e.date, e.time).c_str());
+        out << head << sjis_to_utf8(field_text(e.record.title, sizeof e.record.title))
+            << (e.record.hidden == 1 ? "  (hidden)" : "") << "\n";
+    }
+    return kStatusDone;
+}
+
+} // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+// The store commands around a job, built on the tool's own store
+// operations run on the terminal's DOS: a fresh store with its sample
+// documents, registering the files of a folder that have no record, and
+// listing a folder's documents with title, size and date.
+
+#include "launcher.h"
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace app {
+
+// `store init DIR`: the layout, then the samples. Returns the exit status.
+int init_store_folder(const std::filesystem::path& dir, std::ostream& out, std::ostream& err);
+
+// `store sync FOLDER` and `store list FOLDER`, `folder` in UTF-8.
+int sync_store_folder(const std::filesystem::path& store, const std::string& folder,
+                      std::ostream& out, std::ostream& err);
+int list_store_folder(const std::filesystem::path& store, const std::string& folder,
+                      std::ostream& out, std::ostream& err);
+
+// Puts the sample folders and documents on a fresh store's main unit and
+// registers them; empty on success, else what failed.
+std::string add_sample_documents(terminal::Machine& machine);
+
+// What a store operation's result code means, for the user.
+std::string store_code_text(std::uint16_t code);
+
+} // namespace app

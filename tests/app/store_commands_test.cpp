@@ -1,0 +1,72 @@
+// `store sync` and `store list` on a fresh store: a file put into a folder
+// behind the store's back gets a record, and the listing shows titles in
+// UTF-8 with size and date.
+
+#include "launcher.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoreCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() /
+                 ("zorvelt-storecmd-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+        ASSERT_EQ(run(app::Command::StoreInit, ""), 0) << m_err.str();
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    int run(app::Command command, const std::string& folder) {
+        app::Request r;
+        r.command = command;
+        r.store = m_root.string();
+        r.init_dir = m_root.string();
+        r.folder = folder;
+        m_out.str("");
+        m_err.str("");
+        return app::run_request(r, app::Launch{}, m_out, m_err);
+    }
+
+    fs::path m_root;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+TEST_F(StoreCommands, SyncRegistersANewFileAndListShowsIt) {
+    ASSERT_EQ(run(app::Command::StoreList, "D:\\DATA\\MAIL"), 0) << m_err.str();
+    EXPECT_EQ(m_out.str().find("X.TXT"), std::string::npos);
+    EXPECT_NE(m_out.str().find("買い物メモ"), std::string::npos) << m_out.str();
+
+    std::ofstream(m_root / "D/DATA/MAIL/X.TXT", std::ios::binary) << "hello\r\n";
+    ASSERT_EQ(run(app::Command::StoreSync, "D:\\DATA\\MAIL"), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("1 new"), std::string::npos) << m_out.str();
+
+    ASSERT_EQ(run(app::Command::StoreList, "d:\\data\\mail"), 0) << m_err.str();
+    // A text file without a title of its own is listed by its bracketed name.
+    const std::regex row(R"(X\.TXT +7  \d{4}-\d\d-\d\d \d\d:\d\d  \(X\.TXT\))");
+    EXPECT_TRUE(std::regex_search(m_out.str(), row)) << m_out.str();
+
+    ASSERT_EQ(run(app::Command::StoreSync, "D:\\DATA\\MAIL"), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("0 new"), std::string::npos) << "a second sync adds nothing";
+}
+
+TEST_F(StoreCommands, RefusesFoldersItCannotUse) {
+    for (app::Command command : {app::Command::StoreSync, app::Command::StoreList}) {
+        EXPECT_EQ(run(command, "D:\\MAIL"), 2);
+        EXPECT_EQ(run(command, "D:\\DATA\\A|B"), 2);
+        EXPECT_EQ(run(command, "D:\\DATA\\NOPE"), 1);
+        EXPECT_NE(m_err.str().find("no folder"), std::string::npos) << m_err.str();
+        EXPECT_FALSE(fs::exists(m_root / "D/DATA/NOPE"));
+    }
+}
+
+} // namespace
