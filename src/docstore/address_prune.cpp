@@ -121,9 +121,8 @@ std::uint16_t delete_unreferenced(const char* folder, const detail::GrowList& ke
     }
     detail::GrowList doomed;
     platform::FindData entry{};
-    for (std::uint16_t found =
-             platform::dos().find_first(pattern, platform::attribute::kNormal, entry);
-         found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
+    std::uint16_t found = platform::dos().find_first(pattern, platform::attribute::kNormal, entry);
+    for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
         detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
         if (name[0] == '\0' || referenced(kept, count, name)) {
@@ -135,6 +134,12 @@ std::uint16_t delete_unreferenced(const char* folder, const detail::GrowList& ke
         }
         detail::copy_bytes(static_cast<char*>(doomed.block) + doomed.bytes - kNameBytes, name,
                            kNameBytes);
+    }
+    if (!detail::search_ended(found)) {
+        // Nothing is deleted on the strength of a search that broke off.
+        detail::release_list(doomed);
+        set_store_error(store_code::kReadFailed);
+        return store_code::kReadFailed;
     }
     for (std::uint32_t at = 0; at < doomed.bytes; at += kNameBytes) {
         char path[kPathBytes];

@@ -3,6 +3,7 @@
 #include "docstore/private/bytes.h"
 #include "docstore/private/close_gaps.h"
 #include "docstore/private/far_block.h"
+#include "docstore/private/files.h"
 #include "docstore/store.h"
 #include "storage/sjis_text.h"
 
@@ -118,9 +119,8 @@ std::uint16_t attach_file_info(const char* path, std::uint16_t* count, DocumentE
     }
     std::uint16_t matched = 0;
     platform::FindData entry{};
-    for (std::uint16_t found =
-             platform::dos().find_first(path, platform::attribute::kNormal, entry);
-         found == platform::dos_error::kNone && matched < n;
+    std::uint16_t found = platform::dos().find_first(path, platform::attribute::kNormal, entry);
+    for (; found == platform::dos_error::kNone && matched < n;
          found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
         detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
@@ -138,6 +138,11 @@ std::uint16_t attach_file_info(const char* path, std::uint16_t* count, DocumentE
                 break;
             }
         }
+    }
+    if (found != platform::dos_error::kNone && !detail::search_ended(found)) {
+        set_store_error(store_code::kReadFailed);
+        detail::release_block(&marks);
+        return store_code::kReadFailed;
     }
     if (matched == 0) {
         detail::release_block(&marks);

@@ -3,6 +3,7 @@
 #include "docstore/private/bytes.h"
 #include "docstore/private/close_gaps.h"
 #include "docstore/private/far_block.h"
+#include "docstore/private/files.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "platform/sjis.h"
@@ -108,9 +109,8 @@ std::uint16_t keep_existing_folders(const char* path, std::uint16_t* count, Fold
     }
     std::uint16_t matched = 0;
     platform::FindData entry{};
-    for (std::uint16_t found =
-             platform::dos().find_first(path, platform::attribute::kDirectory, entry);
-         found == platform::dos_error::kNone && matched < n;
+    std::uint16_t found = platform::dos().find_first(path, platform::attribute::kDirectory, entry);
+    for (; found == platform::dos_error::kNone && matched < n;
          found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
         detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
@@ -125,6 +125,11 @@ std::uint16_t keep_existing_folders(const char* path, std::uint16_t* count, Fold
                 break;
             }
         }
+    }
+    if (found != platform::dos_error::kNone && !detail::search_ended(found)) {
+        set_store_error(store_code::kReadFailed);
+        detail::release_block(&marks);
+        return store_code::kReadFailed;
     }
     if (matched == 0) {
         detail::release_block(&marks);

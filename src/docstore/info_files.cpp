@@ -85,7 +85,12 @@ std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t
         return bad_folder(path);
     }
 
-    if (!detail::exists_as_file(info)) {
+    const detail::Presence presence = detail::probe(info);
+    if (presence == detail::Presence::Failed) {
+        set_store_error(store_code::kReadFailed);
+        return store_code::kReadFailed;
+    }
+    if (presence != detail::Presence::File) {
         set_store_error(store_code::kMissing);
         std::uint16_t result = create_info_file(info, top_flag);
         if (result != store_code::kOk) {
@@ -159,9 +164,14 @@ std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t
 }
 
 std::uint16_t create_info_file(const char* path, std::uint16_t top) {
-    if (detail::exists_as_file(path)) {
+    const detail::Presence presence = detail::probe(path);
+    if (presence == detail::Presence::File) {
         set_store_error(store_code::kExists);
         return store_code::kExists;
+    }
+    if (presence == detail::Presence::Failed) {
+        set_store_error(store_code::kMissing);
+        return store_code::kMissing;
     }
     if (free_bytes(detail::dos_drive_of(path)) < kInfoHeaderBytes) {
         set_store_error(store_code::kNoSpace);
@@ -200,7 +210,12 @@ std::uint16_t open_address_info(const char* folder, platform::FileHandle* file,
     }
     platform::FileHandle handle = 0;
     std::uint8_t header[kInfoHeaderBytes];
-    if (detail::exists_as_file(path)) {
+    const detail::Presence presence = detail::probe(path);
+    if (presence == detail::Presence::Failed) {
+        set_store_error(store_code::kReadFailed);
+        return store_code::kReadFailed;
+    }
+    if (presence == detail::Presence::File) {
         if (platform::dos().open(path, platform::open_mode::kReadWrite, handle) !=
             platform::dos_error::kNone) {
             set_store_error(store_code::kReadFailed);

@@ -123,10 +123,15 @@ std::uint16_t sync_documents(const char* folder) {
         return result;
     }
     // A failed append still leaves the address links to be pruned against
-    // the records the file holds.
-    append_records(file, records, lists.count, lists, folder, SyncMode::Documents);
+    // the records the file holds; it is reported all the same, since the
+    // folder's files are then not all registered.
+    const std::uint16_t appended =
+        append_records(file, records, lists.count, lists, folder, SyncMode::Documents);
     release_sync_lists(lists);
     result = prune_address_info(folder, file);
+    if (result == store_code::kOk) {
+        result = appended;
+    }
     return close_with(file, result);
 }
 

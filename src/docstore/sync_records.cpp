@@ -77,8 +77,8 @@ std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const cha
     const std::uint8_t mask =
         mode == SyncMode::Folders ? platform::attribute::kDirectory : platform::attribute::kNormal;
     platform::FindData entry{};
-    for (std::uint16_t found = platform::dos().find_first(pattern, mask, entry);
-         found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
+    std::uint16_t found = platform::dos().find_first(pattern, mask, entry);
+    for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
         detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
         storage::upper_case_bounded(name, static_cast<std::uint16_t>(sizeof name));
@@ -97,6 +97,12 @@ std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const cha
         if (!matched && !add_sync_name(lists, name)) {
             return store_code::kNoMemory;
         }
+    }
+    // A search that broke off would make every record not yet seen look
+    // stale and lose it.
+    if (!detail::search_ended(found)) {
+        set_store_error(store_code::kReadFailed);
+        return store_code::kReadFailed;
     }
     return store_code::kOk;
 }

@@ -78,7 +78,12 @@ std::uint16_t add_tool_entry(const ToolMenuEntry* entry) {
     if (entry == nullptr) {
         return store_code::kNoRecord;
     }
-    if (!detail::exists_as_file(kToolMenuPath)) {
+    const detail::Presence presence = detail::probe(kToolMenuPath);
+    if (presence == detail::Presence::Failed) {
+        set_store_error(store_code::kMissing);
+        return store_code::kMissing;
+    }
+    if (presence != detail::Presence::File) {
         return create_tool_menu(*entry);
     }
     platform::FileHandle file = 0;

@@ -17,6 +17,28 @@ bool exists_as_file(const char* path) {
            (attributes & platform::attribute::kDirectory) == 0;
 }
 
+Presence probe(const char* path) {
+    if (path == nullptr || path[0] == '\0') {
+        return Presence::Missing;
+    }
+    std::uint8_t attributes = 0;
+    const std::uint16_t error = platform::dos().get_attributes(path, attributes);
+    if (error == platform::dos_error::kFileNotFound ||
+        error == platform::dos_error::kPathNotFound) {
+        return Presence::Missing;
+    }
+    if (error != platform::dos_error::kNone) {
+        return Presence::Failed;
+    }
+    return (attributes & platform::attribute::kDirectory) != 0 ? Presence::Folder : Presence::File;
+}
+
+bool search_ended(std::uint16_t error) {
+    return error == platform::dos_error::kNoMoreFiles ||
+           error == platform::dos_error::kFileNotFound ||
+           error == platform::dos_error::kPathNotFound;
+}
+
 bool seek_to(platform::FileHandle file, std::uint32_t offset) {
     std::uint32_t position = 0;
     if (offset > 0x7FFFFFFFU) {

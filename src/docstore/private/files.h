@@ -12,6 +12,16 @@ bool path_exists(const char* path);
 // True when the path exists and is no directory.
 bool exists_as_file(const char* path);
 
+// What a path names. Only DOS's "not found" answers make it Missing: a
+// failed query must never lead to creating (and so truncating) a file
+// that is there.
+enum class Presence : std::uint8_t { File, Folder, Missing, Failed };
+Presence probe(const char* path);
+
+// True when a find first/next answer ends the search normally (no more
+// files, or none at all); any other error means the search failed.
+bool search_ended(std::uint16_t error);
+
 // Seeks to an absolute offset; false when DOS refuses.
 bool seek_to(platform::FileHandle file, std::uint32_t offset);
 // The file's length (seeks to its end); false when DOS refuses.
