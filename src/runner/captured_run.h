@@ -24,7 +24,7 @@ void stop_console(platform::WindowHandle window);
 std::int16_t run_interpreter(const char* command_line);
 
 // Keeps the INT 10h vector found and installs the console's handler;
-// unhooking puts the kept vector back.
+// unhooking sets the kept vector again.
 void hook_video_interrupt();
 void unhook_video_interrupt();
 
