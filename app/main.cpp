@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "launcher.h"
+#include "shell/entry.h"
 
 #include <iostream>
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
         return parsed.status;
     }
     app::Launch launch;
+    launch.tool = shell::tool_main;
     return app::run_request(*parsed.request, launch, std::cout, std::cerr);
 }

@@ -114,6 +114,9 @@ void print_outcome(const terminal::RunOutcome& outcome, const Snapshot& before,
     if (!outcome.started_program.empty()) {
         out << " and started " << outcome.started_program;
     }
+    if (outcome.answers_left > 0 && !outcome.answers_mismatched) {
+        out << " (" << outcome.answers_left << " answers not used)";
+    }
     out << "\n";
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gate.h"
 #include "resources/bitmaps.h"
 
+#include <functional>
 #include <system_error>
 
 namespace terminal {
@@ -30,7 +31,13 @@ public:
         if (m_transcript != nullptr) {
             m_transcript->record(event);
         }
+        if (event.name == "start_program" && m_on_hand_back) {
+            m_on_hand_back();
+        }
     }
+
+    // Called when the tool starts the program it hands back to.
+    void on_hand_back(std::function<void()> action) { m_on_hand_back = std::move(action); }
 
     const std::string& last_message() const { return m_last_message; }
     const std::string& started_program() const { return m_started_program; }
@@ -46,6 +53,7 @@ private:
     }
 
     EventLog* m_transcript = nullptr;
+    std::function<void()> m_on_hand_back;
     std::string m_last_message;
     std::string m_started_program;
 };
@@ -92,6 +100,18 @@ Machine::Machine(const MachineOptions& options, Settings settings)
     // change around writing the linkage file.
     m_system->set_card_power(
         [this](std::uint16_t request) { return card_power_answer(m_dos->card_state(), request); });
+    // The tool's window as it was when the tool handed back, before the
+    // system closes it: the last picture of a run that never waited.
+    if (!m_options.screens.empty()) {
+        m_log->on_hand_back([this] {
+            std::error_code ec;
+            fs::create_directories(m_options.screens, ec);
+            const fs::path file = m_options.screens / "handback.png";
+            if (m_system->save_screen(file)) {
+                m_log->record({"screen", {{"file", file.string()}}});
+            }
+        });
+    }
     install_video_bios(*m_dos);
     install_bios_clock(*m_dos, m_settings);
     platform::install_dos(m_dos.get());
@@ -126,6 +146,7 @@ RunOutcome Machine::run_tool(ToolEntry entry, const std::vector<std::string>& ar
     m_user->finish(*m_system);
     m_log->record({"exit", {{"status", std::int64_t{outcome.tool_status}}}});
     outcome.answers_mismatched = m_user->mismatched();
+    outcome.answers_left = m_user->steps_left();
     outcome.mismatch = m_user->mismatch();
     outcome.last_message = m_log->last_message();
     outcome.started_program = m_log->started_program();

@@ -39,9 +39,10 @@ struct MachineOptions {
 struct RunOutcome {
     int tool_status = 0; // the tool's exit status (the quit message's wParam)
     bool answers_mismatched = false;
-    std::string mismatch;        // UTF-8: what was expected and what was on screen
-    std::string last_message;    // UTF-8 text of the last message box, empty when none
-    std::string started_program; // UTF-8 path of the program the tool started at its end
+    std::string mismatch;         // UTF-8: what was expected and what was on screen
+    std::size_t answers_left = 0; // steps the run did not come to
+    std::string last_message;     // UTF-8 text of the last message box, empty when none
+    std::string started_program;  // UTF-8 path of the program the tool started at its end
 };
 
 class Machine {
