@@ -1,0 +1,87 @@
+// Feeds bytes to the tool as its linkage file, read through the terminal's
+// DOS on a temporary store with no window system installed (every message
+// box answers 0). Whatever the bytes, the read must stay inside its buffers
+// and leave a consistent job state.
+
+#include "dos/dos_machine.h"
+#include "platform/dos.h"
+#include "settings/settings.h"
+#include "shell/job_state.h"
+#include "shell/linkage.h"
+#include "storage/critical_error.h"
+#include "storage/far_memory.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+struct Terminal {
+    std::filesystem::path root;
+    terminal::Settings settings;
+    std::unique_ptr<terminal::DosMachine> dos;
+
+    Terminal() {
+        root = std::filesystem::temp_directory_path() /
+               ("zorvelt-fuzz-linkage-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "D/SYS");
+        std::filesystem::create_directories(root / "D/DATA/MAIL");
+        std::filesystem::create_directories(root / "A/DATA");
+        std::ofstream(root / "D/DATA/MAIL/X.TXT") << "text";
+        // A folder listing with the one document X.TXT.
+        std::string info = std::string("AFCH\x01\0\0\0", 8) + "X.TXT" + std::string(70, '\0');
+        std::ofstream(root / "D/DATA/MAIL/DIRINFO.SYS", std::ios::binary) << info;
+        dos = std::make_unique<terminal::DosMachine>(root, settings, nullptr, nullptr);
+        platform::install_dos(dos.get());
+        storage::install_critical_error_hook();
+    }
+    ~Terminal() { std::filesystem::remove_all(root); }
+};
+
+void require(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+template <std::size_t N>
+void require_terminated(const char (&text)[N]) {
+    require(std::memchr(text, '\0', N) != nullptr);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Terminal terminal;
+    {
+        std::ofstream out(terminal.root / "D/SYS/LINK.DAT", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    shell::JobState& state = shell::job_state;
+    storage::release_far_block(&state.file_list);
+    shell::reset_job_state();
+    std::strcpy(shell::process.linkage_path, "D:\\SYS\\LINK.DAT");
+
+    const std::uint16_t read = shell::read_linkage();
+
+    require_terminated(state.linkage.return_app);
+    require_terminated(state.linkage.source_folder);
+    require_terminated(state.linkage.document_file);
+    require_terminated(state.job.folder);
+    require_terminated(state.job.file_name);
+    require_terminated(state.job.title);
+    require_terminated(state.card_folder_label);
+    require_terminated(state.main_folder_label);
+    if (read == 1) {
+        require(state.file_list != nullptr && state.linkage.file_count >= 1);
+        for (std::uint16_t i = 0; i < state.linkage.file_count; ++i) {
+            require(shell::file_list_entry(i)[shell::kDosNameBytes - 1] == '\0');
+        }
+    }
+    storage::release_far_block(&state.file_list);
+    return 0;
+}

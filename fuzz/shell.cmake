@@ -1,0 +1,1 @@
+zorvelt_fuzzer(linkage DEPS shell terminal_dos)
