@@ -163,3 +163,50 @@ TEST(BatchFiles, TooLongTextRefusesTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+struct CardRow {
+    const char* name;
+    const char* archiver;
+    const char* source;
+    const char* target;
+    std::vector<int> messages; // on a write-protected card, archive missing
+};
+
+// The card is checked whenever the archiver, the source or the target is on
+// it; the write protection counts only when the target is there.
+TEST(BatchFiles, CardCheckFlagsFollowTheTarget) {
+    const CardRow rows[] = {
+        {"archiver on the card",
+         "A:\\DATA\\ZORVELT\\LHA.EXE",
+         "D:\\DATA\\MAIL",
+         "D:\\DATA\\WORK",
+         {8}},
+        {"source on the card",
+         "D:\\DATA\\ZORVELT\\LHA.EXE",
+         "A:\\DATA\\MAIL",
+         "D:\\DATA\\WORK",
+         {8}},
+        {"target on the card",
+         "D:\\DATA\\ZORVELT\\LHA.EXE",
+         "D:\\DATA\\MAIL",
+         "A:\\DATA\\WORK",
+         {2}},
+        {"nothing on the card",
+         "D:\\DATA\\ZORVELT\\LHA.EXE",
+         "D:\\DATA\\MAIL",
+         "D:\\DATA\\WORK",
+         {8}},
+    };
+    for (const CardRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        job_test::JobStore store;
+        store.dos().set_card_state(terminal::CardState::WriteProtected);
+        store.job(2, kLha, row.archiver, row.source, row.target, "ABC.LZH", {"ABC.LZH"});
+        EXPECT_EQ(runner::run_archiver_job(2), -1);
+        EXPECT_EQ(store.gate.messages, row.messages);
+    }
+}
+
+} // namespace

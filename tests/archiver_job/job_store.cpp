@@ -6,6 +6,7 @@
 #include "shell/bounded_text.h"
 #include "shell/job_state.h"
 #include "shell/messages.h"
+#include "storage/critical_error.h"
 
 #include <fstream>
 #include <random>
@@ -42,11 +43,13 @@ JobStore::JobStore() {
     m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, nullptr, nullptr);
     platform::install_dos(m_dos.get());
     platform::install_device_gate(&gate);
+    storage::install_critical_error_hook(); // as the entry does first thing
     shell::reset_job_state();
     config::reset_tool_table();
 }
 
 JobStore::~JobStore() {
+    storage::remove_critical_error_hook();
     platform::install_device_gate(nullptr);
     platform::install_dos(nullptr);
     shell::reset_job_state();
