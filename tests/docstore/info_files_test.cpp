@@ -1,0 +1,201 @@
+// Opening, creating and repairing the information files, and the titles
+// that UST and MEM documents carry inside them.
+
+#include "docstore/info_files.h"
+#include "docstore/records.h"
+#include "store_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace docstore_test {
+namespace {
+
+using namespace docstore;
+
+class InfoFileTest : public StoreTest {
+protected:
+    // Opens the folder's list and closes it again; answers the code.
+    std::uint16_t open_and_close(const char* folder, std::uint32_t* count = nullptr) {
+        platform::FileHandle file = 0;
+        std::uint32_t n = 0;
+        const std::uint16_t result = open_info_file(folder, &file, &n);
+        if (result == store_code::kOk) {
+            std::uint32_t at = 0;
+            EXPECT_EQ(dos().seek(file, 0, platform::seek_origin::kCurrent, at), 0);
+            EXPECT_EQ(at, 8U) << "the file is handed out at its first record";
+            EXPECT_TRUE(close_guarded(file));
+        }
+        if (count != nullptr) {
+            *count = n;
+        }
+        EXPECT_EQ(dos().open_file_count(), 0U);
+        return result;
+    }
+};
+
+TEST_F(InfoFileTest, DocumentListsAreCreatedRepairedOrRefused) {
+    struct Row {
+        const char* what;
+        bool present;
+        std::string bytes;
+        std::uint16_t result;
+        std::uint32_t count;
+        std::string after;
+    };
+    const std::string two = doc_record("A.TXT") + doc_record("B.TXT");
+    const Row rows[] = {
+        {"missing: created empty", false, "", 0, 0, header("AFCH", 0)},
+        {"5 bytes: recreated empty", true, "AFCH\x01", 0, 0, header("AFCH", 0)},
+        {"count 3 over 2 records: extended with a zero record", true, header("AFCH", 3) + two, 0, 3,
+         header("AFCH", 3) + two + std::string(75, '\0')},
+        {"more records than counted: cut to the count", true, header("AFCH", 1) + two, 0, 1,
+         header("AFCH", 1) + doc_record("A.TXT")},
+        {"wrong magic: refused and left alone", true, header("AFCD", 2) + two, 3, 0,
+         header("AFCD", 2) + two},
+        // The store never writes such a count; what the file holds is taken.
+        {"count far above 500: the whole records held", true,
+         header("AFCH", 0x7FFFFFFF) + two + "x", 0, 2, header("AFCH", 0x7FFFFFFF) + two},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path info = make_folder("D", "MAIL") / "DIRINFO.SYS";
+        fs::remove(info);
+        if (row.present) {
+            write_host(info, row.bytes);
+        }
+        std::uint32_t count = 99;
+        EXPECT_EQ(open_and_close("D:\\DATA\\MAIL", &count), row.result);
+        if (row.result == 0) {
+            EXPECT_EQ(count, row.count);
+        }
+        EXPECT_EQ(read_host(info), row.after);
+    }
+}
+
+TEST_F(InfoFileTest, BadFolderPathsGive3Or11) {
+    make_folder("D", "MAIL");
+    struct Row {
+        const char* folder;
+        std::uint16_t result;
+    };
+    const Row rows[] = {{"D:DATA", 3}, {"D:\\DATA\\NOPE", 3}, {"A:\\DATA\\MAIL", 11}, {"", 11}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        EXPECT_EQ(open_and_close(row.folder), row.result);
+    }
+    fs::remove_all(host("D/DATA"));
+    EXPECT_EQ(open_and_close("D:DATA"), 11);
+    EXPECT_EQ(open_and_close("d:\\data\\mail"), 11);
+}
+
+TEST_F(InfoFileTest, AMissingFolderListIsCreatedAndFilledFromTheDisk) {
+    make_folder("D", "ABC");
+    make_folder("D", "XYZ");
+    make_folder("D", "ZORVELT");
+    write_host(host("D/DATA/PLAIN.TXT"), "not a folder");
+    std::uint32_t count = 0;
+    EXPECT_EQ(open_and_close("D:\\DATA", &count), 0);
+    EXPECT_EQ(count, 3U);
+    const std::string list = read_host(host("D/DATA/DATAINFO.SYS"));
+    ASSERT_EQ(list.size(), 8U + 3 * 13);
+    EXPECT_EQ(list.substr(0, 8), header("AFCD", 3));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 3; ++i) {
+        names.push_back(std::string(list.c_str() + 8 + 13 * i));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ABC", "XYZ", "ZORVELT"}));
+}
+
+TEST_F(InfoFileTest, AFolderListIsNeverLengthChecked) {
+    const std::string bytes = header("AFCD", 1) + field("ABC", 13) + "trailing";
+    write_host(host("D/DATA/DATAINFO.SYS"), bytes);
+    std::uint32_t count = 0;
+    EXPECT_EQ(open_and_close("D:\\DATA", &count), 0);
+    EXPECT_EQ(count, 1U);
+    EXPECT_EQ(read_host(host("D/DATA/DATAINFO.SYS")), bytes);
+}
+
+TEST_F(InfoFileTest, AddressListsOpenCutTo500OrAreCreatedEmpty) {
+    const fs::path folder = make_folder("D", "MAIL");
+    platform::FileHandle file = 0;
+    std::uint16_t count = 0;
+    ASSERT_EQ(open_address_info("D:\\DATA\\MAIL", &file, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(close_guarded(file));
+    EXPECT_EQ(read_host(folder / "ADRINFO.SYS"), header("AFCR", 0));
+
+    write_host(folder / "ADRINFO.SYS", header("AFCR", 800));
+    ASSERT_EQ(open_address_info("D:\\DATA\\MAIL", &file, &count), 0);
+    EXPECT_EQ(count, 500);
+    EXPECT_TRUE(close_guarded(file));
+
+    write_host(folder / "ADRINFO.SYS", header("AFCH", 0));
+    EXPECT_EQ(open_address_info("D:\\DATA\\MAIL", &file, &count), 3);
+    EXPECT_EQ(open_address_info("D:DATA", &file, &count), 3);
+    EXPECT_EQ(dos().open_file_count(), 0U);
+}
+
+TEST_F(InfoFileTest, EmbeddedTitlesOrTheBracketedName) {
+    const fs::path folder = make_folder("D", "MAIL", {"NOTE.TXT"});
+    write_host(folder / "LETTER.UST", std::string(12, 'h') + "Hello there" + std::string(30, '\0'));
+    write_host(folder / "MEMO.MEM", "\x01" + std::string(30, 'M') + "tail");
+    write_host(folder / "SHORT.UST", "tiny");
+    struct Row {
+        const char* name;
+        std::string title;
+    };
+    const Row rows[] = {
+        {"NOTE.TXT", "(NOTE.TXT)"},    {"LETTER.UST", "Hello there"},
+        {"letter.ust", "Hello there"}, {"MEMO.MEM", std::string(30, 'M')},
+        {"GONE.MEM", "(GONE.MEM)"},    {"SHORT.UST", "(SHORT.UST)"},
+        {"NOEXT", "(NOEXT)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        char title[31];
+        std::fill(std::begin(title), std::end(title), 'Z');
+        read_embedded_title("D:\\DATA\\MAIL", row.name, title);
+        EXPECT_EQ(std::string(title), row.title);
+        EXPECT_EQ(dos().open_file_count(), 0U);
+    }
+}
+
+TEST_F(InfoFileTest, WritingATitleKeepsTheFilesDateAndTime) {
+    const fs::path folder = make_folder("D", "MAIL");
+    const std::string body(60, '.');
+    write_host(folder / "A.UST", body);
+    write_host(folder / "B.MEM", body);
+    write_host(folder / "C.TXT", body);
+    // An old date, which a write today could not leave by chance.
+    platform::FileHandle h = 0;
+    ASSERT_EQ(dos().open("D:\\DATA\\MAIL\\A.UST", platform::open_mode::kRead, h), 0);
+    ASSERT_EQ(dos().set_file_time(h, 0x6000, (21 << 9) | (3 << 5) | 4), 0);
+    ASSERT_EQ(dos().close(h), 0);
+    platform::FileStatus before{};
+    ASSERT_EQ(dos().status("D:\\DATA\\MAIL\\A.UST", before), 0);
+    ASSERT_EQ(before.date, (21 << 9) | (3 << 5) | 4);
+
+    const std::string forty(40, 'T');
+    EXPECT_EQ(write_embedded_title(0, "DATA\\MAIL", "A.UST", forty.c_str()), 0);
+    std::string expected = body;
+    expected.replace(12, 30, std::string(30, 'T')); // first 30 bytes, no NUL
+    EXPECT_EQ(read_host(folder / "A.UST"), expected);
+    platform::FileStatus after{};
+    ASSERT_EQ(dos().status("D:\\DATA\\MAIL\\A.UST", after), 0);
+    EXPECT_EQ(after.date, before.date);
+    EXPECT_EQ(after.time, before.time);
+
+    EXPECT_EQ(write_embedded_title(0, "DATA\\MAIL", "B.MEM", "Hi"), 0);
+    expected = body;
+    expected.replace(1, 3, std::string("Hi\0", 3));
+    EXPECT_EQ(read_host(folder / "B.MEM"), expected);
+
+    EXPECT_EQ(write_embedded_title(0, "DATA\\MAIL", "C.TXT", "Hi"), 0);
+    EXPECT_EQ(read_host(folder / "C.TXT"), body);
+    EXPECT_EQ(write_embedded_title(0, "DATA\\MAIL", "GONE.UST", "Hi"), 3);
+    EXPECT_EQ(dos().open_file_count(), 0U);
+}
+
+} // namespace
+} // namespace docstore_test
