@@ -24,6 +24,8 @@ struct Launch {
     terminal::ToolEntry tool = nullptr;
     // Called on the booted terminal just before the tool starts (tests).
     std::function<void(terminal::Machine&)> before_run;
+    // Called when the tool has ended, before the linkage file is removed.
+    std::function<void(terminal::Machine&)> after_run;
 };
 
 int run_request(const Request& request, const Launch& launch, std::ostream& out, std::ostream& err);

@@ -108,6 +108,11 @@ void print_outcome(const terminal::RunOutcome& outcome, const Snapshot& before,
                 c = ' ';
             }
         }
+        // The message table pads its lines with full-width blanks.
+        constexpr std::string_view kWideBlank = "\xE3\x80\x80";
+        while (text.ends_with(kWideBlank) || text.ends_with(' ')) {
+            text.resize(text.size() - (text.back() == ' ' ? 1 : kWideBlank.size()));
+        }
         out << "last message: " << text << "\n";
     }
     out << "the tool ended with status " << outcome.tool_status;
@@ -191,6 +196,9 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     }
     const Snapshot before = snapshot(store);
     const terminal::RunOutcome outcome = machine->run_tool(launch.tool, arguments);
+    if (launch.after_run) {
+        launch.after_run(*machine);
+    }
     if (job) {
         CardInHand card(machine->dos());
         if (machine->dos().remove(job->linkage_path.c_str()) != 0) {

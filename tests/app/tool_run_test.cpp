@@ -1,0 +1,210 @@
+// The tool started by the zorvelt command on a fresh store, headless: its
+// window is created, shown and closed by the system, its screens are saved,
+// the transcript tells the run, and the e-mail application's requests
+// meet the launch checks as the device's would.
+
+#include "launcher.h"
+#include "shell/entry.h"
+#include "system/message_recorder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<nlohmann::json> read_transcript(const fs::path& file) {
+    std::vector<nlohmann::json> events;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        events.push_back(nlohmann::json::parse(line));
+    }
+    return events;
+}
+
+std::vector<nlohmann::json> events_named(const std::vector<nlohmann::json>& events,
+                                         const std::string& name) {
+    std::vector<nlohmann::json> out;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(out),
+                 [&](const nlohmann::json& e) { return e.at("event") == name; });
+    return out;
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+class ToolRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() /
+                 ("zorvelt-run-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+        m_store = m_root / "store";
+        ASSERT_EQ(run({"store", "init", m_store.string()}), 0) << m_err.str();
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    // Runs zorvelt with --store, --screens and --transcript under m_root.
+    int run_tool(std::vector<std::string> args, const std::string& answers = {}) {
+        std::vector<std::string> full{"--store",      m_store.string(),
+                                      "--screens",    (m_root / "screens").string(),
+                                      "--transcript", (m_root / "t.jsonl").string()};
+        if (!answers.empty()) {
+            std::ofstream(m_root / "answers.txt") << answers;
+            full.insert(full.end(), {"--answers", (m_root / "answers.txt").string()});
+        }
+        full.insert(full.end(), args.begin(), args.end());
+        return run(full);
+    }
+
+    int run(const std::vector<std::string>& args) {
+        std::vector<const char*> argv{"zorvelt"};
+        for (const std::string& a : args) {
+            argv.push_back(a.c_str());
+        }
+        const app::ParseOutcome parsed =
+            app::parse_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_TRUE(parsed.request) << parsed.output;
+        if (!parsed.request) {
+            return -1;
+        }
+        app::Launch launch;
+        launch.tool = shell::tool_main;
+        launch.before_run = [this](terminal::Machine& machine) {
+            m_paths.clear();
+            machine.system().set_recorder(&m_recorder);
+            machine.dos().set_path_observer(
+                [this](const terminal::PathCall& call) { m_paths.push_back(upper(call.path)); });
+        };
+        launch.after_run = [](terminal::Machine& machine) {
+            machine.dos().set_path_observer(nullptr);
+        };
+        m_recorder.clear();
+        m_out.str("");
+        m_err.str("");
+        return app::run_request(*parsed.request, launch, m_out, m_err);
+    }
+
+    std::vector<nlohmann::json> transcript() const { return read_transcript(m_root / "t.jsonl"); }
+
+    fs::path m_root;
+    fs::path m_store;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+    terminal::MessageRecorder m_recorder;
+    std::vector<std::string> m_paths;
+};
+
+TEST_F(ToolRun, TheWindowIsShownSavedAndClosedByTheSystem) {
+    ASSERT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"}), 0) << m_err.str();
+
+    // The main window received create, paint, and at the end close and
+    // destroy, in that order.
+    std::vector<std::uint16_t> seen;
+    for (const terminal::DeliveredMessage& d : m_recorder.log()) {
+        if (!d.dialog_procedure &&
+            (d.message == 0x01 || d.message == 0x0F || d.message == 0x10 || d.message == 0x02)) {
+            if (seen.empty() || seen.back() != d.message) {
+                seen.push_back(d.message);
+            }
+        }
+    }
+    ASSERT_GE(seen.size(), 4U);
+    EXPECT_EQ(seen.front(), 0x01);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 0x0F), seen.end());
+    EXPECT_EQ(seen[seen.size() - 2], 0x10);
+    EXPECT_EQ(seen.back(), 0x02);
+
+    const auto events = transcript();
+    const auto started = events_named(events, "start_program");
+    ASSERT_EQ(started.size(), 1U);
+    EXPECT_EQ(started[0].at("path"), "I:\\AP\\MAIL.EXE");
+    EXPECT_TRUE(events_named(events, "message_box").empty()) << "the launch checks passed";
+    const auto screens = events_named(events, "screen");
+    ASSERT_FALSE(screens.empty());
+    for (const auto& screen : screens) {
+        EXPECT_TRUE(fs::exists(screen.at("file").get<std::string>()));
+    }
+    ASSERT_EQ(events.back().at("event"), "exit");
+    EXPECT_EQ(events.back().at("status"), 0) << "the quit message's wParam";
+    EXPECT_NE(m_out.str().find("started I:\\AP\\MAIL.EXE"), std::string::npos) << m_out.str();
+}
+
+// The e-mail application's requests as the launch checks meet them.
+TEST_F(ToolRun, LaunchChecksOfTheMailApplicationsRequests) {
+    fs::create_directories(m_store / "A/DATA/CARD");
+    std::ofstream(m_store / "D/DATA/MAIL/X.TXT") << "registered\r\n";
+    std::ofstream(m_store / "A/DATA/CARD/X.TXT") << "on the card\r\n";
+    ASSERT_EQ(run({"--store", m_store.string(), "store", "sync", "D:\\DATA\\MAIL"}), 0);
+    ASSERT_EQ(run({"--store", m_store.string(), "store", "sync", "A:\\DATA\\CARD"}), 0);
+    std::ofstream(m_store / "D/DATA/MAIL/Y.TXT") << "no record\r\n";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string answers;
+        const char* message; // part of the one message shown; null: none
+        const char* linkage; // the linkage file's path
+        bool read;           // whether the tool looks at it
+    };
+    const Case cases[] = {
+        {"registered document",
+         {"compress", "--folder", "D:\\DATA\\MAIL", "X.TXT"},
+         "",
+         nullptr,
+         "D:\\SYS\\MAILLINK.DAT",
+         true},
+        {"document without a record",
+         {"compress", "--folder", "D:\\DATA\\MAIL", "Y.TXT"},
+         "box \"文書情報の読み込みに\"\nanswer ok\n",
+         "文書情報の読み込みに",
+         "D:\\SYS\\MAILLINK.DAT",
+         true},
+        {"linkage file on a card with flat batteries",
+         {"--card", "low-battery", "compress", "--folder", "A:\\DATA\\CARD", "--linkage",
+          "A:\\LINK.DAT", "X.TXT"},
+         "box \"電池残量が少ない\"\nanswer ok\n",
+         "電池残量が少ない",
+         "A:\\LINK.DAT",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(m_root / "t.jsonl");
+        ASSERT_EQ(run_tool(c.args, c.answers), 0) << m_err.str();
+        const auto events = transcript();
+        const auto boxes = events_named(events, "message_box");
+        if (c.message == nullptr) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front().dump();
+        } else {
+            ASSERT_EQ(boxes.size(), 1U);
+            EXPECT_NE(boxes[0].at("text").get<std::string>().find(c.message), std::string::npos)
+                << boxes[0].dump();
+        }
+        const auto started = events_named(events, "start_program");
+        ASSERT_EQ(started.size(), 1U);
+        EXPECT_EQ(started[0].at("path"), "I:\\AP\\MAIL.EXE");
+        // With flat batteries the tool never looks at the linkage file.
+        EXPECT_EQ(std::count(m_paths.begin(), m_paths.end(), c.linkage) > 0, c.read);
+    }
+    EXPECT_FALSE(fs::exists(m_store / "A/LINK.DAT")) << "removed after the run";
+}
+
+TEST_F(ToolRun, AnswersThatDoNotFitGiveThree) {
+    EXPECT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "Y.TXT"}, "answer yes\n"), 3);
+    EXPECT_NE(m_err.str().find("answers do not fit"), std::string::npos) << m_err.str();
+    EXPECT_TRUE(fs::exists(m_root / "screens/mismatch.png"));
+    EXPECT_FALSE(fs::exists(m_store / "D/SYS/MAILLINK.DAT")) << "removed after the run";
+}
+
+} // namespace
