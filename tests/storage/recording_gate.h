@@ -1,0 +1,134 @@
+#pragma once
+// The narrow seam the storage checks meet the window system at: a gate
+// that answers service 158 from the real DOS machine's card state, answers
+// message boxes from a scripted list, formats service 99 with the printf
+// forms the checks use, and records every call in order.
+
+#include "card/card.h"
+#include "dos/dos_machine.h"
+#include "platform/gate.h"
+#include "platform/service_args.h"
+#include "shell/messages.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace storage_test {
+
+struct Box {
+    std::uint16_t number = 0; // the user message shown, 0 for another text
+    std::uint16_t style = 0;
+    platform::WindowHandle owner = 0;
+};
+
+class RecordingGate final : public platform::DeviceGate {
+public:
+    explicit RecordingGate(terminal::DosMachine& dos) : m_dos(dos) {}
+
+    std::deque<std::uint16_t> answers;            // buttons the user presses, in order
+    std::function<void(std::uint16_t)> on_answer; // runs as the user presses a button
+    std::vector<Box> boxes;
+    std::vector<std::string> log; // "158 5", "box 3", "99 02.dmy"
+
+    std::uint32_t call(platform::Service id, void* record) override {
+        switch (id) {
+        case platform::Service::CardPower: {
+            const auto& a = *static_cast<platform::args::CardPower*>(record);
+            log.push_back("158 " + std::to_string(a.request));
+            return terminal::card_power_answer(m_dos.card_state(), a.request);
+        }
+        case platform::Service::MessageBox: {
+            const auto& a = *static_cast<platform::args::MessageBox*>(record);
+            Box box{number_of(a.text), a.style, a.owner};
+            boxes.push_back(box);
+            log.push_back("box " + std::to_string(box.number));
+            if (answers.empty()) {
+                log.push_back("unexpected box");
+                return 0;
+            }
+            const std::uint16_t answer = answers.front();
+            answers.pop_front();
+            if (on_answer) {
+                on_answer(answer);
+            }
+            return answer;
+        }
+        case platform::Service::FormatText: {
+            auto& a = *static_cast<platform::args::FormatText*>(record);
+            const std::string text = format(a.format, a.arguments);
+            const std::size_t n = std::min(text.size(), a.capacity - 1);
+            std::memcpy(a.buffer, text.data(), n);
+            a.buffer[n] = '\0';
+            log.push_back("99 " + text);
+            return static_cast<std::uint32_t>(n);
+        }
+        default:
+            log.push_back("service " + std::to_string(static_cast<int>(id)));
+            return 0;
+        }
+    }
+
+private:
+    static std::uint16_t number_of(const char* text) {
+        for (std::uint16_t n = 1; n <= shell::kMessageCount; ++n) {
+            if (std::strcmp(text, shell::message_text(n)) == 0) {
+                return n;
+            }
+        }
+        return 0;
+    }
+
+    // The printf forms %d %u %ld %lu %s %x %X with flags, width and precision.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    static std::string format(const char* fmt, std::span<const platform::args::FormatArg> args) {
+        std::string out;
+        std::size_t next = 0;
+        for (const char* p = fmt; *p != '\0'; ++p) {
+            if (*p != '%') {
+                out.push_back(*p);
+                continue;
+            }
+            std::string spec = "%";
+            ++p;
+            while (*p != '\0' && std::strchr("-+ #0123456789.", *p) != nullptr) {
+                spec.push_back(*p++);
+            }
+            while (*p == 'l') {
+                ++p;
+            }
+            if (*p == '%') {
+                out.push_back('%');
+                continue;
+            }
+            const platform::args::FormatArg arg =
+                next < args.size() ? args[next++] : platform::args::FormatArg{};
+            char piece[256];
+            if (*p == 's') {
+                spec += "s";
+                std::snprintf(piece, sizeof(piece), spec.c_str(), arg.text ? arg.text : "");
+            } else if (*p == 'd') {
+                spec += "ld";
+                std::snprintf(piece, sizeof(piece), spec.c_str(),
+                              static_cast<long>(arg.signed_value));
+            } else {
+                spec += "l";
+                spec.push_back(*p);
+                std::snprintf(piece, sizeof(piece), spec.c_str(),
+                              static_cast<unsigned long>(arg.unsigned_value));
+            }
+            out += piece;
+        }
+        return out;
+    }
+#pragma GCC diagnostic pop
+
+    terminal::DosMachine& m_dos;
+};
+
+} // namespace storage_test
