@@ -208,6 +208,25 @@ TEST_F(Launch, InvalidNamesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(tree(m_root), before);
 }
 
+TEST_F(Launch, WithoutStoreThePerUserStoreIsMadeOnFirstUse) {
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+    EXPECT_EQ(app::default_store_folder(), m_root / "data" / "zorvelt");
+    const int first = run({"register"});
+    const int second = run({"register"});
+    if (saved != nullptr) {
+        setenv("XDG_DATA_HOME", saved_value.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(first, 0) << m_err.str();
+    EXPECT_EQ(second, 0) << "the second run uses the store the first made: " << m_err.str();
+    EXPECT_TRUE(fs::exists(m_root / "data/zorvelt/terminal.conf"));
+    EXPECT_TRUE(fs::exists(m_root / "data/zorvelt/D/DATA/MAIL/DIRINFO.SYS"));
+    EXPECT_EQ(g_seen.argv, (std::vector<std::string>{"D:\\DATA\\ZORVELT\\ZORVELT.EXE"}));
+}
+
 TEST_F(Launch, AStoreThatCannotBeUsedGivesOne) {
     std::ofstream(m_store / "terminal.conf") << "card = sideways\n";
     EXPECT_EQ(run({"--store", m_store.string().c_str(), "register"}), 1);
