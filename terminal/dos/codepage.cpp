@@ -31,10 +31,15 @@ std::optional<std::string> Cp932::convert(iconv_t cd, std::string_view in) {
     if (cd == kNoConverter) {
         return std::nullopt;
     }
+    bool ascii = true;
     for (char c : in) {
         if (c == '\0') {
             return std::nullopt;
         }
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (ascii) {
+        return std::string(in); // the same bytes in both code pages
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr); // fresh shift state
     std::string out(in.size() * 4 + 4, '\0');

@@ -113,6 +113,28 @@ std::vector<Entry> list(int dir_fd) {
     return entries;
 }
 
+std::vector<std::string> list_names(int dir_fd) {
+    std::vector<std::string> names;
+    const int copy = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return names;
+    }
+    DIR* dir = fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return names;
+    }
+    rewinddir(dir);
+    while (const dirent* d = readdir(dir)) {
+        if (d->d_type == DT_LNK || d->d_name[0] == '.') {
+            continue; // links are never followed; dot names are no DOS names
+        }
+        names.emplace_back(d->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
 Fd open_dir(int dir_fd, const std::string& name) {
     return Fd(openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }

@@ -6,6 +6,7 @@
 #include "dos/private/state.h"
 #include "platform/sjis.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 
@@ -146,7 +147,10 @@ std::uint16_t DosMachine::State::open_folder(const DosPath& path, std::size_t de
 }
 
 std::optional<std::string> DosMachine::State::dos_name_of(const std::string& host_name) const {
-    const std::optional<std::string> sjis = cp932.to_sjis(host_name);
+    // Code page 932 keeps ASCII as it is, so most names need no conversion.
+    const bool ascii = std::all_of(host_name.begin(), host_name.end(),
+                                   [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
+    const std::optional<std::string> sjis = ascii ? host_name : cp932.to_sjis(host_name);
     if (!sjis) {
         return std::nullopt;
     }
@@ -170,10 +174,13 @@ bool DosMachine::State::lookup(int dir_fd, const std::string& dos_name, std::str
             return true;
         }
     }
-    for (host::Entry& e : host::list(dir_fd)) {
-        if (dos_name_of(e.name) == dos_name) {
-            host_name = e.name;
-            st = e.st;
+    // The first match in name order, as find first lists them.
+    std::vector<std::string> names = host::list_names(dir_fd);
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names) {
+        if (dos_name_of(name) == dos_name && host::stat_entry(dir_fd, name, st) &&
+            (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+            host_name = std::move(name);
             return true;
         }
     }

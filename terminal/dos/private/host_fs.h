@@ -52,6 +52,9 @@ struct Entry {
 // and "." / ".." are left out.
 std::vector<Entry> list(int dir_fd);
 
+// Just the names of an open folder, unsorted and unchecked (a fast scan).
+std::vector<std::string> list_names(int dir_fd);
+
 // Opens a sub-folder without following a link.
 Fd open_dir(int dir_fd, const std::string& name);
 
