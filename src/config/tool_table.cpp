@@ -4,6 +4,7 @@
 #include "shell/bounded_text.h"
 #include "shell/job_state.h"
 #include "storage/card_checks.h"
+#include "storage/critical_error.h"
 #include "storage/file_guard.h"
 
 namespace config {
@@ -82,6 +83,8 @@ std::int16_t read_tool_table(std::uint16_t /*unused*/) {
             return -1;
         }
         platform::FileHandle file = 0;
+        // Looking for the card's copy may have left a card error behind.
+        storage::clear_file_error();
         if (platform::dos().open(path, platform::open_mode::kRead | platform::open_mode::kText,
                                  file) != platform::dos_error::kNone) {
             result = storage::classify_file_error(shell::process.main_window, 0) == 4 ? -1 : -2;

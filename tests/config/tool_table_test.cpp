@@ -316,7 +316,10 @@ TEST_F(ToolTableTest, ACardWithoutPowerEndsTheRunWithoutDefaults) {
     EXPECT_STREQ(config::tool_table.freeze_exe, "");
 }
 
+// The look for the card's copy may leave a card error behind; a main-unit
+// file that cannot be opened is not blamed on the card.
 TEST_F(ToolTableTest, AFileThatCannotBeOpenedGetsTheDefaults) {
+    set_card(terminal::CardState::LowBattery);
     put("D:\\DATA\\ZORVELT\\ZORVELT.INI", "[TITLE]\nFREEZE=\"MAIN\"\n");
     m_dos->inject_fault(
         {terminal::DosCall::Open, 1, false, platform::dos_error::kAccessDenied, -1, 'D'});
