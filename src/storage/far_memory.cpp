@@ -22,7 +22,7 @@ void release_far_block(void** block) {
         return;
     }
     // Each far block is a DOS block of its own, so freeing it hands its
-    // memory straight back to the system: there is no heap left to shrink.
+    // memory straight back to DOS: there is no heap left to shrink.
     platform::dos().free(*block);
     *block = nullptr;
 }

@@ -10,7 +10,7 @@ namespace storage {
 void* allocate_far_block(std::uint32_t bytes);
 
 // Frees the block `*block` points at (if any), returns free memory to the
-// system and sets `*block` to null.
+// DOS and sets `*block` to null.
 void release_far_block(void** block);
 
 template <class T>

@@ -14,7 +14,7 @@ void close_file_guarded(platform::FileHandle file);
 // Drive A's special access mode (generic block request 440Dh, 08h/6Ch).
 void set_card_access_mode(std::uint16_t on);
 
-// Flushes buffers and resets the disk system (DOS 0Dh).
+// Flushes buffers and resets the disks (DOS 0Dh).
 void reset_disks();
 
 } // namespace storage
