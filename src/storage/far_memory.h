@@ -9,7 +9,7 @@ namespace storage {
 // A block of at least `bytes` bytes; null when DOS has not enough memory.
 void* allocate_far_block(std::uint32_t bytes);
 
-// Frees the block `*block` points at (if any), returns free memory to the
+// Frees the block `*block` points at (if any), hands its memory back to
 // DOS and sets `*block` to null.
 void release_far_block(void** block);
 
