@@ -4,6 +4,7 @@
 #include "shell/job_state.h"
 #include "shell/main_window.h"
 #include "shell/messages.h"
+#include "shell/title_frame.h"
 #include "tool_fixture.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,11 @@ TEST_F(MainWindowTest, AStandaloneRunRegistersShowsAndUndoesEverything) {
     const auto bitmaps = m_gate.calls_of(Service::LoadBitmap);
     ASSERT_EQ(bitmaps.size(), 1U);
     EXPECT_EQ(bitmaps[0].text, "ZORVELT_KB");
+    const shell::TitleFrame& frame = shell::title_frame();
+    EXPECT_EQ(frame.instance, RecordingGate::kInstance);
+    EXPECT_NE(frame.bitmap, nullptr);
+    EXPECT_EQ(std::string(frame.title), shell_test::sj(u8"圧縮／解凍ツール"));
+    EXPECT_EQ(frame.flag, 1);
 
     EXPECT_EQ(shell::job_state.launch_mode, shell::LaunchMode::Standalone);
     EXPECT_EQ(m_gate.started, std::vector<std::string>{"J:\\AP\\ADDIN.EXE"});
