@@ -137,7 +137,7 @@ std::uint16_t System::Impl::help(WindowHandle window, const char* file, std::uin
     h.text = found ? content : platform::to_sjis(u8"ヘルプファイルが見つかりません。\n") + path;
     h.lines = split_lines(h.text);
     h.background = 15;
-    h.frame = centred_over(parent, 600, 200);
+    h.frame = centred_over(parent, 620, 218);
     h.client = h.frame;
     run_box(h.handle, WaitKind::Help);
     return 1;

@@ -145,6 +145,15 @@ Step ScriptedUser::act(Desk& desk) {
             continue;
         }
         case AnswerKind::Click:
+            // Without a dialog a click presses a button of the window's bar.
+            if (waiting == WaitKind::Idle && !dialog) {
+                if (!desk.click(step.id)) {
+                    return mismatch("the tool's window has no such button");
+                }
+                ++m_next;
+                return Step::Acted;
+            }
+            [[fallthrough]];
         case AnswerKind::Type:
         case AnswerKind::Select: {
             if (!on_dialog) {
