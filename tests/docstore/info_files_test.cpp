@@ -72,6 +72,20 @@ TEST_F(InfoFileTest, DocumentListsAreCreatedRepairedOrRefused) {
     }
 }
 
+TEST_F(InfoFileTest, AListWhoseLengthCannotBeSetIsKeptAndReported) {
+    // Mended: rather than recreated empty, which would lose its records.
+    const fs::path info = make_folder("D", "MAIL") / "DIRINFO.SYS";
+    const std::string bytes = dirinfo({"A.TXT", "B.TXT"}) + "surplus";
+    write_host(info, bytes);
+    terminal::DosFault fault;
+    fault.call = terminal::DosCall::SetLength;
+    dos().inject_fault(fault);
+    EXPECT_EQ(open_and_close("D:\\DATA\\MAIL"), store_code::kReadFailed);
+    EXPECT_EQ(read_host(info), bytes);
+    EXPECT_EQ(open_and_close("D:\\DATA\\MAIL"), 0);
+    EXPECT_EQ(read_host(info), dirinfo({"A.TXT", "B.TXT"}));
+}
+
 TEST_F(InfoFileTest, BadFolderPathsGive3Or11) {
     make_folder("D", "MAIL");
     struct Row {
