@@ -1,0 +1,89 @@
+#include "programs/private/archive_reader.h"
+
+#include <cerrno>
+
+namespace terminal::archivers {
+
+ArchiveReader::ArchiveReader(DosFile& file, ArchiveFormat format)
+    : m_file(file), m_archive(archive_read_new()), m_buffer(0xF000) {
+    if (format == ArchiveFormat::Lzh) {
+        archive_read_support_format_lha(m_archive);
+        archive_read_set_options(m_archive, "lha:hdrcharset=CP932");
+    } else {
+        archive_read_support_format_zip(m_archive);
+        archive_read_set_options(m_archive, "zip:hdrcharset=CP932");
+    }
+}
+
+ArchiveReader::~ArchiveReader() {
+    archive_read_free(m_archive);
+}
+
+la_ssize_t ArchiveReader::read_callback(struct archive* a, void* context, const void** buffer) {
+    auto* self = static_cast<ArchiveReader*>(context);
+    std::size_t done = 0;
+    if (self->m_file.read(self->m_buffer.data(), self->m_buffer.size(), done) != 0) {
+        archive_set_error(a, EIO, "read error");
+        return -1;
+    }
+    *buffer = self->m_buffer.data();
+    return static_cast<la_ssize_t>(done);
+}
+
+int ArchiveReader::open() {
+    return archive_read_open2(m_archive, this, nullptr, &ArchiveReader::read_callback, nullptr,
+                              nullptr);
+}
+
+std::string ArchiveReader::error() const {
+    const char* e = archive_error_string(m_archive);
+    return e != nullptr ? e : "damaged archive";
+}
+
+bool read_members(platform::Dos& dos, const std::string& path, ArchiveFormat format,
+                  std::vector<StoredMember>& out, std::string& error) {
+    DosFile file(dos);
+    if (file.open(path, platform::open_mode::kRead) != 0) {
+        error = "cannot open the archive";
+        return false;
+    }
+    ArchiveReader reader(file, format);
+    if (reader.open() != ARCHIVE_OK) {
+        error = reader.error();
+        return false;
+    }
+    struct archive_entry* entry = nullptr;
+    int r = ARCHIVE_OK;
+    while ((r = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        if (archive_entry_filetype(entry) != AE_IFREG) {
+            continue;
+        }
+        const char* name = archive_entry_pathname(entry);
+        const std::optional<std::string> sjis =
+            name != nullptr ? utf8_to_cp932(name) : std::nullopt;
+        if (!sjis) {
+            error = "a member name cannot be read";
+            return false;
+        }
+        StoredMember m;
+        m.name = *sjis;
+        m.mtime = archive_entry_mtime(entry);
+        std::uint8_t buffer[16384];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
+            m.data.insert(m.data.end(), buffer, buffer + n);
+        }
+        if (n < 0) {
+            error = reader.error();
+            return false;
+        }
+        out.push_back(std::move(m));
+    }
+    if (r != ARCHIVE_EOF) {
+        error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+} // namespace terminal::archivers

@@ -1,0 +1,222 @@
+#include "programs/private/member_names.h"
+
+#include "platform/sjis.h"
+#include "programs/private/charset.h"
+
+#include <array>
+
+namespace terminal::archivers {
+
+namespace {
+
+bool is_trail_byte(std::uint8_t c) {
+    return c >= 0x40 && c <= 0xFC && c != 0x7F;
+}
+
+// Single bytes DOS refuses in a name: controls, blank and punctuation.
+bool is_forbidden(std::uint8_t c) {
+    static constexpr std::string_view kForbidden = " \"*+,/:;<=>?[\\]|";
+    return c < 0x20 || c == 0x7F || c == 0x80 || c == 0xA0 || c >= 0xFD ||
+           kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Copies at most `limit` bytes of `part`, never half a double-byte character.
+std::string clean_part(std::string_view part, std::size_t limit, bool& changed) {
+    std::string out;
+    for (std::size_t i = 0; i < part.size();) {
+        const auto c = static_cast<std::uint8_t>(part[i]);
+        std::string piece;
+        if (platform::is_sjis_lead_byte(c) && i + 1 < part.size() &&
+            is_trail_byte(static_cast<std::uint8_t>(part[i + 1]))) {
+            piece = std::string(part.substr(i, 2));
+            i += 2;
+        } else {
+            ++i;
+            if (c >= 'a' && c <= 'z') {
+                piece = static_cast<char>(c - 'a' + 'A');
+            } else if (is_forbidden(c) || c == '.' || platform::is_sjis_lead_byte(c)) {
+                piece = "_";
+                changed = true;
+            } else {
+                piece = static_cast<char>(c);
+            }
+        }
+        if (out.size() + piece.size() > limit) {
+            changed = true;
+            break;
+        }
+        out += piece;
+    }
+    return out;
+}
+
+std::vector<std::string_view> split_elements(std::string_view path) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+            out.push_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string dos_short_name(std::string_view sjis, bool& changed) {
+    std::size_t lead_dots = 0;
+    while (lead_dots < sjis.size() && sjis[lead_dots] == '.') {
+        ++lead_dots;
+    }
+    if (lead_dots != 0) {
+        changed = true;
+        sjis.remove_prefix(lead_dots);
+    }
+    // The extension follows the last dot; a dot is never a trail byte.
+    const std::size_t dot = sjis.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? sjis : sjis.substr(0, dot);
+    std::string_view ext =
+        dot == std::string_view::npos ? std::string_view{} : sjis.substr(dot + 1);
+    std::string out = clean_part(base, 8, changed);
+    if (out.empty()) {
+        out = "_";
+        changed = true;
+    }
+    const std::string e = clean_part(ext, 3, changed);
+    if (!e.empty()) {
+        out += '.';
+        out += e;
+    } else if (dot != std::string_view::npos) {
+        changed = true; // a trailing dot is dropped
+    }
+    return out;
+}
+
+bool is_device(std::string_view dos_name) {
+    const std::string_view base = dos_name.substr(0, dos_name.find('.'));
+    static constexpr std::array<std::string_view, 12> kDevices = {"CON",  "AUX",  "NUL",  "PRN",
+                                                                  "COM1", "COM2", "COM3", "COM4",
+                                                                  "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    for (const auto d : kDevices) {
+        if (base.size() == d.size()) {
+            bool same = true;
+            for (std::size_t i = 0; i < d.size(); ++i) {
+                char c = base[i];
+                if (c >= 'a' && c <= 'z') {
+                    c = static_cast<char>(c - 'a' + 'A');
+                }
+                same = same && c == d[i];
+            }
+            if (same) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string numbered_variant(std::string_view dos_name, unsigned n) {
+    const std::size_t dot = dos_name.find('.');
+    const std::string_view base = dos_name.substr(0, dot);
+    const std::string suffix = "~" + std::to_string(n);
+    bool changed = false;
+    std::string out = clean_part(base, 8 - suffix.size(), changed) + suffix;
+    if (dot != std::string_view::npos) {
+        out += dos_name.substr(dot);
+    }
+    return out;
+}
+
+MemberPath map_member_path(std::string_view utf8_path) {
+    MemberPath result;
+    if (utf8_path.empty()) {
+        result.verdict = NameVerdict::Empty;
+        return result;
+    }
+    if (utf8_path.front() == '/' || utf8_path.front() == '\\') {
+        result.verdict = NameVerdict::Absolute;
+        return result;
+    }
+    if (utf8_path.size() >= 2 && utf8_path[1] == ':') {
+        result.verdict = NameVerdict::Drive;
+        return result;
+    }
+    std::vector<std::string> names;
+    for (const std::string_view element : split_elements(utf8_path)) {
+        if (element.empty() || element == ".") {
+            continue;
+        }
+        if (element == "..") {
+            result.verdict = NameVerdict::Climbs;
+            return result;
+        }
+        const std::optional<std::string> sjis = utf8_to_cp932(element);
+        std::string bytes =
+            sjis ? *sjis
+                 : platform::to_sjis(std::u8string_view(
+                       reinterpret_cast<const char8_t*>(element.data()), element.size()));
+        if (!sjis) {
+            result.changed = true; // characters the code page lacks became "?", then "_"
+        }
+        std::string dos = dos_short_name(bytes, result.changed);
+        if (is_device(dos)) {
+            result.verdict = NameVerdict::Device;
+            return result;
+        }
+        names.push_back(std::move(dos));
+    }
+    if (names.empty()) {
+        result.verdict = NameVerdict::Empty;
+        return result;
+    }
+    result.name = std::move(names.back());
+    names.pop_back();
+    result.folders = std::move(names);
+    return result;
+}
+
+MemberPath map_file_name(std::string_view sjis) {
+    MemberPath result;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < sjis.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(sjis[i]);
+        if (platform::is_sjis_lead_byte(c) && i + 1 < sjis.size()) {
+            ++i;
+        } else if (c == '/' || c == '\\' || c == ':') {
+            start = i + 1;
+        }
+    }
+    const std::string_view last = sjis.substr(start);
+    if (last.empty() || last == "." || last == "..") {
+        result.verdict = last.empty() ? NameVerdict::Empty : NameVerdict::Climbs;
+        return result;
+    }
+    result.name = dos_short_name(last, result.changed);
+    if (is_device(result.name)) {
+        result.verdict = NameVerdict::Device;
+    }
+    return result;
+}
+
+std::string_view verdict_text(NameVerdict verdict) {
+    switch (verdict) {
+    case NameVerdict::Ok:
+        return "ok";
+    case NameVerdict::Empty:
+        return "no name";
+    case NameVerdict::Absolute:
+        return "absolute path";
+    case NameVerdict::Drive:
+        return "drive letter";
+    case NameVerdict::Climbs:
+        return "path leaves the folder";
+    case NameVerdict::Device:
+        return "device name";
+    case NameVerdict::Unconvertible:
+        return "name cannot be converted";
+    }
+    return "refused";
+}
+
+} // namespace terminal::archivers

@@ -1,0 +1,123 @@
+#include "programs/private/uucode.h"
+
+namespace terminal::archivers {
+
+namespace {
+
+char uu_char(unsigned v) {
+    return v == 0 ? '`' : static_cast<char>(0x20 + (v & 0x3F));
+}
+
+bool uu_value(char c, unsigned& v) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u > 0x60) {
+        return false;
+    }
+    v = (u - 0x20U) & 0x3FU;
+    return true;
+}
+
+} // namespace
+
+void uu_begin(std::string& out, std::string_view name) {
+    out += "begin 644 ";
+    out += name;
+    out += "\r\n";
+}
+
+void uu_encode(std::span<const std::uint8_t> data, std::string& out) {
+    for (std::size_t at = 0; at < data.size(); at += kUuLineBytes) {
+        const std::size_t n = std::min(kUuLineBytes, data.size() - at);
+        out += uu_char(static_cast<unsigned>(n));
+        for (std::size_t i = 0; i < n; i += 3) {
+            const unsigned a = data[at + i];
+            const unsigned b = i + 1 < n ? data[at + i + 1] : 0U;
+            const unsigned c = i + 2 < n ? data[at + i + 2] : 0U;
+            out += uu_char(a >> 2);
+            out += uu_char(((a << 4) | (b >> 4)) & 0x3F);
+            out += uu_char(((b << 2) | (c >> 6)) & 0x3F);
+            out += uu_char(c & 0x3F);
+        }
+        out += "\r\n";
+    }
+}
+
+void uu_end(std::string& out) {
+    out += "`\r\nend\r\n";
+}
+
+UuError uu_decode(std::string_view text, std::vector<UuFile>& out) {
+    bool inside = false;
+    bool any = false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t stop = text.find('\n', start);
+        if (stop == std::string_view::npos) {
+            stop = text.size();
+        }
+        std::string_view line = text.substr(start, stop - start);
+        start = stop + 1;
+        while (!line.empty() &&
+               (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+            line.remove_suffix(1);
+        }
+        if (!inside) {
+            if (line.substr(0, 6) != "begin ") {
+                continue;
+            }
+            std::string_view rest = line.substr(6);
+            const std::size_t blank = rest.find(' '); // the mode, ignored
+            if (blank == std::string_view::npos) {
+                return UuError::NoName;
+            }
+            rest = rest.substr(blank + 1);
+            while (!rest.empty() && rest.front() == ' ') {
+                rest.remove_prefix(1);
+            }
+            if (rest.empty()) {
+                return UuError::NoName;
+            }
+            out.push_back(UuFile{std::string(rest), {}});
+            inside = true;
+            any = true;
+            continue;
+        }
+        if (line == "end") {
+            inside = false;
+            continue;
+        }
+        if (line.empty()) {
+            continue; // a zero-length line that lost its blank
+        }
+        unsigned n = 0;
+        if (!uu_value(line[0], n)) {
+            return UuError::BadLine;
+        }
+        std::string padded(line.substr(1));
+        const std::size_t need = (n + 2) / 3 * 4;
+        if (padded.size() < need) {
+            padded.resize(need, ' ');
+        }
+        auto& data = out.back().data;
+        for (std::size_t i = 0, produced = 0; produced < n; i += 4) {
+            unsigned v[4];
+            for (int k = 0; k < 4; ++k) {
+                if (!uu_value(padded[i + static_cast<std::size_t>(k)], v[k])) {
+                    return UuError::BadLine;
+                }
+            }
+            const std::uint8_t bytes[3] = {static_cast<std::uint8_t>((v[0] << 2) | (v[1] >> 4)),
+                                           static_cast<std::uint8_t>((v[1] << 4) | (v[2] >> 2)),
+                                           static_cast<std::uint8_t>((v[2] << 6) | v[3])};
+            for (int k = 0; k < 3 && produced < n; ++k, ++produced) {
+                data.push_back(bytes[k]);
+            }
+        }
+    }
+    if (inside) {
+        return UuError::NoEnd;
+    }
+    return any ? UuError::None : UuError::NoBegin;
+}
+
+} // namespace terminal::archivers

@@ -1,0 +1,33 @@
+#pragma once
+// The uuencode text form: "begin <mode> <name>", lines of up to 45 bytes
+// (a length character, then four characters per three bytes), a line of
+// length zero and "end". Lines end in CR LF when written.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terminal::archivers {
+
+inline constexpr std::size_t kUuLineBytes = 45;
+
+void uu_begin(std::string& out, std::string_view name);
+// Whole lines; only the last call may pass a length that is not a multiple
+// of kUuLineBytes.
+void uu_encode(std::span<const std::uint8_t> data, std::string& out);
+void uu_end(std::string& out);
+
+enum class UuError { None, NoBegin, NoName, BadLine, NoEnd };
+
+struct UuFile {
+    std::string name; // as the begin line gives it (bytes)
+    std::vector<std::uint8_t> data;
+};
+
+// Decodes every begin/end section of `text`. Lines whose trailing blanks a
+// mail system dropped are read as if the blanks were there.
+UuError uu_decode(std::string_view text, std::vector<UuFile>& out);
+
+} // namespace terminal::archivers

@@ -1,0 +1,150 @@
+// UUEX.EXE encodes one file to standard output (the batch redirects it into
+// the archive). UUDX.EXE decodes a file into a folder under the name its
+// begin line carries, reduced to its last element and made a DOS name.
+
+#include "programs/archivers.h"
+#include "programs/private/command_tail.h"
+#include "programs/private/console.h"
+#include "programs/private/dos_io.h"
+#include "programs/private/member_names.h"
+#include "programs/private/uucode.h"
+
+namespace terminal {
+
+namespace {
+
+using namespace archivers;
+namespace err = platform::dos_error;
+
+bool write_handle(platform::Dos& dos, platform::FileHandle handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(bytes.size(), 0xF000));
+        std::uint16_t done = 0;
+        if (dos.write(handle, bytes.data(), n, done) != err::kNone || done < n) {
+            return false;
+        }
+        bytes.remove_prefix(done);
+    }
+    return true;
+}
+
+std::vector<std::string> operands_of(const std::string& tail) {
+    std::vector<std::string> out;
+    for (auto& w : split_words(tail)) {
+        if (!is_option(w)) {
+            out.push_back(std::move(w));
+        }
+    }
+    return out;
+}
+
+std::string_view error_text(UuError e) {
+    switch (e) {
+    case UuError::NoBegin:
+        return "no begin line";
+    case UuError::NoName:
+        return "begin line without a name";
+    case UuError::BadLine:
+        return "damaged line";
+    case UuError::NoEnd:
+        return "no end line (cut short?)";
+    case UuError::None:
+        break;
+    }
+    return "damaged";
+}
+
+} // namespace
+
+std::uint8_t run_uuex(ProgramRun& run) {
+    // Standard output carries the encoded text, so the rows go to the
+    // error handle, which stays on the console.
+    Console console(run.dos, platform::kStdErr);
+    const std::vector<std::string> operands = operands_of(run.command_tail);
+    if (operands.size() != 1) {
+        console.line("Usage: UUEX file > encoded");
+        return 2;
+    }
+    std::vector<std::uint8_t> data;
+    if (read_whole_file(run.dos, operands.front(), data) != err::kNone) {
+        console.line("Cannot read " + operands.front());
+        return 2;
+    }
+    const std::string name = upper_name(last_element(operands.front()));
+    ProgressRow row(console, 'F', name, data.size());
+    row.update(0);
+    std::string text;
+    uu_begin(text, name);
+    constexpr std::size_t kChunk = kUuLineBytes * 1024;
+    const std::span<const std::uint8_t> all(data);
+    for (std::size_t at = 0; at < data.size(); at += kChunk) {
+        uu_encode(all.subspan(at, std::min(kChunk, data.size() - at)), text);
+        if (!write_handle(run.dos, platform::kStdOut, text)) {
+            row.finish_frozen("write failed (disk full?)");
+            return 1;
+        }
+        text.clear();
+        row.update(at + std::min(kChunk, data.size() - at));
+    }
+    uu_end(text);
+    if (!write_handle(run.dos, platform::kStdOut, text)) {
+        row.finish_frozen("write failed (disk full?)");
+        return 1;
+    }
+    row.finish_frozen(std::to_string(data.size()) + " bytes encoded");
+    return 0;
+}
+
+std::uint8_t run_uudx(ProgramRun& run) {
+    Console console(run.dos, platform::kStdOut);
+    const std::vector<std::string> operands = operands_of(run.command_tail);
+    if (operands.empty() || operands.size() > 2) {
+        console.line("Usage: UUDX [-O] [folder] encoded");
+        return 2;
+    }
+    const std::string folder = operands.size() == 2 ? folder_path(operands[0]) : ".";
+    const std::string& source = operands.back();
+    std::vector<std::uint8_t> bytes;
+    if (read_whole_file(run.dos, source, bytes) != err::kNone) {
+        console.line("Cannot read " + source);
+        return 2;
+    }
+    std::vector<UuFile> files;
+    const UuError e = uu_decode(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), files);
+    if (e != UuError::None) {
+        console.line(source + ": " + std::string(error_text(e)) + "; nothing written");
+        return 1;
+    }
+    bool failed = false;
+    for (const auto& f : files) {
+        const MemberPath path = map_file_name(f.name);
+        if (path.verdict != NameVerdict::Ok) {
+            console.line("  " + f.name + ": refused (" + std::string(verdict_text(path.verdict)) +
+                         ")");
+            failed = true;
+            continue;
+        }
+        if (path.changed) {
+            console.line("  " + f.name + " -> " + path.name);
+        }
+        const std::string target = join_path(folder, path.name);
+        const std::string temp = temporary_beside(run.dos, target);
+        ProgressRow row(console, 'M', path.name, f.data.size());
+        row.update(0);
+        DosFile out(run.dos);
+        bool ok = out.create(temp) == err::kNone && out.write(f.data) == err::kNone;
+        ok = out.close() == err::kNone && ok;
+        ok = ok && replace_file(run.dos, temp, target) == err::kNone;
+        if (!ok) {
+            run.dos.remove(temp.c_str());
+            row.finish_melted("write failed (disk full?)");
+            failed = true;
+            continue;
+        }
+        row.finish_melted(std::to_string(f.data.size()) + " bytes  OK");
+    }
+    return failed ? 1 : 0;
+}
+
+} // namespace terminal

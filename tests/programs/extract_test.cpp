@@ -1,0 +1,170 @@
+#include "lh5/crc16.h"
+#include "lh5/header.h"
+#include "program_fixture.h"
+
+#include <cstring>
+
+namespace programs_test {
+namespace {
+
+const fs::path kFixtures = ZORVELT_FIXTURES_DIR "/lzh";
+
+// A stored (-lh0-) member with any name, as a hostile or odd archive has it.
+void add_stored(Bytes& archive, const std::string& name, const Bytes& data) {
+    lh5::MemberHeader h;
+    std::memcpy(h.method, "-lh0-", 5);
+    h.packed_size = static_cast<std::uint32_t>(data.size());
+    h.original_size = h.packed_size;
+    h.crc = lh5::crc16(data);
+    h.unix_time = 1700000000;
+    h.name = name;
+    ASSERT_TRUE(lh5::encode_header(h, archive));
+    archive.insert(archive.end(), data.begin(), data.end());
+}
+
+class ExtractTest : public ProgramTest {
+protected:
+    int extract(const fs::path& archive) {
+        write_host(mail() / "IN.LZH", read_host(archive));
+        return run("LHA", "e  D:\\DATA\\MAIL\\IN.LZH A:\\DATA\\WORK\\");
+    }
+    // Everything outside the destination is as it was before the run.
+    void expect_nothing_outside() {
+        for (const auto& [path, bytes] : files_below(m_store)) {
+            const bool allowed = path.rfind("A/DATA/WORK/", 0) == 0 ||
+                                 path.rfind("D/DATA/ZORVELT/", 0) == 0 ||
+                                 path == "D/DATA/MAIL/IN.LZH";
+            EXPECT_TRUE(allowed) << path;
+        }
+        EXPECT_TRUE(files_below(m_base / "outside").empty());
+    }
+};
+
+// The contents bsdtar gives for a member: the judge of what was extracted.
+Bytes bsdtar_member(const fs::path& archive, const std::string& member) {
+    const fs::path out = fs::temp_directory_path() / "zv-bsdtar-member";
+    const std::string cmd =
+        "bsdtar -xOf " + archive.string() + " '" + member + "' > " + out.string() + " 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Bytes b = read_host(out);
+    fs::remove(out);
+    return b;
+}
+
+TEST_F(ExtractTest, ArchivesOfDosAndUnixToolsComeOutExact) {
+    struct Row {
+        const char* archive;
+        const char* member; // as bsdtar lists it
+        const char* dos_name;
+    };
+    const Row rows[] = {
+        {"lha213/lh0.lzh", "GPL-2.GZ", "GPL-2.GZ"},
+        {"lha213/lh5.lzh", "GPL-2", "GPL-2"},
+        {"lha213/lh5_long.lzh", "LONG.TXT", "LONG.TXT"},
+        {"lha213/subdir.lzh", "SUBDIR/SUBDIR2/HELLO.TXT", "HELLO.TXT"},
+        {"lha255e/lh0.lzh", "GPL-2.GZ", "GPL-2.GZ"},
+        {"lha255e/lh5.lzh", "GPL-2", "GPL-2"},
+        {"lha255e/subdir.lzh", "SUBDIR/SUBDIR2/HELLO.TXT", "HELLO.TXT"},
+        {"lha_unix114i/h1_lh5.lzh", "gpl-2", "GPL-2"},
+        {"lha_unix114i/h1_lh6.lzh", "gpl-2", "GPL-2"},
+        {"lha_unix114i/h1_lh7.lzh", "gpl-2", "GPL-2"},
+        {"lha_unix114i/h2_lh5.lzh", "gpl-2", "GPL-2"},
+        {"regression/unixsep.lzh", "SUBDIR/SUBDIR2/HELLO.TXT", "HELLO.TXT"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.archive);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        g_console.clear();
+        EXPECT_EQ(extract(kFixtures / r.archive), 0) << g_console;
+        EXPECT_EQ(files_below(work()),
+                  (std::map<std::string, Bytes>{
+                      {r.dos_name, bsdtar_member(kFixtures / r.archive, r.member)}}));
+        expect_nothing_outside();
+    }
+}
+
+TEST_F(ExtractTest, HostileAndDamagedArchivesAreRefusedWithoutWritingOutside) {
+    struct Row {
+        const char* archive;
+        std::map<std::string, Bytes> left; // what may stay in the destination
+    };
+    // A link is refused; the file that follows it lands inside the folder.
+    const Row rows[] = {
+        {"regression/abspath.lzh", {}},
+        {"regression/dotdot.lzh", {}},
+        {"regression/symlink1.lzh",
+         {{"FOO.TXT", bsdtar_member(kFixtures / "regression/symlink1.lzh", "foo.txt")}}},
+        {"regression/symlink2.lzh",
+         {{"PASSWD", bsdtar_member(kFixtures / "regression/symlink2.lzh", "etc/passwd")}}},
+        {"regression/symlink3.lzh",
+         {{"PASSWD", bsdtar_member(kFixtures / "regression/symlink3.lzh", "etc/passwd")}}},
+        {"regression/truncated.lzh", {}},
+        {"lengths/lh1-64k.lzh", {}}, // a method the library does not read
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.archive);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        g_console.clear();
+        EXPECT_NE(extract(kFixtures / r.archive), 0) << g_console;
+        EXPECT_EQ(files_below(work()), r.left) << g_console;
+        expect_nothing_outside();
+    }
+    EXPECT_FALSE(fs::exists("/tmp/absolute_path.txt"));
+}
+
+TEST_F(ExtractTest, ABareFolderExtractsToNothing) {
+    EXPECT_EQ(extract(kFixtures / "regression/dir.lzh"), 0) << g_console;
+    EXPECT_TRUE(files_below(work()).empty());
+}
+
+TEST_F(ExtractTest, ACrcMismatchLeavesNoFileUnderAnyName) {
+    Bytes archive;
+    add_stored(archive, "GOOD.TXT", text_of("fine"));
+    add_stored(archive, "BAD.TXT", text_bytes(5000));
+    archive.push_back(0);
+    archive[archive.size() - 100] ^= 0x20; // a byte of BAD.TXT's data
+    write_host(m_base / "crc.lzh", archive);
+    EXPECT_NE(extract(m_base / "crc.lzh"), 0);
+    EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"GOOD.TXT", text_of("fine")}}));
+}
+
+TEST_F(ExtractTest, NamesBecomeDosNamesAndDevicesAreRefused) {
+    Bytes archive;
+    for (const char* device : {"CON", "aux.txt", "LPT1.DAT", "com4", "NUL.", "prn.lzh"}) {
+        add_stored(archive, device, text_of("device"));
+    }
+    add_stored(archive, "longfilename1.text", text_of("one"));
+    add_stored(archive, "longfilename2.text", text_of("two"));
+    add_stored(archive, "two.dots.txt", text_of("dots"));
+    add_stored(archive, "a b+c.txt", text_of("blank"));
+    add_stored(archive, sjis(u8"ソ表ア.TXT"), text_of("sjis"));
+    archive.push_back(0);
+    write_host(m_base / "names.lzh", archive);
+    EXPECT_NE(extract(m_base / "names.lzh"), 0); // the devices fail the run
+    EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{
+                                       {"LONGFILE.TEX", text_of("one")},
+                                       {"LONGFI~1.TEX", text_of("two")},
+                                       {"TWO_DOTS.TXT", text_of("dots")},
+                                       {"A_B_C.TXT", text_of("blank")},
+                                       {"ソ表ア.TXT", text_of("sjis")},
+                                   }));
+    // The output says which members were renamed.
+    EXPECT_NE(g_console.find("longfilename2.text -> LONGFI~1.TEX"), std::string::npos) << g_console;
+    EXPECT_NE(g_console.find("aux.txt: refused (device name)"), std::string::npos) << g_console;
+}
+
+TEST_F(ExtractTest, AFullDiskFailsTheMemberAndLeavesNoPartialFile) {
+    Bytes archive;
+    add_stored(archive, "BIG.BIN", random_bytes(300000, 4));
+    archive.push_back(0);
+    write_host(m_base / "big.lzh", archive);
+    write_host(mail() / "IN.LZH", archive);
+    m_dos->fill_drive('A', 2);
+    EXPECT_NE(run("LHA", "e  D:\\DATA\\MAIL\\IN.LZH A:\\DATA\\WORK\\"), 0);
+    EXPECT_TRUE(files_below(work()).empty());
+}
+
+} // namespace
+} // namespace programs_test

@@ -1,0 +1,97 @@
+#include "programs/private/member_names.h"
+#include "programs/private/uucode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using terminal::archivers::NameVerdict;
+
+TEST(MemberNames, PathsAreCheckedAndEachElementBecomesADosName) {
+    struct Row {
+        const char* path; // UTF-8, as the archive library hands it over
+        NameVerdict verdict;
+        std::vector<std::string> folders;
+        const char* name;
+        bool changed;
+    };
+    const Row rows[] = {
+        {"readme.txt", NameVerdict::Ok, {}, "README.TXT", false},
+        {"sub/dir/file.c", NameVerdict::Ok, {"SUB", "DIR"}, "FILE.C", false},
+        {"sub\\file.c", NameVerdict::Ok, {"SUB"}, "FILE.C", false},
+        {"./a/./b.txt", NameVerdict::Ok, {"A"}, "B.TXT", false},
+        {"a//b.txt", NameVerdict::Ok, {"A"}, "B.TXT", false},
+        {"Long Folder Name/x.markdown", NameVerdict::Ok, {"LONG_FOL"}, "X.MAR", true},
+        {".profile", NameVerdict::Ok, {}, "PROFILE", true},
+        {"a.b.c", NameVerdict::Ok, {}, "A_B.C", true},
+        {"x|y?.t*t", NameVerdict::Ok, {}, "X_Y_.T_T", true},
+        {"/etc/passwd", NameVerdict::Absolute, {}, "", false},
+        {"\\x.txt", NameVerdict::Absolute, {}, "", false},
+        {"C:x.txt", NameVerdict::Drive, {}, "", false},
+        {"../x.txt", NameVerdict::Climbs, {}, "", false},
+        {"a/../../x.txt", NameVerdict::Climbs, {}, "", false},
+        {"dev/con.txt", NameVerdict::Device, {}, "", false},
+        {"LPT3/x", NameVerdict::Device, {}, "", false},
+        {"COM5", NameVerdict::Ok, {}, "COM5", false},
+        {"", NameVerdict::Empty, {}, "", false},
+        {"./", NameVerdict::Empty, {}, "", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        const auto m = terminal::archivers::map_member_path(r.path);
+        EXPECT_EQ(m.verdict, r.verdict);
+        if (r.verdict == NameVerdict::Ok) {
+            EXPECT_EQ(m.folders, r.folders);
+            EXPECT_EQ(m.name, r.name);
+            EXPECT_EQ(m.changed, r.changed);
+        }
+    }
+}
+
+TEST(MemberNames, DoubleByteCharactersAreKeptWholeAndCutOnlyBetweenCharacters) {
+    struct Row {
+        std::string sjis;
+        std::string dos;
+    };
+    // 0x83 0x5C and 0x95 0x5C end in the byte of a backslash; 0x83 0x41 in "A".
+    const Row rows[] = {
+        {"\x83\x5C\x95\x5C\x83\x41.TXT", "\x83\x5C\x95\x5C\x83\x41.TXT"},
+        {"\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41.TXT", "\x83\x41\x83\x41\x83\x41\x83\x41.TXT"},
+        {"abcdefg\x83\x41.TXT", "ABCDEFG.TXT"}, // the character would straddle the 8th byte
+        {"\x83", "_"},                          // a lead byte without its trail
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.dos);
+        bool changed = false;
+        EXPECT_EQ(terminal::archivers::dos_short_name(r.sjis, changed), r.dos);
+    }
+}
+
+TEST(UuCode, DamagedTextIsReportedAndNothingIsTakenFromIt) {
+    using terminal::archivers::UuError;
+    struct Row {
+        const char* text;
+        UuError error;
+    };
+    const Row rows[] = {
+        {"no header here\n", UuError::NoBegin},
+        {"begin 644\n`\nend\n", UuError::NoName},
+        {"begin 644 x\n#86)C\n", UuError::NoEnd},
+        {"begin 644 x\n#8~)C\n`\nend\n", UuError::BadLine},
+        {"begin 644 x\n#86)C\n`\nend\n", UuError::None},
+        // A line whose trailing blanks a mailer dropped still decodes.
+        {"begin 644 x\n$\n`\nend\n", UuError::None},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        std::vector<terminal::archivers::UuFile> files;
+        EXPECT_EQ(terminal::archivers::uu_decode(r.text, files), r.error);
+    }
+    std::vector<terminal::archivers::UuFile> files;
+    ASSERT_EQ(terminal::archivers::uu_decode("begin 644 x\n#86)C\n`\nend\n", files), UuError::None);
+    ASSERT_EQ(files.size(), 1U);
+    EXPECT_EQ(files[0].name, "x");
+    EXPECT_EQ(std::string(files[0].data.begin(), files[0].data.end()), "abc");
+}
+
+} // namespace

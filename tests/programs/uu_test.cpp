@@ -1,0 +1,56 @@
+#include "program_fixture.h"
+
+namespace programs_test {
+namespace {
+
+TEST_F(ProgramTest, UuexOutputDecodesWithDebiansUudecode) {
+    const Bytes data = random_bytes(100000, 6);
+    write_host(mail() / "PHOTO.JPG", data);
+    ASSERT_EQ(run("UUEX", " D:\\DATA\\MAIL\\PHOTO.JPG", "", "A:\\DATA\\WORK\\PHOTO.UEX"), 0);
+    const fs::path out = m_base / "decoded";
+    fs::create_directories(out);
+    ASSERT_EQ(host("cd " + out.string() + " && uudecode " + (work() / "PHOTO.UEX").string()), 0);
+    EXPECT_EQ(files_below(out), (std::map<std::string, Bytes>{{"PHOTO.JPG", data}}));
+}
+
+TEST_F(ProgramTest, UudxDecodesDebiansUuencodeUnderTheLastElementOfTheName) {
+    struct Row {
+        const char* begin_name;
+        const char* dos_name;
+    };
+    // Debian's uudecode would write "../x" one folder up; ours stays inside.
+    const Row rows[] = {{"report.doc", "REPORT.DOC"},
+                        {"../escape.txt", "ESCAPE.TXT"},
+                        {"/etc/absolute", "ABSOLUTE"},
+                        {"dir\\\\win.txt", "WIN.TXT"}};
+    const Bytes data = random_bytes(20000, 7);
+    write_host(m_base / "in.bin", data);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.begin_name);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        ASSERT_EQ(host("uuencode " + (m_base / "in.bin").string() + " '" + r.begin_name + "' > " +
+                       (mail() / "IN.UEX").string()),
+                  0);
+        EXPECT_EQ(run("UUDX", "-O   A:\\DATA\\WORK D:\\DATA\\MAIL\\IN.UEX"), 0) << g_console;
+        EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{r.dos_name, data}}));
+        EXPECT_TRUE(files_below(m_base / "outside").empty());
+    }
+}
+
+TEST_F(ProgramTest, UudxRefusesDevicesAndCutShortFiles) {
+    const char* const texts[] = {
+        "begin 644 CON\n#86)C\n`\nend\n",
+        "begin 644 lpt1.txt\n#86)C\n`\nend\n",
+        "begin 644 CUT.TXT\nM86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C\n",
+    };
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        write_host(mail() / "IN.UEX", text_of(t));
+        EXPECT_NE(run("UUDX", "-O   A:\\DATA\\WORK D:\\DATA\\MAIL\\IN.UEX"), 0);
+        EXPECT_TRUE(files_below(work()).empty());
+    }
+}
+
+} // namespace
+} // namespace programs_test
