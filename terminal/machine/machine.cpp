@@ -7,6 +7,7 @@
 #include "machine/store_layout.h"
 #include "platform/dos.h"
 #include "platform/gate.h"
+#include "programs/archivers.h"
 #include "resources/bitmaps.h"
 
 #include <functional>
@@ -90,6 +91,7 @@ Machine::Machine(const MachineOptions& options, Settings settings)
     m_display = std::make_unique<Display>();
     add_builtin_bitmaps(*m_display);
     register_command_interpreter(m_programs, m_log.get());
+    register_archivers(m_programs);
     m_dos = std::make_unique<DosMachine>(m_options.store, m_settings, &m_programs, m_log.get());
     ScriptedUserOptions user_options;
     user_options.screens_dir = m_options.screens;

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/gate.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -107,6 +108,36 @@ TEST_F(MachineTest, TheStoresProgramsRunOnIt) {
     EXPECT_NE(text.str().find(R"(ECHO HELLO"})"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find(R"("program":"I:\\COMMAND.COM","code":0)"), std::string::npos)
         << text.str();
+}
+
+// A tool that has an archiver of the store encode a document, as its
+// batch files do.
+int encoding_tool(int, const char* const*) {
+    std::uint16_t code = 99;
+    const std::uint16_t error = platform::dos().exec(
+        "I:\\COMMAND.COM",
+        " /c D:\\DATA\\ZORVELT\\UUEX.EXE D:\\DATA\\MAIL\\NOTE.TXT > D:\\DATA\\MAIL\\NOTE.UUE",
+        code);
+    return error != 0 ? 100 + error : code;
+}
+
+TEST_F(MachineTest, TheStoresArchiversRunOnIt) {
+    fs::create_directories(m_root / "store/D/DATA/MAIL");
+    const std::string text = "first line\r\nsecond line\r\n";
+    std::ofstream(m_root / "store/D/DATA/MAIL/NOTE.TXT", std::ios::binary) << text;
+    std::string error;
+    auto machine = terminal::Machine::open(options(), error);
+    ASSERT_TRUE(machine) << error;
+    ASSERT_EQ(machine->run_tool(encoding_tool, {}).tool_status, 0);
+    // Debian's uudecode is the peer that reads it back.
+    const fs::path out = m_root / "decoded";
+    const std::string command = "uudecode -o '" + out.string() + "' '" +
+                                (m_root / "store/D/DATA/MAIL/NOTE.UUE").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream decoded;
+    decoded << in.rdbuf();
+    EXPECT_EQ(decoded.str(), text);
 }
 
 TEST_F(MachineTest, TheCardOptionOverridesTheSettings) {
