@@ -1,0 +1,1 @@
+zorvelt_fuzzer(docstore DEPS docstore terminal_dos)
