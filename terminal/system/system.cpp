@@ -39,6 +39,17 @@ std::uint32_t widen(std::int16_t value) {
 } // namespace
 
 std::uint32_t System::call(Service id, void* record) {
+    // Nothing thrown in the terminal may reach the tool: a failure there
+    // gives the run up, and the service answers as one that failed.
+    try {
+        return serve(id, record);
+    } catch (...) {
+        m_impl->give_up();
+        return 0;
+    }
+}
+
+std::uint32_t System::serve(Service id, void* record) {
     Impl& s = *m_impl;
     if (Display::serves(id)) {
         return s.display.call(id, record);

@@ -79,6 +79,8 @@ public:
     std::string describe_screen() const override;
 
 private:
+    std::uint32_t serve(platform::Service id, void* record);
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
