@@ -1,0 +1,251 @@
+// Our archivers against their peers, in the same run on the same corpora.
+// Counters: time_vs_<peer> (our time / the peer's) and size_vs_<peer> or
+// ratio (packed / original). Run from the project root:
+//   build/<dir>/bench/archivers_bench --benchmark_filter=. --benchmark_min_time=1
+
+#include "archivers_corpora.h"
+#include "dos/dos_machine.h"
+#include "lh5/encoder.h"
+#include "programs/archivers.h"
+#include "programs/private/lzh_member.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kCorpora[] = {"text", "elf", "random", "small"};
+
+std::vector<fs::path> files_of(const fs::path& corpus) {
+    std::vector<fs::path> out;
+    if (fs::is_directory(corpus)) {
+        for (const auto& e : fs::directory_iterator(corpus)) {
+            out.push_back(e.path());
+        }
+        std::sort(out.begin(), out.end());
+    } else {
+        out.push_back(corpus);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<fs::path>& files) {
+    std::string s;
+    for (const auto& f : files) {
+        s += " " + f.filename().string();
+    }
+    return s;
+}
+
+double seconds_of(const std::string& command) {
+    const auto t0 = Clock::now();
+    if (std::system(command.c_str()) != 0) {
+        return -1;
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// LZH archive of the corpus as LHA.EXE writes it, in memory.
+std::size_t our_archive(const std::vector<fs::path>& files, std::size_t& original) {
+    std::vector<std::uint8_t> out;
+    original = 0;
+    for (const auto& f : files) {
+        const auto data = bench_corpora::read_file(f);
+        original += data.size();
+        terminal::archivers::LzhMemberInput in;
+        in.name = f.filename().string();
+        in.data = data;
+        terminal::archivers::build_lzh_member(in, out);
+    }
+    return out.size() + 1;
+}
+
+void BM_Lh5_vs_gzip6(benchmark::State& state) {
+    const fs::path corpus = bench_corpora::corpus(kCorpora[state.range(0)]);
+    const auto files = files_of(corpus);
+    double ours = 0;
+    double peer = 0;
+    std::size_t size = 0;
+    std::size_t original = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        size = our_archive(files, original);
+        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(t);
+        ours += t;
+        peer += seconds_of(
+            "cd " + corpus.parent_path().string() + "/" +
+            (fs::is_directory(corpus) ? corpus.filename().string() : ".") + " && gzip -6 -c" +
+            (fs::is_directory(corpus) ? joined(files) : " " + corpus.filename().string()) +
+            " > /dev/null");
+    }
+    state.counters["time_vs_gzip6"] = ours / peer;
+    state.counters["ratio"] = static_cast<double>(size) / static_cast<double>(original);
+    state.SetLabel(kCorpora[state.range(0)]);
+}
+
+void BM_Lh5_vs_jlha(benchmark::State& state) {
+    const fs::path corpus = bench_corpora::corpus(kCorpora[state.range(0)]);
+    const auto files = files_of(corpus);
+    const fs::path dir = fs::is_directory(corpus) ? corpus : corpus.parent_path();
+    const fs::path jlha_out = bench_corpora::root() / "jlha.lzh";
+    double ours = 0;
+    double peer = 0;
+    std::size_t size = 0;
+    std::size_t original = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        size = our_archive(files, original);
+        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(t);
+        ours += t;
+        fs::remove(jlha_out);
+        const double p = seconds_of("cd " + dir.string() + " && jlha a " + jlha_out.string() +
+                                    joined(files) + " > /dev/null 2>&1");
+        if (p < 0) {
+            state.SkipWithError("jlha (jlha-utils) did not run");
+            return;
+        }
+        peer += p;
+    }
+    state.counters["time_vs_jlha"] = ours / peer;
+    state.counters["size_vs_jlha"] =
+        static_cast<double>(size) / static_cast<double>(fs::file_size(jlha_out));
+    state.SetLabel(kCorpora[state.range(0)]);
+}
+
+// A terminal store with the corpus in D:\DATA\MAIL and the archivers.
+struct Terminal {
+    fs::path store = bench_corpora::root() / "store";
+    terminal::Settings settings;
+    terminal::ProgramRegistry registry;
+    std::unique_ptr<terminal::DosMachine> dos;
+    std::vector<std::string> names;
+
+    explicit Terminal(const std::vector<fs::path>& files) {
+        fs::remove_all(store);
+        for (const char* d : {"A", "D", "I", "J"}) {
+            fs::create_directories(store / d);
+        }
+        fs::create_directories(store / "D/DATA/MAIL");
+        fs::create_directories(store / "D/DATA/OUT");
+        fs::create_directories(store / "D/DATA/ZORVELT");
+        for (const char* p : {"LHA", "PKZIP"}) {
+            std::ofstream(store / "D/DATA/ZORVELT" / (std::string(p) + ".EXE"))
+                << terminal::marker_text(p);
+        }
+        std::string list;
+        for (const auto& f : files) {
+            fs::copy_file(f, store / "D/DATA/MAIL" / f.filename());
+            names.push_back(f.filename().string());
+            list += f.filename().string() + "\r\n";
+        }
+        std::ofstream(store / "D/DATA/ZORVELT/LIST.$$$", std::ios::binary) << list;
+        settings.drive_d.capacity_bytes = 1024U * 1024U * 1024U;
+        settings.drive_d.cluster_bytes = 32768;
+        terminal::register_archivers(registry);
+        dos = std::make_unique<terminal::DosMachine>(store, settings, &registry, nullptr);
+        dos->set_vector(0x10, [](platform::Registers&) {});
+        dos->set_current_drive(3);
+        dos->change_directory("D:\\DATA\\MAIL");
+    }
+    ~Terminal() {
+        dos.reset();
+        fs::remove_all(store);
+    }
+    double run(const std::string& program, const std::string& tail) {
+        std::uint16_t code = 0;
+        const std::string path = "D:\\DATA\\ZORVELT\\" + program + ".EXE";
+        const auto t0 = Clock::now();
+        dos->exec(path.c_str(), tail.c_str(), code);
+        return code == 0 ? std::chrono::duration<double>(Clock::now() - t0).count() : -1;
+    }
+};
+
+void BM_Pkzip_vs_zip6(benchmark::State& state) {
+    const fs::path corpus = bench_corpora::corpus(kCorpora[state.range(0)]);
+    const auto files = files_of(corpus);
+    Terminal t(files);
+    const fs::path peer_zip = bench_corpora::root() / "peer.zip";
+    double ours = 0;
+    double peer = 0;
+    for (auto _ : state) {
+        fs::remove(t.store / "D/DATA/OUT/OUT.ZIP");
+        const double o = t.run("PKZIP", " D:\\DATA\\OUT\\OUT.ZIP @D:\\DATA\\ZORVELT\\LIST.$$$");
+        if (o < 0) {
+            state.SkipWithError("PKZIP failed");
+            return;
+        }
+        state.SetIterationTime(o);
+        ours += o;
+        fs::remove(peer_zip);
+        peer += seconds_of("cd " + (t.store / "D/DATA/MAIL").string() + " && zip -q -6 " +
+                           peer_zip.string() + " *");
+    }
+    state.counters["time_vs_zip6"] = ours / peer;
+    state.counters["size_vs_zip6"] =
+        static_cast<double>(fs::file_size(t.store / "D/DATA/OUT/OUT.ZIP")) /
+        static_cast<double>(fs::file_size(peer_zip));
+    state.SetLabel(kCorpora[state.range(0)]);
+}
+
+// Extraction of the same archive by our program and by bsdtar.
+void extract_vs_bsdtar(benchmark::State& state, const char* maker, const char* program,
+                       const char* options, const char* archive_name) {
+    const fs::path corpus = bench_corpora::corpus(kCorpora[state.range(0)]);
+    const auto files = files_of(corpus);
+    Terminal t(files);
+    if (t.run(maker, std::string(" D:\\DATA\\OUT\\") + archive_name +
+                         " @D:\\DATA\\ZORVELT\\LIST.$$$") < 0 &&
+        t.run(maker, std::string("a D:\\DATA\\OUT\\") + archive_name + " *.*") < 0) {
+        state.SkipWithError("making the archive failed");
+        return;
+    }
+    const fs::path archive = t.store / "D/DATA/OUT" / archive_name;
+    const fs::path peer_dir = bench_corpora::root() / "peer-x";
+    fs::create_directories(t.store / "D/DATA/X");
+    double ours = 0;
+    double peer = 0;
+    for (auto _ : state) {
+        const double o = t.run(program, std::string(options) + " D:\\DATA\\OUT\\" + archive_name +
+                                            " D:\\DATA\\X\\");
+        if (o < 0) {
+            state.SkipWithError("extraction failed");
+            return;
+        }
+        state.SetIterationTime(o);
+        ours += o;
+        fs::remove_all(peer_dir);
+        fs::create_directories(peer_dir);
+        peer += seconds_of("cd " + peer_dir.string() + " && bsdtar -xf " + archive.string());
+    }
+    state.counters["time_vs_bsdtar"] = ours / peer;
+    state.SetLabel(kCorpora[state.range(0)]);
+}
+
+void BM_LhaExtract_vs_bsdtar(benchmark::State& state) {
+    extract_vs_bsdtar(state, "LHA", "LHA", "e ", "OUT.LZH");
+}
+void BM_PkunzipExtract_vs_bsdtar(benchmark::State& state) {
+    extract_vs_bsdtar(state, "PKZIP", "PKUNZIP", "-d ", "OUT.ZIP");
+}
+
+void corpora(benchmark::internal::Benchmark* b) {
+    b->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(BM_Lh5_vs_gzip6)->Apply(corpora);
+BENCHMARK(BM_Lh5_vs_jlha)->Apply(corpora);
+BENCHMARK(BM_Pkzip_vs_zip6)->Apply(corpora);
+BENCHMARK(BM_LhaExtract_vs_bsdtar)->Apply(corpora);
+BENCHMARK(BM_PkunzipExtract_vs_bsdtar)->Apply(corpora);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,95 @@
+#include "archivers_corpora.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace bench_corpora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBytes = 20U << 20;
+
+void write_file(const fs::path& path, const std::vector<std::uint8_t>& data) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<std::uint8_t> gather(const fs::path& dir, bool (*take)(const fs::path&)) {
+    std::vector<fs::path> files;
+    for (const auto& e :
+         fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied)) {
+        if (e.is_regular_file() && !e.is_symlink() && take(e.path())) {
+            files.push_back(e.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::uint8_t> out;
+    for (const auto& f : files) {
+        const auto bytes = read_file(f);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        if (out.size() >= kBytes) {
+            break;
+        }
+    }
+    out.resize(std::min(out.size(), kBytes));
+    return out;
+}
+
+} // namespace
+
+fs::path root() {
+    return fs::temp_directory_path() / "zv-archivers-corpora";
+}
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path corpus(const std::string& name) {
+    const fs::path path = root() / name;
+    if (fs::exists(path)) {
+        return path;
+    }
+    fs::create_directories(root());
+    if (name == "text") {
+        write_file(path,
+                   gather("/usr/include", [](const fs::path& p) { return p.extension() == ".h"; }));
+    } else if (name == "elf") {
+        write_file(path, gather("/usr/lib/x86_64-linux-gnu", [](const fs::path& p) {
+                       return p.filename().string().find(".so") != std::string::npos;
+                   }));
+    } else if (name == "random") {
+        std::mt19937_64 gen(20240601);
+        std::vector<std::uint8_t> data(kBytes);
+        for (std::size_t i = 0; i < data.size(); i += 8) {
+            const std::uint64_t v = gen();
+            for (std::size_t k = 0; k < 8; ++k) {
+                data[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+            }
+        }
+        write_file(path, data);
+    } else if (name == "small") {
+        const auto text = read_file(corpus("text"));
+        fs::create_directories(path);
+        std::mt19937 gen(500);
+        std::size_t at = 0;
+        for (int i = 0; i < 500; ++i) {
+            const std::size_t n = 1024 + gen() % (7 * 1024 + 1);
+            char file[16];
+            std::snprintf(file, sizeof file, "F%03d.TXT", i);
+            write_file(path / file, std::vector<std::uint8_t>(
+                                        text.begin() + static_cast<std::ptrdiff_t>(at),
+                                        text.begin() + static_cast<std::ptrdiff_t>(at + n)));
+            at += n * 7; // spread over the corpus
+        }
+    }
+    return path;
+}
+
+} // namespace bench_corpora
