@@ -28,8 +28,19 @@ std::string upper_ascii(std::string_view text) {
     return out;
 }
 
+// The text in double quotes (built by appending: GCC 12 warns falsely on
+// a literal added to a temporary string).
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out.append(text);
+    out += '"';
+    return out;
+}
+
 DosName refuse(std::string_view utf8, std::string why) {
-    return DosName{std::nullopt, "\"" + std::string(utf8) + "\" is no valid DOS name: " + why};
+    return DosName{std::nullopt, quoted(utf8) + " is no valid DOS name: " + why};
 }
 
 // Checks the Shift-JIS bytes of one name; empty when it is good.
@@ -143,8 +154,8 @@ DosName check_dos_name(std::string_view utf8) {
 DosName check_store_folder(std::string_view utf8) {
     const std::string head = upper_ascii(utf8.substr(0, std::min<std::size_t>(utf8.size(), 8)));
     if (head != "A:\\DATA\\" && head != "D:\\DATA\\") {
-        return DosName{std::nullopt, "\"" + std::string(utf8) +
-                                         "\" is no store folder: it must be A:\\DATA\\NAME (the "
+        return DosName{std::nullopt, quoted(utf8) +
+                                         " is no store folder: it must be A:\\DATA\\NAME (the "
                                          "card) or D:\\DATA\\NAME (the main unit)"};
     }
     std::string_view name = utf8.substr(8);
@@ -164,8 +175,8 @@ DosName check_dos_path(std::string_view utf8) {
     const char drive = path.empty() ? '\0' : upper_ascii(path.substr(0, 1))[0];
     if (path.size() < 4 || path[1] != ':' || path[2] != '\\' ||
         std::string_view("ADIJ").find(drive) == std::string_view::npos) {
-        return DosName{std::nullopt, "\"" + path +
-                                         "\" is no DOS file path: it must begin with A:\\, D:\\, "
+        return DosName{std::nullopt, quoted(path) +
+                                         " is no DOS file path: it must begin with A:\\, D:\\, "
                                          "I:\\ or J:\\"};
     }
     std::string sjis = path.substr(0, 3);
@@ -174,7 +185,7 @@ DosName check_dos_path(std::string_view utf8) {
         const std::size_t slash = rest.find('\\');
         DosName part = check_dos_name(rest.substr(0, slash));
         if (!part.sjis) {
-            return DosName{std::nullopt, "in \"" + path + "\": " + part.error};
+            return DosName{std::nullopt, "in " + quoted(path) + ": " + part.error};
         }
         sjis += *part.sjis;
         if (slash == std::string_view::npos) {
@@ -184,7 +195,7 @@ DosName check_dos_path(std::string_view utf8) {
         rest = rest.substr(slash + 1);
     }
     if (sjis.size() > 127) {
-        return DosName{std::nullopt, "\"" + path + "\" is longer than 127 bytes"};
+        return DosName{std::nullopt, quoted(path) + " is longer than 127 bytes"};
     }
     return DosName{sjis, {}};
 }
