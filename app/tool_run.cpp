@@ -91,7 +91,8 @@ private:
 };
 
 void print_outcome(const terminal::RunOutcome& outcome, const Snapshot& before,
-                   const Snapshot& after, const fs::path& store, std::ostream& out) {
+                   const Snapshot& after, const fs::path& store, bool user_answers,
+                   std::ostream& out) {
     bool made = false;
     for (const auto& [file, stamp] : after) {
         const auto was = before.find(file);
@@ -119,7 +120,7 @@ void print_outcome(const terminal::RunOutcome& outcome, const Snapshot& before,
     if (!outcome.started_program.empty()) {
         out << " and started " << outcome.started_program;
     }
-    if (outcome.answers_left > 0 && !outcome.answers_mismatched) {
+    if (user_answers && outcome.answers_left > 0 && !outcome.answers_mismatched) {
         out << " (" << outcome.answers_left << " answers not used)";
     }
     out << "\n";
@@ -206,7 +207,7 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
                 << "\n";
         }
     }
-    print_outcome(outcome, before, snapshot(store), store, out);
+    print_outcome(outcome, before, snapshot(store), store, !r.answers.empty(), out);
     if (outcome.answers_mismatched) {
         return kStatusAnswers;
     }
