@@ -200,6 +200,36 @@ TEST_F(Dialogs, AListRefusesItemsBeyondItsStorage) {
     EXPECT_EQ(answers, (std::vector<std::uint32_t>{0, 0xFFFFFFFEU}));
 }
 
+TEST_F(Dialogs, WhatTheMainWindowPaintsOverIsPaintedAgain) {
+    g_dialog = [](WindowHandle d, std::uint16_t m, std::uint16_t wp, LParam) -> std::int16_t {
+        if (m == msg::kPaint) {
+            platform::PaintRecord p;
+            svc::begin_paint(d, &p);
+            svc::end_paint(d, &p);
+        }
+        if (m == msg::kCommand && wp == 1) {
+            svc::post_message(d, msg::kClose, 1, 0);
+        }
+        return 0;
+    };
+    t.user.steps.push_back([this](terminal::Desk&) {
+        t.recorder.clear();
+        svc::invalidate(m_main, nullptr, 1);
+        return true;
+    });
+    t.user.steps.push_back([](terminal::Desk& d) { return d.click(1); });
+    EXPECT_EQ(open(u8"終了ﾒｯｾｰｼﾞ", m_main), 1);
+    std::vector<std::pair<WindowHandle, std::uint16_t>> paints;
+    for (const terminal::DeliveredMessage& d : t.recorder.log()) {
+        if (d.message == msg::kPaint) {
+            paints.emplace_back(d.window, d.message);
+        }
+    }
+    ASSERT_EQ(paints.size(), 2U);
+    EXPECT_EQ(paints[0].first, m_main);
+    EXPECT_NE(paints[1].first, m_main); // then the dialog over it
+}
+
 TEST_F(Dialogs, AnUnknownTemplateFails) {
     EXPECT_EQ(svc::modal_dialog(1, "NOPE", m_main, dialog_procedure, 0), -1);
     EXPECT_TRUE(g_seen.empty());

@@ -172,6 +172,52 @@ TEST(MessageQueue, FocusAndClientRectangle) {
     EXPECT_EQ(r.bottom, terminal::kScreenHeight - 1);
 }
 
+// Paints the window black through a context of its own, as the tool's
+// console does between paint messages.
+void paint_black(platform::WindowHandle w) {
+    const platform::ContextHandle dc = svc::get_context(w);
+    svc::set_draw_color(dc, 0x0000);
+    const platform::Rect all{0, 0, 639, 239};
+    svc::fill_rect(dc, &all);
+    svc::release_context(w, dc);
+}
+
+TEST(Paint, TheEraseFlagDecidesWhetherTheBackgroundIsRestored) {
+    for (const int erase : {0, 1}) {
+        SCOPED_TRACE(erase);
+        test::Terminal t;
+        const platform::WindowHandle w = t.open_main();
+        svc::update(w); // the first paint after showing
+        paint_black(w);
+        ASSERT_EQ(t.display.pixel(100, 100), 0);
+        const platform::Rect part{90, 90, 109, 109};
+        svc::invalidate(w, &part, static_cast<std::uint16_t>(erase));
+        svc::update(w); // the default procedure paints nothing of its own
+        EXPECT_EQ(t.display.pixel(100, 100), erase != 0 ? 7 : 0);
+        EXPECT_EQ(t.display.pixel(120, 100), 0); // outside the invalid part
+    }
+}
+
+TEST(Paint, ScrollMovesThePictureAndLeavesTheUncoveredRowsToTheCaller) {
+    test::Terminal t;
+    const platform::WindowHandle w = t.open_main();
+    svc::update(w);
+    const platform::ContextHandle dc = svc::get_context(w);
+    svc::set_draw_color(dc, 0x0000);
+    const platform::Rect row{0, 100, 639, 107};
+    svc::fill_rect(dc, &row);
+    svc::release_context(w, dc);
+    const platform::Rect area{0, 29, 639, 220};
+    svc::scroll(w, 0, -8, &area);
+    EXPECT_EQ(t.display.pixel(10, 95), 0);  // moved up by eight rows
+    EXPECT_EQ(t.display.pixel(10, 106), 7); // what was below came up
+    // No paint is made for the rows the scroll uncovered, which the console
+    // fills itself: the next message is the system's close, not a paint.
+    platform::Message m;
+    ASSERT_EQ(svc::get_message(&m), 1);
+    EXPECT_EQ(m.message, kClose);
+}
+
 TEST(Timers, FireOnlyWhenTheUserLetsTimePass) {
     test::Terminal t;
     constexpr std::uint16_t kClock = 0xF000;
