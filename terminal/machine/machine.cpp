@@ -85,6 +85,10 @@ std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::strin
 Machine::Machine(const MachineOptions& options, Settings settings)
     : m_options(options), m_settings(std::move(settings)) {
     if (!m_options.transcript.empty()) {
+        std::error_code ec;
+        if (m_options.transcript.has_parent_path()) {
+            fs::create_directories(m_options.transcript.parent_path(), ec);
+        }
         m_transcript = std::make_unique<Transcript>(m_options.transcript);
     }
     m_log = std::make_unique<RunLog>(m_transcript.get());
