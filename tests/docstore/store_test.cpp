@@ -1,9 +1,15 @@
 // Store conventions: the environment file, path building, reserved names,
 // the comparisons, the space queries and the guarded close.
 
+#include "docstore/listing.h"
+#include "docstore/registration.h"
 #include "docstore/store.h"
+#include "docstore/sync.h"
+#include "docstore/tool_menu.h"
 #include "store_fixture.h"
 
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace docstore_test {
@@ -157,6 +163,53 @@ TEST_F(StoreTest, ShortReadsAndWritesRecordTheirCodeAndCloseWhenAsked) {
     EXPECT_FALSE(write_exact(file, big.data(), static_cast<std::uint16_t>(big.size()), true));
     EXPECT_EQ(store_state().store_error, store_code::kWriteFailed);
     EXPECT_EQ(dos().open_file_count(), 0U);
+}
+
+} // namespace
+} // namespace docstore_test
+
+namespace docstore_test {
+namespace {
+
+TEST_F(StoreTest, WithoutMemoryTheOperationsAnswer1AndCloseTheirFiles) {
+    const fs::path folder = make_folder("D", "MAIL", {"A.TXT", "NEW.TXT"});
+    write_host(folder / "DIRINFO.SYS", dirinfo({"A.TXT"}));
+    write_host(host("D/DATA/DATAINFO.SYS"), header("AFCD", 1) + field("MAIL", 13));
+    write_host(host("D/SYS/FIL_TOOL.SYS"), u16le(1) + tool_entry(1, "M"));
+    const std::string before = read_host(folder / "DIRINFO.SYS");
+    dos().exhaust_memory(true);
+    struct Row {
+        const char* what;
+        std::function<std::uint16_t()> run;
+    };
+    const Row rows[] = {
+        {"sync_documents", [] { return docstore::sync_documents("D:\\DATA\\MAIL"); }},
+        {"list_documents",
+         [] {
+             std::uint16_t count = 0;
+             docstore::DocumentEntry* entries = nullptr;
+             return docstore::list_documents("D:\\DATA\\MAIL", nullptr, &count, &entries, 0);
+         }},
+        {"list_folders",
+         [] {
+             std::uint16_t count = 0;
+             docstore::FolderRecord* names = nullptr;
+             return docstore::list_folders(docstore::kMainUnit, &count, &names);
+         }},
+        {"add_document",
+         [] {
+             docstore::DocumentRecord r;
+             std::strcpy(r.name, "NEW.TXT");
+             return docstore::add_document("D:\\DATA\\MAIL", &r);
+         }},
+        {"remove_tool_entry", [] { return docstore::remove_tool_entry("M", 1); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.run(), store_code::kNoMemory);
+        EXPECT_EQ(dos().open_file_count(), 0U);
+        EXPECT_EQ(read_host(folder / "DIRINFO.SYS"), before);
+    }
 }
 
 } // namespace
