@@ -136,6 +136,7 @@ std::uint32_t System::Impl::get_message(platform::Message* out) {
             if (out != nullptr) {
                 *out = q->message;
             }
+            quit_delivered = quit_delivered || q->quit;
             return q->quit ? 0 : 1;
         }
         if (std::optional<platform::Message> paint = take_paint()) {
@@ -143,6 +144,14 @@ std::uint32_t System::Impl::get_message(platform::Message* out) {
                 *out = *paint;
             }
             return 1;
+        }
+        // An application whose window is gone and whose quit was taken (by
+        // a nested wait, say) hears quit again rather than waiting forever.
+        if (quit_delivered && find(main) == nullptr) {
+            if (out != nullptr) {
+                *out = quit;
+            }
+            return 0;
         }
         if (!idle()) {
             // Given up: close the tool's window once, then answer quit.

@@ -61,6 +61,17 @@ TEST(MessageQueue, AWindowLivesFromCreateToQuitAsAnApplicationRunsIt) {
     EXPECT_EQ(svc::unregister_class("TestWin", t.instance()), 1);
 }
 
+TEST(MessageQueue, QuitIsHeardAgainOnceTheWindowIsGone) {
+    test::Terminal t;
+    t.user.steps.push_back(close_the_window);
+    t.open_main();
+    EXPECT_EQ(t.run_loop(), 0); // as a nested wait would take it
+    platform::Message m;
+    EXPECT_EQ(svc::get_message(&m), 0);
+    EXPECT_EQ(t.user.asked, 1); // the user was not asked again
+    EXPECT_FALSE(t.system->abandoned());
+}
+
 TEST(MessageQueue, PostedMessagesWaitForTheHandlerWhileSentOnesRunInside) {
     test::Terminal t;
     constexpr std::uint16_t kA = 0x600;

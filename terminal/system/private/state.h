@@ -169,6 +169,7 @@ struct System::Impl {
     std::optional<std::uint64_t> wait_until;
     bool abandoned = false;
     bool close_posted = false;
+    bool quit_delivered = false;
     int abandoned_deliveries = 0;
 
     // windows.cpp
