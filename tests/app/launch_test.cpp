@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -71,7 +72,8 @@ protected:
     void SetUp() override {
         m_root = fs::temp_directory_path() /
                  ("zorvelt-launch-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(getpid()));
         fs::remove_all(m_root);
         m_store = m_root / "store";
         ASSERT_EQ(terminal::create_store_layout(m_store, terminal::Settings{}), "");

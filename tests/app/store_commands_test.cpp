@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,8 @@ protected:
     void SetUp() override {
         m_root = fs::temp_directory_path() /
                  ("zorvelt-storecmd-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(getpid()));
         fs::remove_all(m_root);
         ASSERT_EQ(run(app::Command::StoreInit, ""), 0) << m_err.str();
     }

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,8 @@ protected:
     void SetUp() override {
         m_root = fs::temp_directory_path() /
                  ("zorvelt-store-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(getpid()));
         fs::remove_all(m_root);
     }
     void TearDown() override { fs::remove_all(m_root); }

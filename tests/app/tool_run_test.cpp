@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,8 @@ protected:
     void SetUp() override {
         m_root = fs::temp_directory_path() /
                  ("zorvelt-run-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(getpid()));
         fs::remove_all(m_root);
         m_store = m_root / "store";
         ASSERT_EQ(run({"store", "init", m_store.string()}), 0) << m_err.str();

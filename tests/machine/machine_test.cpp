@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,7 +41,8 @@ protected:
     void SetUp() override {
         m_root = fs::temp_directory_path() /
                  ("zorvelt-machine-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(getpid()));
         fs::remove_all(m_root);
         ASSERT_EQ(terminal::create_store_layout(m_root / "store", terminal::Settings{}), "");
         g_seen = {};
