@@ -136,7 +136,7 @@ struct Terminal {
         fs::create_directories(store / "D/DATA/MAIL");
         fs::create_directories(store / "D/DATA/OUT");
         fs::create_directories(store / "D/DATA/ZORVELT");
-        for (const char* p : {"LHA", "PKZIP"}) {
+        for (const char* p : {"LHA", "PKZIP", "PKUNZIP"}) {
             std::ofstream(store / "D/DATA/ZORVELT" / (std::string(p) + ".EXE"))
                 << terminal::marker_text(p);
         }
@@ -163,8 +163,8 @@ struct Terminal {
         std::uint16_t code = 0;
         const std::string path = "D:\\DATA\\ZORVELT\\" + program + ".EXE";
         const auto t0 = Clock::now();
-        dos->exec(path.c_str(), tail.c_str(), code);
-        return code == 0 ? std::chrono::duration<double>(Clock::now() - t0).count() : -1;
+        const std::uint16_t r = dos->exec(path.c_str(), tail.c_str(), code);
+        return r == 0 && code == 0 ? std::chrono::duration<double>(Clock::now() - t0).count() : -1;
     }
 };
 

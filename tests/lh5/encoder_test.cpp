@@ -141,4 +141,17 @@ TEST(Lh5Encoder, FindsTheRedundancyThatIsThere) {
     EXPECT_TRUE(packed.empty());
 }
 
+TEST(Lh5Encoder, JudgesLargeInputsIncompressibleOnlyWhenNoSampleCompresses) {
+    const Bytes noise = random_bytes(4 << 20, 11);
+    EXPECT_TRUE(lh5::probably_incompressible(noise));
+    EXPECT_FALSE(lh5::probably_incompressible(text_bytes(4 << 20)));
+    // Under 1 MiB the whole input is always tried.
+    EXPECT_FALSE(lh5::probably_incompressible(random_bytes(1000000, 12)));
+    // Text at the very end: the last sample finds it.
+    Bytes mixed = noise;
+    const Bytes tail = text_bytes(40000);
+    std::copy(tail.begin(), tail.end(), mixed.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    EXPECT_FALSE(lh5::probably_incompressible(mixed));
+}
+
 } // namespace

@@ -107,4 +107,22 @@ bool encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out,
     return true;
 }
 
+bool probably_incompressible(std::span<const std::uint8_t> data) {
+    constexpr std::size_t kSample = 32768;
+    constexpr std::size_t kSamples = 8;
+    if (data.size() < (std::size_t{1} << 20)) {
+        return false;
+    }
+    std::vector<std::uint8_t> packed;
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const std::size_t at = i * (data.size() - kSample) / (kSamples - 1);
+        packed.clear();
+        encode(data.subspan(at, kSample), packed);
+        if (packed.size() * 100 < kSample * 98) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace lh5

@@ -35,4 +35,9 @@ bool encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out,
             const EncoderSettings& settings = {}, ProgressFn progress = nullptr,
             void* context = nullptr);
 
+// True when samples spread over a large input do not compress at all: such
+// data (already compressed or encrypted) can be stored without running the
+// compressor over all of it. Inputs under 1 MiB are never judged by samples.
+bool probably_incompressible(std::span<const std::uint8_t> data);
+
 } // namespace lh5

@@ -11,7 +11,6 @@ namespace {
 constexpr std::uint8_t kOsMsDos = 'M';
 constexpr std::uint8_t kExtHeaderCrc = 0x00;
 constexpr std::uint8_t kExtFileName = 0x01;
-constexpr std::uint8_t kExtDosAttribute = 0x40;
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -78,8 +77,7 @@ bool encode_level2(const MemberHeader& h, std::vector<std::uint8_t>& out) {
     constexpr std::size_t kExtOverhead = 3;
     const std::size_t crc_ext = kExtOverhead + 2;
     const std::size_t name_ext = kExtOverhead + h.name.size();
-    const std::size_t attr_ext = kExtOverhead + 2;
-    std::size_t total = 26 + crc_ext + name_ext + attr_ext;
+    std::size_t total = 26 + crc_ext + name_ext;
     const bool pad = (total & 0xFF) == 0;
     if (pad) {
         ++total;
@@ -106,10 +104,6 @@ bool encode_level2(const MemberHeader& h, std::vector<std::uint8_t>& out) {
 
     out.push_back(kExtFileName);
     out.insert(out.end(), h.name.begin(), h.name.end());
-    put16(out, static_cast<std::uint32_t>(attr_ext));
-
-    out.push_back(kExtDosAttribute);
-    put16(out, h.attribute);
     put16(out, 0);
     if (pad) {
         out.push_back(0);

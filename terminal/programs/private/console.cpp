@@ -58,20 +58,28 @@ void ProgressRow::update(std::uint64_t done) {
     m_shown = marks;
     std::string bar(m_shown, 'o');
     bar.resize(m_width, '.');
-    m_console.write((m_started ? "\r" : "") + row(m_letter, bar));
+    std::string text = m_started ? "\r" : "";
+    text += row(m_letter, bar);
+    m_console.write(text);
     m_started = true;
 }
 
 void ProgressRow::finish_frozen(std::string_view result) {
     std::string s = row('=', result);
     s.resize(std::max(s.size(), row(m_letter, std::string(m_width, '.')).size()), ' ');
-    m_console.write((m_started ? "\r" : "") + s + "\r\n");
+    std::string text = m_started ? "\r" : "";
+    text += s;
+    text += "\r\n";
+    m_console.write(text);
 }
 
 void ProgressRow::finish_melted(std::string_view result) {
     std::string s = row(' ', result);
     s.resize(std::max(s.size(), row(m_letter, std::string(m_width, '.')).size()), ' ');
-    m_console.write((m_started ? "\n" : "") + s + "\r\n");
+    std::string text = m_started ? "\n" : "";
+    text += s;
+    text += "\r\n";
+    m_console.write(text);
 }
 
 std::string percent_text(std::uint64_t part, std::uint64_t whole) {

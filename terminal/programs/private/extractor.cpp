@@ -41,6 +41,8 @@ private:
     std::string m_destination;
     ExtractOptions m_options;
     std::map<std::string, std::string> m_claimed; // DOS path -> member path
+    std::string m_temp;
+    bool m_target_exists = false;
     unsigned m_extracted = 0;
     unsigned m_failed = 0;
     unsigned m_skipped = 0;
@@ -88,7 +90,13 @@ std::string Extraction::claim(const std::string& folder, const std::string& name
 
 bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
                               const std::string& path, const std::string& shown) {
-    const std::string temp = temporary_beside(m_dos, path);
+    // One temporary name serves the whole run: each member's is gone
+    // (renamed or removed) before the next begins.
+    const std::string folder = folder_of(path);
+    if (m_temp.empty() || folder_of(m_temp) != folder) {
+        m_temp = temporary_beside(m_dos, path);
+    }
+    const std::string& temp = m_temp;
     DosFile file(m_dos);
     if (file.create(temp) != err::kNone) {
         m_out.line("  " + shown + ": cannot create the file");
@@ -142,7 +150,12 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
         ok = false;
         why = "write failed (disk full?)";
     }
-    if (ok && replace_file(m_dos, temp, path) != err::kNone) {
+    if (ok && m_target_exists && m_dos.remove(path.c_str()) != err::kNone) {
+        m_dos.set_attributes(path.c_str(), platform::attribute::kNormal);
+        ok = m_dos.remove(path.c_str()) == err::kNone;
+        why = "cannot replace the file";
+    }
+    if (ok && m_dos.rename(temp.c_str(), path.c_str()) != err::kNone) {
         ok = false;
         why = "cannot replace the file";
     }
@@ -197,11 +210,13 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
         const auto sjis = utf8_to_cp932(original);
         m_out.line("  " + (sjis ? *sjis : std::string("?")) + " -> " + name);
     }
-    if (is_folder(m_dos, target)) {
+    std::uint8_t attributes = 0;
+    m_target_exists = m_dos.get_attributes(target.c_str(), attributes) == err::kNone;
+    if (m_target_exists && (attributes & platform::attribute::kDirectory) != 0) {
         refuse(original, "a folder has that name");
         return;
     }
-    if (m_options.newer_only) {
+    if (m_options.newer_only && m_target_exists) {
         platform::FileStatus status;
         if (m_dos.status(target.c_str(), status) == err::kNone &&
             dos_to_unix(status.date, status.time) >= archive_entry_mtime(entry)) {

@@ -16,7 +16,8 @@ LzhMemberResult build_lzh_member(const LzhMemberInput& input, std::vector<std::u
     }
     std::vector<std::uint8_t> packed;
     bool compressed = false;
-    if (!input.data.empty() && lh5::encode(input.data, packed, {}, progress, context)) {
+    if (!input.data.empty() && !lh5::probably_incompressible(input.data) &&
+        lh5::encode(input.data, packed, {}, progress, context)) {
         compressed = packed.size() < input.data.size();
     }
     lh5::MemberHeader h;

@@ -44,12 +44,14 @@ unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned li
 
 MatchFinder::MatchFinder(std::span<const std::uint8_t> data, const EncoderSettings& settings)
     : m_data(data.data()), m_size(static_cast<std::uint32_t>(data.size())), m_settings(settings),
-      m_head(std::size_t{1} << kHashBits, kNone), m_prev(kDictionaryBytes, kNone) {}
+      m_hash_shift(32 - std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(data.size())), 10,
+                                             kMaxHashBits)),
+      m_head(std::size_t{1} << (32 - m_hash_shift), kNone), m_prev(kDictionaryBytes, kNone) {}
 
 std::uint32_t MatchFinder::hash_at(std::uint32_t pos) const {
     const std::uint32_t v = (static_cast<std::uint32_t>(m_data[pos]) << 16) |
                             (static_cast<std::uint32_t>(m_data[pos + 1]) << 8) | m_data[pos + 2];
-    return (v * 0x9E3779B1U) >> (32 - kHashBits);
+    return (v * 0x9E3779B1U) >> m_hash_shift;
 }
 
 std::int32_t MatchFinder::insert(std::uint32_t pos) {

@@ -22,7 +22,7 @@ public:
     std::size_t position() const { return m_pos; }
 
 private:
-    static constexpr unsigned kHashBits = 15;
+    static constexpr unsigned kMaxHashBits = 15;
     static constexpr std::uint32_t kWindowMask = kDictionaryBytes - 1;
     static constexpr std::int32_t kNone = -1;
 
@@ -36,6 +36,7 @@ private:
     const std::uint8_t* m_data;
     std::uint32_t m_size;
     EncoderSettings m_settings;
+    unsigned m_hash_shift; // small inputs get a small table: less to clear
     std::vector<std::int32_t> m_head;
     std::vector<std::int32_t> m_prev;
     std::uint32_t m_pos = 0;
