@@ -32,7 +32,7 @@ std::uint32_t MessageGate::call(platform::Service id, void* record) {
     return 0;
 }
 
-JobStore::JobStore() {
+JobStore::JobStore(const terminal::ProgramRegistry* programs) {
     std::random_device seed;
     m_root = std::filesystem::temp_directory_path() /
              ("zv-job-" + std::to_string(seed()) + std::to_string(seed()));
@@ -40,7 +40,7 @@ JobStore::JobStore() {
                             "D/DATA/WORK", "D/SYS", "I", "J"}) {
         std::filesystem::create_directories(m_root / dir);
     }
-    m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, nullptr, nullptr);
+    m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, programs, nullptr);
     platform::install_dos(m_dos.get());
     platform::install_device_gate(&gate);
     storage::install_critical_error_hook(); // as the entry does first thing

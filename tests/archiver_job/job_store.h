@@ -21,7 +21,9 @@ public:
 
 class JobStore {
 public:
-    JobStore();
+    // With `programs`, exec runs the built-in programs it holds (their
+    // marker files must be put on the drives).
+    explicit JobStore(const terminal::ProgramRegistry* programs = nullptr);
     ~JobStore();
 
     terminal::DosMachine& dos() { return *m_dos; }
