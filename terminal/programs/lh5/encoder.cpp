@@ -3,6 +3,7 @@
 #include "lh5/private/block_writer.h"
 #include "lh5/private/match_finder.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace lh5 {
@@ -21,6 +22,8 @@ class BlockSplitter {
 public:
     explicit BlockSplitter(std::vector<std::uint8_t>& out) : m_bits(out) {}
 
+    const detail::CostModel& costs() const { return m_costs; }
+
     std::vector<Token>& tokens() { return m_tokens; }
 
     // The tokens from `segment_start` to the end form a new segment.
@@ -36,9 +39,11 @@ public:
         if (segment_start == 0) {
             plan_block(seg.freq, m_pending->plan);
             m_pending->freq = seg.freq;
+            learn(m_pending->plan);
             return;
         }
         plan_block(seg.freq, seg.plan);
+        learn(seg.plan);
         auto& merged = *m_merged;
         merged.freq = m_pending->freq;
         merged.freq.add(seg.freq);
@@ -66,6 +71,21 @@ public:
     }
 
 private:
+    // The latest segment's code lengths become the costs of the next parse;
+    // symbols the segment did not use are taken as rare.
+    void learn(const BlockPlan& plan) {
+        constexpr std::uint8_t kRare = 15;
+        for (unsigned s = 0; s < detail::kLiteralSymbols; ++s) {
+            const std::uint8_t l = plan.literal.lengths[s];
+            m_costs.literal[s] = l != 0 ? l : kRare;
+        }
+        for (unsigned p = 0; p < detail::kPositionSymbols; ++p) {
+            const std::uint8_t l = plan.position.lengths[p];
+            m_costs.position[p] = plan.position.is_single ? (p == plan.position.single ? 0 : kRare)
+                                                          : (l != 0 ? l : kRare);
+        }
+    }
+
     struct Candidate {
         SymbolFrequencies freq;
         BlockPlan plan;
@@ -76,6 +96,7 @@ private:
     std::unique_ptr<Candidate> m_pending = std::make_unique<Candidate>();
     std::unique_ptr<Candidate> m_segment = std::make_unique<Candidate>();
     std::unique_ptr<Candidate> m_merged = std::make_unique<Candidate>();
+    detail::CostModel m_costs;
 };
 
 } // namespace
@@ -85,10 +106,10 @@ bool encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out,
     if (data.size() > kMaxInputBytes) {
         return false;
     }
-    detail::MatchFinder finder(data, settings);
     BlockSplitter splitter(out);
+    detail::MatchFinder finder(data, settings, splitter.costs());
     const std::size_t segment = settings.segment_tokens == 0 ? 4096 : settings.segment_tokens;
-    splitter.tokens().reserve(kMaxBlockTokens + segment);
+    splitter.tokens().reserve(std::min(kMaxBlockTokens, data.size()) + segment);
     std::size_t reported = 0;
     while (!finder.done()) {
         auto& tokens = splitter.tokens();

@@ -18,11 +18,10 @@ inline constexpr std::size_t kMinMatch = 3;
 inline constexpr std::size_t kMaxInputBytes = 0x7FFF0000;
 
 struct EncoderSettings {
-    std::uint16_t max_chain = 96;    // candidates looked at per position
-    std::uint16_t good_length = 24;  // a match this long quarters the chain of the next look
-    std::uint16_t lazy_length = 48;  // a match this long is taken without a lazy look
-    std::uint16_t nice_length = 160; // a match this long ends the search
-    std::uint16_t far_three = 2048;  // a 3-byte match farther than this costs more than literals
+    std::uint16_t max_chain = 96;        // candidates looked at per position
+    std::uint16_t good_length = 24;      // a match this long quarters the chain of the next look
+    std::uint16_t lazy_length = 48;      // a match this long is taken without a lazy look
+    std::uint16_t nice_length = 160;     // a match this long ends the search
     std::uint16_t segment_tokens = 4096; // granularity of block splitting
 };
 

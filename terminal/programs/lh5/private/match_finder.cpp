@@ -42,8 +42,10 @@ unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned li
 
 } // namespace
 
-MatchFinder::MatchFinder(std::span<const std::uint8_t> data, const EncoderSettings& settings)
+MatchFinder::MatchFinder(std::span<const std::uint8_t> data, const EncoderSettings& settings,
+                         const CostModel& costs)
     : m_data(data.data()), m_size(static_cast<std::uint32_t>(data.size())), m_settings(settings),
+      m_costs(costs),
       m_hash_shift(32 - std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(data.size())), 10,
                                              kMaxHashBits)),
       m_head(std::size_t{1} << (32 - m_hash_shift), kNone), m_prev(kDictionaryBytes, kNone) {}
@@ -106,8 +108,15 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, std::int32_t cand, unsign
         }
         cur = next;
     }
-    if (found == kMinMatch && distance > m_settings.far_three) {
-        return 0;
+    // A short, far match may cost more than the literals it stands for.
+    if (found != 0 && found <= kShortMatch) {
+        unsigned literal_bits = 0;
+        for (unsigned i = 0; i < found; ++i) {
+            literal_bits += m_costs.literal[scan[i]];
+        }
+        if (m_costs.match_bits(found, distance - 1) >= literal_bits) {
+            return 0;
+        }
     }
     return found;
 }
@@ -124,6 +133,17 @@ std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) 
                     const unsigned floor = m_pending ? std::max(m_prev_length, 2U) : 2U;
                     length = longest_match(m_pos, cand, floor, distance);
                 }
+            }
+        }
+        if (m_pending && m_prev_length >= kMinMatch && length > m_prev_length &&
+            length <= m_prev_length + 2) {
+            // Barely longer: worth a literal only if the bits say so.
+            const unsigned a = m_costs.match_bits(m_prev_length, m_prev_distance - 1) +
+                               (length + 1 - m_prev_length) * kCoveredBits;
+            const unsigned b =
+                m_costs.literal[m_data[m_pos - 1]] + m_costs.match_bits(length, distance - 1);
+            if (a <= b) {
+                length = 0;
             }
         }
         if (m_pending && m_prev_length >= kMinMatch && length <= m_prev_length) {

@@ -1,7 +1,9 @@
 #pragma once
 // Parses the input into literals and matches: hash chains over 3-byte
 // prefixes within the 8 KiB dictionary, with one step of lazy evaluation
-// (a match is given up when the next position starts a longer one).
+// (a match is given up when the next position starts a longer one). Short
+// matches, and longer ones that win by a byte or two, are weighed in bits
+// with the codes of the latest block.
 
 #include "lh5/encoder.h"
 #include "lh5/private/tokens.h"
@@ -14,7 +16,10 @@ namespace lh5::detail {
 
 class MatchFinder {
 public:
-    MatchFinder(std::span<const std::uint8_t> data, const EncoderSettings& settings);
+    // `costs` (kept by the caller, updated between calls of parse) judges
+    // whether short matches pay.
+    MatchFinder(std::span<const std::uint8_t> data, const EncoderSettings& settings,
+                const CostModel& costs);
 
     // Appends up to `max_tokens` tokens; returns how many were added.
     std::size_t parse(std::vector<Token>& out, std::size_t max_tokens);
@@ -23,6 +28,10 @@ public:
 
 private:
     static constexpr unsigned kMaxHashBits = 15;
+    static constexpr unsigned kShortMatch = 4;
+    // Bits a byte costs on average inside matches: the price of the bytes a
+    // longer match covers beyond a shorter one.
+    static constexpr unsigned kCoveredBits = 5;
     static constexpr std::uint32_t kWindowMask = kDictionaryBytes - 1;
     static constexpr std::int32_t kNone = -1;
 
@@ -36,6 +45,7 @@ private:
     const std::uint8_t* m_data;
     std::uint32_t m_size;
     EncoderSettings m_settings;
+    const CostModel& m_costs;
     unsigned m_hash_shift; // small inputs get a small table: less to clear
     std::vector<std::int32_t> m_head;
     std::vector<std::int32_t> m_prev;

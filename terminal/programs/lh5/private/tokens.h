@@ -33,4 +33,24 @@ constexpr unsigned offset_symbol(unsigned offset) {
     return static_cast<unsigned>(std::bit_width(offset));
 }
 
+// Estimated bits of each symbol, from the trees of the latest block: what a
+// short match costs against the literals it would replace.
+struct CostModel {
+    std::uint8_t literal[kLiteralSymbols];
+    std::uint8_t position[kPositionSymbols];
+
+    CostModel() {
+        for (unsigned s = 0; s < kLiteralSymbols; ++s) {
+            literal[s] = s < 256 ? 8 : 7;
+        }
+        for (unsigned p = 0; p < kPositionSymbols; ++p) {
+            position[p] = 4;
+        }
+    }
+    unsigned match_bits(unsigned length, unsigned offset) const {
+        const unsigned p = offset_symbol(offset);
+        return literal[length + 253] + position[p] + (p > 1 ? p - 1 : 0);
+    }
+};
+
 } // namespace lh5::detail
