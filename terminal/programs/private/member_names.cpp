@@ -25,27 +25,25 @@ std::string clean_part(std::string_view part, std::size_t limit, bool& changed) 
     std::string out;
     for (std::size_t i = 0; i < part.size();) {
         const auto c = static_cast<std::uint8_t>(part[i]);
-        std::string piece;
-        if (platform::is_sjis_lead_byte(c) && i + 1 < part.size() &&
-            is_trail_byte(static_cast<std::uint8_t>(part[i + 1]))) {
-            piece = std::string(part.substr(i, 2));
-            i += 2;
-        } else {
-            ++i;
-            if (c >= 'a' && c <= 'z') {
-                piece = static_cast<char>(c - 'a' + 'A');
-            } else if (is_forbidden(c) || c == '.' || platform::is_sjis_lead_byte(c)) {
-                piece = "_";
-                changed = true;
-            } else {
-                piece = static_cast<char>(c);
-            }
-        }
-        if (out.size() + piece.size() > limit) {
+        const bool pair = platform::is_sjis_lead_byte(c) && i + 1 < part.size() &&
+                          is_trail_byte(static_cast<std::uint8_t>(part[i + 1]));
+        const std::size_t width = pair ? 2 : 1;
+        if (out.size() + width > limit) {
             changed = true;
             break;
         }
-        out += piece;
+        if (pair) {
+            out.push_back(part[i]);
+            out.push_back(part[i + 1]);
+        } else if (c >= 'a' && c <= 'z') {
+            out.push_back(static_cast<char>(c - 'a' + 'A'));
+        } else if (is_forbidden(c) || c == '.' || platform::is_sjis_lead_byte(c)) {
+            out.push_back('_');
+            changed = true;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+        i += width;
     }
     return out;
 }
@@ -80,7 +78,7 @@ std::string dos_short_name(std::string_view sjis, bool& changed) {
         dot == std::string_view::npos ? std::string_view{} : sjis.substr(dot + 1);
     std::string out = clean_part(base, 8, changed);
     if (out.empty()) {
-        out = "_";
+        out.push_back('_');
         changed = true;
     }
     const std::string e = clean_part(ext, 3, changed);
@@ -119,9 +117,11 @@ bool is_device(std::string_view dos_name) {
 std::string numbered_variant(std::string_view dos_name, unsigned n) {
     const std::size_t dot = dos_name.find('.');
     const std::string_view base = dos_name.substr(0, dot);
-    const std::string suffix = "~" + std::to_string(n);
+    std::string suffix(1, '~');
+    suffix += std::to_string(n);
     bool changed = false;
-    std::string out = clean_part(base, 8 - suffix.size(), changed) + suffix;
+    std::string out = clean_part(base, 8 - suffix.size(), changed);
+    out += suffix;
     if (dot != std::string_view::npos) {
         out += dos_name.substr(dot);
     }
