@@ -41,7 +41,7 @@ struct CostModel {
 
     CostModel() {
         for (unsigned s = 0; s < kLiteralSymbols; ++s) {
-            literal[s] = s < 256 ? 8 : 7;
+            literal[s] = s < 256 ? 6 : 7;
         }
         for (unsigned p = 0; p < kPositionSymbols; ++p) {
             position[p] = 4;
