@@ -84,6 +84,14 @@ TEST_F(ExtractTest, ArchivesOfDosAndUnixToolsComeOutExact) {
     }
 }
 
+TEST_F(ExtractTest, AnArchiveOfAnotherUnixWriterComesOutExact) {
+    const fs::path dir = fs::path(ZORVELT_SOURCE_DIR) / "tests/programs/fixtures/jlha";
+    EXPECT_EQ(extract(dir / "JLHA.LZH"), 0) << g_console;
+    EXPECT_EQ(files_below(work()),
+              (std::map<std::string, Bytes>{{"README.TXT", read_host(dir / "README.TXT")},
+                                            {"DATA.BIN", read_host(dir / "DATA.BIN")}}));
+}
+
 TEST_F(ExtractTest, HostileAndDamagedArchivesAreRefusedWithoutWritingOutside) {
     struct Row {
         const char* archive;
