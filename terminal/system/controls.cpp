@@ -24,9 +24,13 @@ constexpr std::uint16_t kGetTextLength = 0x000E;
 constexpr std::uint16_t kListItemLength = 0x040B;
 constexpr std::uint16_t kListCount = 0x040C;
 
-// The longest head of `text` of at most `limit` bytes that does not cut a
-// double-byte character.
-std::string_view cut_whole(std::string_view text, std::size_t limit) {
+const char* text_at(LParam lparam) {
+    return reinterpret_cast<const char*>(lparam);
+}
+
+} // namespace
+
+std::string_view sys::cut_whole(std::string_view text, std::size_t limit) {
     std::size_t end = 0;
     while (end < text.size()) {
         const std::size_t step =
@@ -38,12 +42,6 @@ std::string_view cut_whole(std::string_view text, std::size_t limit) {
     }
     return text.substr(0, end);
 }
-
-const char* text_at(LParam lparam) {
-    return reinterpret_cast<const char*>(lparam);
-}
-
-} // namespace
 
 std::string System::Impl::control_text(const Window& control) const {
     const ControlState& c = control.control;

@@ -109,12 +109,7 @@ bool System::select(std::uint16_t id, std::string_view sjis_item) {
     if (found == items.end()) {
         return false;
     }
-    const WindowHandle handle = list->handle;
-    list->control.selected = static_cast<int>(found - items.begin());
-    s.invalidate(handle, list->frame, true);
-    s.set_focus(handle);
-    const WindowHandle dialog = s.dialog_of(handle);
-    s.post(dialog, msg::kCommand, id, (static_cast<LParam>(kListSelectionChanged) << 16) | handle);
+    s.choose_item(*list, static_cast<int>(found - items.begin()));
     return true;
 }
 

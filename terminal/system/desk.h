@@ -42,6 +42,19 @@ enum class WaitKind {
     Help,       // the help screen (closed with answer ok, or the key esc or enter)
 };
 
+// What the pen would touch at a point of the screen. Only what the user
+// may act on now counts: the open message box's buttons, else the
+// innermost dialog's controls, else the buttons of the window's bar.
+enum class PenTargetKind { Nothing, Button, Edit, ListItem, BoxButton, BarButton };
+
+struct PenTarget {
+    PenTargetKind kind = PenTargetKind::Nothing;
+    // A control's id, a box button's result value, or a bar button's command.
+    std::uint16_t id = 0;
+    int item = -1; // the list item, for ListItem
+    bool operator==(const PenTarget&) const = default;
+};
+
 class Desk {
 public:
     virtual ~Desk() = default;
@@ -65,6 +78,20 @@ public:
     virtual void wait(std::uint32_t ms) = 0;
     // The system closes the tool's main window (message 0x10).
     virtual void close_main_window() = 0;
+
+    // The pen and the keyboard of an interactive user, in screen pixels.
+    // The defaults touch nothing, for desks without a screen.
+    virtual PenTarget hit_test(int /*x*/, int /*y*/) const { return {}; }
+    // Does what the pen does there: presses a button, selects a list item,
+    // focuses an edit field (the caret goes where the pen is). False when
+    // it touched nothing.
+    virtual bool pen_down(int /*x*/, int /*y*/) { return false; }
+    // Puts Shift-JIS text into the focused edit field at its caret, in
+    // place of its selection and within its limit; false without one.
+    virtual bool enter_text(std::string_view /*sjis_text*/) { return false; }
+    // Erases the selection, or the character before the caret.
+    virtual bool erase_text() { return false; }
+    virtual bool edit_focused() const { return false; }
 
     virtual bool save_screen(const std::filesystem::path& file) const = 0;
     // A short UTF-8 account of what is on screen, for mismatch reports.

@@ -31,6 +31,17 @@ Font sys::font_of(std::uint16_t font_id) {
     }
 }
 
+ListRows sys::list_rows(const Display& display, const Window& list) {
+    ListRows view;
+    view.row_height = display.line_height(font_of(list.control.font)) + 2;
+    view.rows = std::max(1, (list.frame.height() - 4) / view.row_height);
+    // The selected item stays in view.
+    const int selected = list.control.selected;
+    view.first = selected >= view.rows ? selected - view.rows + 1 : 0;
+    view.top = list.frame.top + 2;
+    return view;
+}
+
 namespace {
 
 void draw_button(Display& display, const Box& place, std::string_view caption, Font font,
@@ -79,7 +90,7 @@ void System::Impl::paint_system_window(Window& w) {
             const std::string text = control_text(w);
             display.fill(frame, kWhite);
             display.frame(frame, focused ? kBlack : kDark);
-            const int x = w.frame.left + 3;
+            const int x = w.frame.left + kEditTextInset;
             display.draw_text(font, x, text_y, text, kBlack, &inner);
             const std::size_t from = std::min<std::size_t>(c.selection_start, text.size());
             const std::size_t to = std::min<std::size_t>(c.selection_end, text.size());
@@ -101,15 +112,14 @@ void System::Impl::paint_system_window(Window& w) {
         case ControlKind::List: {
             display.fill(frame, kWhite);
             display.frame(frame, focused ? kBlack : kDark);
-            const int row = line + 2;
-            const int rows = std::max(1, (w.frame.height() - 4) / row);
-            const int first = c.selected >= rows ? c.selected - rows + 1 : 0;
-            for (int i = 0; i < rows; ++i) {
-                const auto index = static_cast<std::size_t>(first + i);
+            const ListRows view = list_rows(display, w);
+            const int row = view.row_height;
+            for (int i = 0; i < view.rows; ++i) {
+                const auto index = static_cast<std::size_t>(view.first + i);
                 if (index >= c.items.size()) {
                     break;
                 }
-                const int y = w.frame.top + 2 + i * row;
+                const int y = view.top + i * row;
                 const bool marked = static_cast<int>(index) == c.selected;
                 if (marked) {
                     display.fill(

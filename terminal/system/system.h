@@ -75,6 +75,11 @@ public:
     bool answer(std::uint16_t button) override;
     void wait(std::uint32_t ms) override;
     void close_main_window() override;
+    PenTarget hit_test(int x, int y) const override;
+    bool pen_down(int x, int y) override;
+    bool enter_text(std::string_view sjis_text) override;
+    bool erase_text() override;
+    bool edit_focused() const override;
     bool save_screen(const std::filesystem::path& file) const override;
     std::string describe_screen() const override;
 

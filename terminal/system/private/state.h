@@ -121,6 +121,21 @@ Font font_of(std::uint16_t font_id);
 // The place of button i of a box, on screen.
 Box box_button_place(const Window& box, std::size_t index, std::size_t count);
 
+// How a list shows its items: the item at the top, how many rows fit and
+// where they start on screen. Drawing and the pen share it.
+struct ListRows {
+    int first = 0;
+    int rows = 1;
+    int top = 0;
+    int row_height = 1;
+};
+ListRows list_rows(const Display& display, const Window& list);
+// The longest head of `text` of at most `limit` bytes that does not cut a
+// double-byte character.
+std::string_view cut_whole(std::string_view text, std::size_t limit);
+// Where an edit field's text starts, right of its left edge.
+inline constexpr int kEditTextInset = 3;
+
 // Messages the system itself sends or posts.
 inline constexpr std::uint16_t kQuit = 0x0012;
 // The id of a template's fixed labels, which the tool never asks for.
@@ -226,6 +241,18 @@ struct System::Impl {
     void press_button(sys::Window& button);
     // A control of the innermost open dialog, when no message box is over it.
     sys::Window* open_control(std::uint16_t id, ControlKind kind);
+
+    // pen.cpp
+    PenTarget target_at(int x, int y) const;
+    // Selects a list's item as the user does: focus and a notification.
+    void choose_item(sys::Window& list, int index);
+    // The focused edit field of the innermost dialog, when no box is over
+    // it; 0 when none.
+    sys::WindowHandle focused_edit() const;
+    // Replaces the field's bytes [from, to) with `text` (cut to its limit)
+    // and puts the caret after what went in.
+    void replace_in_field(sys::Window& field, std::size_t from, std::size_t to,
+                          std::string_view text);
 
     // boxes.cpp
     std::uint16_t message_box(sys::WindowHandle owner, std::string_view text, std::uint16_t style);
