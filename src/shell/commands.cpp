@@ -6,6 +6,7 @@
 
 namespace shell {
 
+// The jobs themselves live in jobs.cpp.
 void handle_command(platform::WindowHandle window, std::uint16_t command) {
     if (command == kJobCommand) {
         if (job_state.linkage.operation == operation::kDecompress) {
@@ -17,16 +18,6 @@ void handle_command(platform::WindowHandle window, std::uint16_t command) {
     } else if (command == kHelpCommand) {
         platform::svc::help(process.main_window, kHelpFile, kHelpTopic);
     }
-}
-
-// FIXME: the dialogs, the archiver run and the registration of the result
-// join here; until they exist a job ends as soon as it is reached.
-std::uint16_t compress_job(platform::WindowHandle /*window*/) {
-    return 1;
-}
-
-std::uint16_t decompress_job(platform::WindowHandle /*window*/) {
-    return 1;
 }
 
 } // namespace shell

@@ -1,6 +1,7 @@
 #include "shell/launch.h"
 
 #include "config/tool_table.h"
+#include "dialogs/registration.h"
 #include "docstore/store.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
@@ -122,7 +123,7 @@ void launch_sequence(platform::WindowHandle window) {
         return end_run(window, LaunchMode::FailedStart);
     }
     if (process.arg_count < 2) {
-        standalone_start();
+        dialogs::standalone_start();
         return end_run(window, LaunchMode::Standalone);
     }
     if (process.linkage_path[0] == 'A' &&
@@ -145,12 +146,6 @@ void launch_sequence(platform::WindowHandle window) {
     }
     state.launch_mode = LaunchMode::Job;
     handle_command(window, kJobCommand);
-}
-
-// FIXME: the tool-menu registration dialog joins here; until it exists a
-// run without a linkage file registers nothing and returns at once.
-std::uint16_t standalone_start() {
-    return 1;
 }
 
 } // namespace shell

@@ -30,7 +30,4 @@ std::uint16_t run_direct_command();
 // command text or holds a character that would change the command line.
 std::int16_t compose_direct_command(char* buffer);
 
-// The tool-menu registration of a run started without a linkage file.
-std::uint16_t standalone_start();
-
 } // namespace shell

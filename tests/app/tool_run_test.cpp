@@ -108,7 +108,11 @@ protected:
 };
 
 TEST_F(ToolRun, TheWindowIsShownSavedAndClosedByTheSystem) {
-    ASSERT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"}), 0) << m_err.str();
+    // The job is cancelled in its first dialog.
+    ASSERT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"},
+                       "dialog \"圧縮解凍先指定\"\nclick 2\n"),
+              0)
+        << m_err.str();
 
     // The main window received create, paint, and at the end close and
     // destroy, in that order.
@@ -162,7 +166,7 @@ TEST_F(ToolRun, LaunchChecksOfTheMailApplicationsRequests) {
     const Case cases[] = {
         {"registered document",
          {"compress", "--folder", "D:\\DATA\\MAIL", "X.TXT"},
-         "",
+         "dialog \"圧縮解凍先指定\"\nclick 2\n",
          nullptr,
          "D:\\SYS\\MAILLINK.DAT",
          true},

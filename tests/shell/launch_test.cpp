@@ -65,14 +65,14 @@ std::string text_of(std::uint16_t message) {
 TEST_F(LaunchTest, EachModeEndsByReturningToItsCaller) {
     const char* kLink = "D:\\SYS\\LINK.DAT";
     const std::vector<LaunchCase> cases = {
-        {"standalone start reaches the registration step",
+        {"standalone start registers the tool-menu entries",
          u8"",
          nullptr,
          {},
          false,
          {},
          LaunchMode::Standalone,
-         {},
+         {text_of(25)},
          "J:\\AP\\ADDIN.EXE"},
         {"a compress request reaches the job command",
          u8"",

@@ -59,20 +59,25 @@ TEST(TerminalRun, LaunchModesOnAFreshStore) {
         "用ください。　　　　　";
     const std::string kCannotHandle = "　指定されたツールは　\n　扱えません。　　　　";
     const char* kLink = "D:\\SYS\\LINK.DAT";
+    const std::string kRegistered =
+        "電子メールの文書一覧にツール\nメニューを追加しました。　　\n次回"
+        "から電子メールのツールメ\nニューから起動してください。";
+    const char* kCancelDestination = "dialog \"圧縮解凍先指定\"\nclick 2\n";
     const std::vector<RunCase> cases = {
-        {"standalone start reaches the registration step",
+        {"standalone start registers the tool-menu entries",
          "",
          nullptr,
          {},
          terminal::CardState::Ok,
-         "",
+         "box \"メニューを追加\"\nanswer ok\n",
          LaunchMode::Standalone,
-         "",
+         kRegistered,
          "J:\\AP\\ADDIN.EXE"},
-        {"a compress request reaches the job command", "", kLink, request(1),
-         terminal::CardState::Ok, "", LaunchMode::Job, "", "I:\\AP\\MAIL.EXE"},
-        {"a decompress request reaches the job command", "", kLink, request(2, "X.TXT", {"b.lzh"}),
-         terminal::CardState::Ok, "", LaunchMode::Job, "", "I:\\AP\\MAIL.EXE"},
+        {"a compress request reaches the job, which is cancelled", "", kLink, request(1),
+         terminal::CardState::Ok, kCancelDestination, LaunchMode::Job, "", "I:\\AP\\MAIL.EXE"},
+        {"a decompress request reaches the job, which is cancelled", "", kLink,
+         request(2, "X.TXT", {"b.lzh"}), terminal::CardState::Ok, kCancelDestination,
+         LaunchMode::Job, "", "I:\\AP\\MAIL.EXE"},
         {"a configured command runs in place of the job", "[COMMAND]\r\nFREEZE=\"echo %1 -v\"\r\n",
          kLink, request(1), terminal::CardState::Ok, "key enter\n", LaunchMode::DirectCommand, "",
          "I:\\AP\\MAIL.EXE", "ECHO D:\\\\DATA\\\\MAIL\\\\X.TXT\""},

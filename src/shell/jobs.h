@@ -1,0 +1,42 @@
+#pragma once
+// What the two jobs do around the archiver run: register the archive a
+// compress job made (a new document, or the refreshed record of the one it
+// replaced), register the files a decompress job extracted, turn the
+// store's result codes into user messages and report a finished extraction.
+
+#include "docstore/records.h"
+#include "docstore/registration.h"
+#include "shell/job_state.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace shell {
+
+// 1: registered; 0: the store refused (message shown).
+std::uint16_t register_archive(JobTarget* target);
+
+// Brings the folder's document list in line with its files. 1: done;
+// 0: the store refused (message shown).
+std::uint16_t register_extracted_files(const char* folder);
+
+// The message for a store result code: 4 -> 32, 6 -> 3, 7 -> 2, 13 -> 33,
+// 15 -> 34, 19 -> 1, 20 -> 35, any other nonzero code -> 31; 0 for 0.
+std::uint16_t store_error_message(std::uint16_t code);
+// Shows that message (style 0, owner the main window).
+void report_store_error(std::uint16_t code);
+
+// The record of a new archive: its name and title, all else zero.
+void make_archive_record(const JobTarget& target, docstore::DocumentRecord& record);
+// The request refreshing a replaced archive's record: only the level (0)
+// changes; texts, hidden and mark are kept.
+void make_replacement_request(JobTarget& target, docstore::DocumentRequest& request);
+
+inline constexpr std::size_t kDecompressResultBytes = 128;
+// The text of the success box of a decompress job, three lines:
+// "正常に終了しました。", "ファイル名：" + name padded to 27 bytes, and
+// "解凍先：" + medium mark + folder, padded and cut to 27 bytes.
+void compose_decompress_result(char (&text)[kDecompressResultBytes]);
+void show_decompress_result();
+
+} // namespace shell
