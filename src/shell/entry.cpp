@@ -6,6 +6,7 @@
 #include "shell/main_window.h"
 #include "storage/card_checks.h"
 #include "storage/critical_error.h"
+#include "titlebar/title_bar.h"
 
 namespace shell {
 
@@ -22,6 +23,7 @@ int tool_main(int argc, const char* const* argv) {
     reset_process_values();
     reset_job_state();
     config::reset_tool_table();
+    titlebar::reset_title_bar_state();
     keep_arguments(argc, argv);
 
     int status = kStartFailed;

@@ -8,6 +8,7 @@
 #include "shell/job_state.h"
 #include "shell/launch.h"
 #include "storage/far_memory.h"
+#include "titlebar/title_bar.h"
 
 namespace shell {
 
@@ -80,11 +81,9 @@ std::uint32_t main_window_procedure(platform::WindowHandle window, std::uint16_t
     return pass_on(window, message, wparam, lparam);
 }
 
-// FIXME: hand the message to the title bar once it exists; until then it
-// goes straight to the terminal's default procedure.
 std::uint32_t pass_on(platform::WindowHandle window, std::uint16_t message, std::uint16_t wparam,
                       platform::LParam lparam) {
-    return platform::svc::default_procedure(window, message, wparam, lparam);
+    return titlebar::title_bar_procedure(window, message, wparam, lparam);
 }
 
 void delete_work_files() {
