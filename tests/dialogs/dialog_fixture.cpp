@@ -1,0 +1,258 @@
+#include "dialog_fixture.h"
+
+#include "card/card.h"
+#include "config/tool_table.h"
+#include "dialogs/destination_dialog.h"
+#include "dialogs/file_name_dialog.h"
+#include "docstore/store.h"
+#include "platform/device.h"
+#include "platform/dos.h"
+#include "platform/service_args.h"
+#include "platform/sjis.h"
+#include "shell/job_state.h"
+#include "shell/messages.h"
+#include "shell/process.h"
+#include "storage/card_checks.h"
+#include "storage/critical_error.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace dialogs_test {
+
+namespace {
+
+platform::WindowClass g_class{};
+
+std::uint32_t main_procedure(platform::WindowHandle w, std::uint16_t m, std::uint16_t wp,
+                             platform::LParam lp) {
+    return platform::svc::default_procedure(w, m, wp, lp);
+}
+
+} // namespace
+
+std::string sjis(const char8_t* utf8) {
+    return platform::to_sjis(utf8);
+}
+
+terminal::Step LinedUpUser::act(terminal::Desk& desk) {
+    if (steps.empty()) {
+        return terminal::Step::Stop;
+    }
+    Step step = std::move(steps.front());
+    steps.pop_front();
+    return step(desk) ? terminal::Step::Acted : terminal::Step::Stop;
+}
+
+std::uint32_t DrawingGate::call(platform::Service id, void* record) {
+    using platform::Service;
+    namespace args = platform::args;
+    switch (id) {
+    case Service::SelectObject: {
+        const auto& a = *static_cast<args::SelectObject*>(record);
+        char text[32];
+        std::snprintf(text, sizeof text, "select 0x%X", a.object);
+        drawing.emplace_back(text);
+        const std::uint32_t previous = m_inner.call(id, record);
+        selected_before.push_back(static_cast<std::uint16_t>(previous));
+        return previous;
+    }
+    case Service::MoveTo: {
+        const auto& a = *static_cast<args::MoveTo*>(record);
+        drawing.push_back("move " + std::to_string(a.x) + " " + std::to_string(a.y));
+        break;
+    }
+    case Service::LineTo: {
+        const auto& a = *static_cast<args::LineTo*>(record);
+        drawing.push_back("line " + std::to_string(a.x) + " " + std::to_string(a.y));
+        break;
+    }
+    default:
+        break;
+    }
+    return m_inner.call(id, record);
+}
+
+const terminal::ControlView* control(const terminal::DialogView& view, std::uint16_t id) {
+    for (const terminal::ControlView& c : view.controls) {
+        if (c.id == id) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+std::string text_of(const terminal::DialogView& view, std::uint16_t id) {
+    const terminal::ControlView* c = control(view, id);
+    return c != nullptr ? c->text : "<no control>";
+}
+
+void DialogTest::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+        if (c == '/') {
+            c = '-';
+        }
+    }
+    m_root =
+        fs::temp_directory_path() / ("zorvelt-dialogs-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(m_root);
+    for (const char* drive : {"A/DATA", "D/DATA/ZORVELT", "D/SYS", "I", "J"}) {
+        fs::create_directories(m_root / drive);
+    }
+    m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, nullptr, nullptr);
+    m_system = std::make_unique<terminal::System>(m_display, *m_dos, m_settings, nullptr, &m_user);
+    m_system->set_card_power([this](std::uint16_t request) {
+        return terminal::card_power_answer(m_dos->card_state(), request);
+    });
+    m_system->set_recorder(&m_recorder);
+    m_gate = std::make_unique<DrawingGate>(*m_system);
+    platform::install_dos(m_dos.get());
+    platform::install_device_gate(m_gate.get());
+
+    shell::reset_process_values();
+    shell::reset_job_state();
+    storage::reset_storage_state();
+    docstore::reset_store_state();
+    config::reset_tool_table();
+    dialogs::reset_destination_dialog();
+    dialogs::reset_file_name_dialog();
+    storage::install_critical_error_hook();
+
+    const std::uint16_t instance = platform::svc::start_application();
+    g_class = platform::WindowClass{main_procedure, instance, 0, 0, "DlgTest"};
+    ASSERT_NE(platform::svc::register_class(&g_class), 0);
+    m_main = platform::svc::create_window(instance, "DlgTest");
+    platform::svc::show_window(m_main, 9);
+    shell::process.app_instance = instance;
+    shell::process.main_window = m_main;
+    storage::set_main_window(m_main);
+    shell::job_state.linkage.operation = shell::operation::kCompress;
+    shell::job_state.folder_medium = shell::medium::kMainUnit;
+}
+
+void DialogTest::TearDown() {
+    EXPECT_TRUE(m_user.steps.empty()) << m_user.steps.size() << " steps were never taken";
+    shell::job_state.file_list = nullptr;
+    dialogs::reset_destination_dialog();
+    dialogs::reset_file_name_dialog();
+    storage::remove_critical_error_hook();
+    platform::install_device_gate(nullptr);
+    platform::install_dos(nullptr);
+    m_gate.reset();
+    m_system.reset();
+    m_dos.reset();
+    fs::remove_all(m_root);
+}
+
+Step DialogTest::click(std::uint16_t id) {
+    return [id](terminal::Desk& d) {
+        const bool done = d.click(id);
+        EXPECT_TRUE(done) << "no button " << id << " to press: " << d.describe_screen();
+        return done;
+    };
+}
+
+Step DialogTest::key(std::uint16_t code) {
+    return [code](terminal::Desk& d) {
+        d.key(code);
+        return true;
+    };
+}
+
+Step DialogTest::select(std::uint16_t id, const char8_t* item) {
+    const std::string wanted = sjis(item);
+    return [id, wanted](terminal::Desk& d) {
+        const bool done = d.select(id, wanted);
+        EXPECT_TRUE(done) << "no item to select: " << d.describe_screen();
+        return done;
+    };
+}
+
+Step DialogTest::type(std::uint16_t id, const char8_t* text) {
+    const std::string wanted = sjis(text);
+    return [id, wanted](terminal::Desk& d) {
+        const bool done = d.type(id, wanted);
+        EXPECT_TRUE(done) << "no field to type in: " << d.describe_screen();
+        return done;
+    };
+}
+
+Step DialogTest::box(std::uint16_t number, std::uint16_t answer) {
+    return [number, answer](terminal::Desk& d) {
+        const auto b = d.message_box();
+        const bool shown = b.has_value() && b->text == shell::message_text(number);
+        EXPECT_TRUE(shown) << "message " << number
+                           << " expected; on screen: " << d.describe_screen();
+        return shown && d.answer(answer);
+    };
+}
+
+Step DialogTest::look(terminal::DialogView& into) {
+    return [&into](terminal::Desk& d) {
+        const auto view = d.dialog();
+        EXPECT_TRUE(view.has_value() && !d.message_box().has_value())
+            << "a dialog expected; on screen: " << d.describe_screen();
+        if (view) {
+            into = *view;
+        }
+        return view.has_value();
+    };
+}
+
+Step DialogTest::screen(const std::string& name) {
+    return [name](terminal::Desk& d) {
+        if (const char* folder = std::getenv("ZORVELT_DIALOG_SCREENS")) {
+            fs::create_directories(folder);
+            EXPECT_TRUE(d.save_screen(fs::path(folder) / (name + ".png")));
+        }
+        return true;
+    };
+}
+
+std::uint16_t DialogTest::focused_control() const {
+    platform::WindowHandle dialog = 0;
+    for (const terminal::DeliveredMessage& m : m_recorder.log()) {
+        if (m.dialog_procedure && m.message == platform::msg::kDialogInit) {
+            dialog = m.window;
+        }
+    }
+    const auto view = m_system->dialog();
+    if (dialog == 0 || !view) {
+        return 0;
+    }
+    const platform::WindowHandle focus = platform::svc::focused_window();
+    for (const terminal::ControlView& c : view->controls) {
+        if (platform::svc::dialog_item(dialog, c.id) == focus) {
+            return c.id;
+        }
+    }
+    return 0;
+}
+
+Step DialogTest::expect_focus(std::uint16_t id) {
+    return [this, id](terminal::Desk& d) {
+        EXPECT_EQ(focused_control(), id) << d.describe_screen();
+        return true;
+    };
+}
+
+void DialogTest::make_folder(const char* drive, const char8_t* name,
+                             const std::vector<std::string>& files) {
+    const fs::path folder = m_root / drive / "DATA" / fs::path(name);
+    fs::create_directories(folder);
+    for (const std::string& f : files) {
+        std::ofstream(folder / f, std::ios::binary);
+    }
+}
+
+void DialogTest::write_file(const fs::path& relative, std::size_t size) {
+    fs::create_directories((m_root / relative).parent_path());
+    std::ofstream out(m_root / relative, std::ios::binary);
+    const std::string bytes(size, 'x');
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace dialogs_test
