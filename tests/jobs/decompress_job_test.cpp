@@ -1,0 +1,63 @@
+// Decompress jobs: an archive made by a real archiver is extracted into the
+// folder the user chooses, every extracted file becomes a document there,
+// and the result box names the archive and the destination.
+
+#include "job_run.h"
+
+namespace jobs_test {
+namespace {
+
+class DecompressJob : public JobRun {};
+
+// `utf8` in Shift-JIS, padded with blanks to `bytes`.
+std::string padded(std::string_view utf8, std::size_t bytes) {
+    std::string text = sj(utf8);
+    text.resize(std::max(text.size(), bytes), ' ');
+    return text;
+}
+
+TEST_F(DecompressJob, ExtractsRegistersAndReportsWhereTheFilesWent) {
+    struct Case {
+        const char* destination; // host folder under the store
+        std::string choose;      // answers in the destination dialog
+        const char* third_line;
+    };
+    const Case cases[] = {
+        {"D/DATA/受信BOX", "select 0xA90 \"[受信BOX]\"\n", "解凍先：[本体]－受信BOX"},
+        {"A/DATA/CARD", "click 0xA91\nselect 0xA90 \"[CARD]\"\n", "解凍先：[カード]－CARD"},
+    };
+    put("A/DATA/CARD/KEEP.TXT", "kept");
+    ASSERT_EQ(zorvelt({"store", "sync", "A:\\DATA\\CARD"}), 0) << m_err;
+    // An archive made by the DOS archiver itself, registered in the folder.
+    fs::copy_file(ZORVELT_FIXTURES_DIR "/lzh/lha213/lh5.lzh", at("D/DATA/MAIL/GPL.LZH"));
+    ASSERT_EQ(zorvelt({"store", "sync", "D:\\DATA\\MAIL"}), 0) << m_err;
+    std::string expected_file;
+    ASSERT_EQ(
+        host_command("bsdtar -xOf '" + at("D/DATA/MAIL/GPL.LZH").string() + "'", &expected_file),
+        0);
+    ASSERT_FALSE(expected_file.empty());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        const std::string answers = "dialog \"圧縮解凍先指定\"\n" + c.choose +
+                                    "click 1\nkey enter\n"
+                                    "box \"正常に終了しました\"\nanswer ok\n";
+        ASSERT_EQ(zorvelt({"decompress", "--folder", "D:\\DATA\\MAIL", "GPL.LZH"}, answers), 0)
+            << m_err << m_out;
+        EXPECT_EQ(program_runs("D:\\DATA\\ZORVELT\\LHA.EXE"), 1U);
+
+        // Line two fills 27 bytes; line three the 27 after the line feed.
+        const std::string text = sj("正常に終了しました。\n") + padded("ファイル名：GPL.LZH", 27) +
+                                 "\n" + padded(c.third_line, 27);
+        const std::vector<std::string> shown = boxes();
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_EQ(sj(shown[0]), text);
+
+        EXPECT_EQ(read(std::string(c.destination) + "/GPL-2"), expected_file);
+        EXPECT_EQ(record_of(c.destination, "GPL-2").substr(0, 6), std::string("GPL-2\0", 6));
+    }
+    EXPECT_FALSE(record_of("A/DATA/CARD", "KEEP.TXT").empty());
+}
+
+} // namespace
+} // namespace jobs_test

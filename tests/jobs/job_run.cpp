@@ -1,0 +1,188 @@
+#include "job_run.h"
+
+#include "launcher.h"
+#include "platform/sjis.h"
+#include "shell/entry.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace jobs_test {
+
+std::string sj(std::string_view utf8) {
+    return platform::to_sjis(
+        std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+void JobRun::SetUp() {
+    m_root = fs::temp_directory_path() /
+             ("zorvelt-jobs-" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+              std::to_string(::getpid()));
+    fs::remove_all(m_root);
+    m_store = m_root / "store";
+    ASSERT_EQ(zorvelt({"store", "init", m_store.string()}), 0) << m_err;
+}
+
+void JobRun::TearDown() {
+    // A failed test keeps its store and screens to look at.
+    if (!HasFailure()) {
+        fs::remove_all(m_root);
+    }
+}
+
+int JobRun::zorvelt(const std::vector<std::string>& args, const std::string& answers) {
+    std::vector<std::string> full;
+    const bool store_command = !args.empty() && args[0] == "store";
+    if (store_command && args.size() > 1 && args[1] != "init") {
+        full = {"--store", m_store.string()};
+    } else if (!store_command) {
+        full = {"--store",      m_store.string(),
+                "--screens",    (m_root / "screens").string(),
+                "--transcript", (m_root / "t.jsonl").string()};
+        fs::remove(m_root / "t.jsonl");
+        if (!answers.empty()) {
+            fs::create_directories(m_root);
+            std::ofstream(m_root / "answers.txt", std::ios::binary) << answers;
+            full.insert(full.end(), {"--answers", (m_root / "answers.txt").string()});
+        }
+    }
+    full.insert(full.end(), args.begin(), args.end());
+    std::vector<const char*> argv{"zorvelt"};
+    for (const std::string& a : full) {
+        argv.push_back(a.c_str());
+    }
+    const app::ParseOutcome parsed =
+        app::parse_command_line(static_cast<int>(argv.size()), argv.data());
+    if (!parsed.request) {
+        ADD_FAILURE() << parsed.output;
+        return -1;
+    }
+    app::Launch launch;
+    launch.tool = shell::tool_main;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = app::run_request(*parsed.request, launch, out, err);
+    m_out = out.str();
+    m_err = err.str();
+    return status;
+}
+
+std::vector<nlohmann::json> JobRun::events(const std::string& name) const {
+    std::vector<nlohmann::json> found;
+    std::ifstream in(m_root / "t.jsonl");
+    std::string line;
+    while (std::getline(in, line)) {
+        nlohmann::json event = nlohmann::json::parse(line);
+        if (name.empty() || event.at("event") == name) {
+            found.push_back(std::move(event));
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> JobRun::boxes() const {
+    std::vector<std::string> texts;
+    for (const nlohmann::json& e : events("message_box")) {
+        texts.push_back(e.at("text").get<std::string>());
+    }
+    return texts;
+}
+
+std::vector<std::string> JobRun::dialogs() const {
+    std::vector<std::string> names;
+    for (const nlohmann::json& e : events("dialog")) {
+        names.push_back(e.at("template").get<std::string>());
+    }
+    return names;
+}
+
+std::size_t JobRun::program_runs(const std::string& dos_path) const {
+    std::size_t runs = 0;
+    for (const nlohmann::json& e : events("program_exit")) {
+        if (e.at("program") == dos_path) {
+            ++runs;
+        }
+    }
+    return runs;
+}
+
+nlohmann::json JobRun::dialog_texts(const std::string& template_name) const {
+    nlohmann::json controls;
+    for (const nlohmann::json& e : events("dialog_texts")) {
+        if (e.at("template") == template_name) {
+            controls = e.at("controls");
+        }
+    }
+    return controls;
+}
+
+void JobRun::put(const std::string& relative, const std::string& bytes) const {
+    fs::create_directories(at(relative).parent_path());
+    std::ofstream(at(relative), std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string JobRun::read(const std::string& relative) const {
+    std::ifstream in(at(relative), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string JobRun::record_of(const std::string& folder, const std::string& name) const {
+    const std::string file = read(folder + "/DIRINFO.SYS");
+    for (std::size_t at = 8; at + 75 <= file.size(); at += 75) {
+        if (file.compare(at, name.size() + 1, name.c_str(), name.size() + 1) == 0) {
+            return file.substr(at, 75);
+        }
+    }
+    return {};
+}
+
+std::uint32_t JobRun::record_count(const std::string& folder) const {
+    const std::string file = read(folder + "/DIRINFO.SYS");
+    if (file.size() < 8) {
+        return 0;
+    }
+    std::uint32_t count = 0;
+    for (int i = 3; i >= 0; --i) {
+        count = count << 8 | static_cast<std::uint8_t>(file[4 + static_cast<std::size_t>(i)]);
+    }
+    return count;
+}
+
+std::string document_record(const std::string& name, const std::string& title, std::uint16_t hidden,
+                            std::uint8_t level, std::uint8_t mark) {
+    std::string record(75, '\0');
+    record.replace(0, name.size(), name);          // 0: name, 13 bytes
+    record.replace(13, title.size(), title);       // 13: title, 31 bytes
+    record[70] = static_cast<char>(hidden & 0xFF); // 70: hidden, u16
+    record[71] = static_cast<char>(hidden >> 8);
+    record[72] = static_cast<char>(level); // 72: level; 73 reserved
+    record[74] = static_cast<char>(mark);  // 74: mark
+    return record;
+}
+
+int host_command(const std::string& line, std::string* output) {
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    std::array<char, 4096> chunk{};
+    std::string text;
+    std::size_t n = 0;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+        text.append(chunk.data(), n);
+    }
+    const int status = ::pclose(pipe);
+    if (output != nullptr) {
+        *output = text;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace jobs_test

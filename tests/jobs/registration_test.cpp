@@ -1,0 +1,112 @@
+// The standalone start: the tool's two entries in the e-mail application's
+// tool menu (D:\SYS\FIL_TOOL.SYS) are registered both or not at all, and a
+// later start offers to remove them.
+
+#include "job_run.h"
+
+namespace jobs_test {
+namespace {
+
+const std::string kToolMenu = "D/SYS/FIL_TOOL.SYS";
+const std::string kTool = "D:\\DATA\\ZORVELT\\ZORVELT.EXE";
+
+const std::string kRegistered = "電子メールの文書一覧にツール\nメニューを追加しました。　　\n"
+                                "次回から電子メールのツールメ\nニューから起動してください。";
+const std::string kFull = "電子メールにツールメニューを\n登録しようとしましたが、登録\n件数が上"
+                          "限に達したため、登録\nできませんでした。　　　　　";
+const std::string kRemoved = "電子メールのツールメニュー\nから[圧縮]／[解凍]メニュー\nを削除"
+                             "しました。　　　　　";
+
+// A 127-byte entry from its fields; `path` fills its 64 bytes at most.
+std::string entry(std::uint16_t kind, const std::string& title, const std::string& path,
+                  const std::string& label) {
+    std::string e(127, '\0');
+    e[0] = static_cast<char>(kind);    // 0: kind, u16
+    e.replace(2, title.size(), title); // 2: title, 21 bytes
+    const std::string name = sj("圧縮／解凍ツール");
+    e.replace(23, name.size(), name); // 23: tool name, 31 bytes
+    e.replace(54, std::min<std::size_t>(path.size(), 64), path.substr(0, 64)); // 54: module path
+    e.replace(118, label.size(), label); // 118: label, 9 bytes
+    return e;
+}
+std::string compress_entry(const std::string& title = sj("圧縮")) {
+    return entry(1, title, kTool, sj("  圧縮  "));
+}
+std::string decompress_entry(const std::string& title = sj("解凍")) {
+    return entry(2, title, kTool, sj("  解凍  "));
+}
+std::string other(std::uint16_t kind, const char* path) {
+    return entry(kind, "X", path, "  X  ");
+}
+std::string menu(const std::vector<std::string>& entries) {
+    std::string file(2, '\0');
+    file[0] = static_cast<char>(entries.size());
+    for (const std::string& e : entries) {
+        file += e;
+    }
+    return file;
+}
+
+class Registration : public JobRun {};
+
+TEST_F(Registration, AFirstStartRegistersBothEntriesOrNeither) {
+    const std::string four_others = menu({other(1, "D:\\A.EXE"), other(2, "D:\\A.EXE"),
+                                          other(1, "D:\\B.EXE"), other(2, "D:\\B.EXE")});
+    const std::string five_others =
+        menu({other(1, "D:\\A.EXE"), other(2, "D:\\A.EXE"), other(1, "D:\\B.EXE"),
+              other(2, "D:\\B.EXE"), other(1, "D:\\C.EXE")});
+    struct Case {
+        const char* what;
+        std::string before; // the tool-menu file; empty: none
+        std::string ini;
+        std::string message;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"no tool-menu file", "", "", kRegistered, menu({compress_entry(), decompress_entry()})},
+        {"titles of the tool table", "", "[TITLE]\r\nFREEZE=\"ｱｰｶｲﾌﾞ\"\r\nMELT=\"展開する\"\r\n",
+         kRegistered, menu({compress_entry(sj("ｱｰｶｲﾌﾞ")), decompress_entry(sj("展開する"))})},
+        {"only the decompress entry is left", menu({decompress_entry(sj("古い"))}), "", kRegistered,
+         menu({decompress_entry(), compress_entry()})},
+        {"room for one entry only: the first is taken out again", four_others, "", kFull,
+         four_others},
+        {"no room", five_others, "", kFull, five_others},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(at(kToolMenu));
+        if (!c.before.empty()) {
+            put(kToolMenu, c.before);
+        }
+        put("D/DATA/ZORVELT/ZORVELT.INI", sj(c.ini));
+        ASSERT_EQ(zorvelt({"register"}, "box \"\"\nanswer ok\n"), 0) << m_err << m_out;
+        EXPECT_EQ(boxes(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(dialogs().empty());
+        EXPECT_EQ(read(kToolMenu), c.after);
+    }
+}
+
+TEST_F(Registration, ALaterStartOffersRemovalAndTheNextRegistersAgain) {
+    ASSERT_EQ(zorvelt({"register"}, "box \"\"\nanswer ok\n"), 0) << m_err;
+    const std::string registered = read(kToolMenu);
+    ASSERT_EQ(registered.size(), 2U + 2U * 127U);
+
+    ASSERT_EQ(zorvelt({"register"}, "dialog \"単体起動\"\nclick 1\n"), 0) << m_err << m_out;
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(read(kToolMenu), registered) << "kept";
+
+    ASSERT_EQ(zorvelt({"register"}, "dialog \"単体起動\"\nclick 0x1645\nbox \"\"\nanswer ok\n"), 0)
+        << m_err << m_out;
+    EXPECT_EQ(boxes(), std::vector<std::string>{kRemoved});
+    EXPECT_EQ(read(kToolMenu), std::string(2, '\0'));
+
+    ASSERT_EQ(zorvelt({"register"}, "box \"\"\nanswer ok\n"), 0) << m_err;
+    EXPECT_EQ(boxes(), std::vector<std::string>{kRegistered});
+    EXPECT_EQ(read(kToolMenu), registered);
+    for (const auto& started : events("start_program")) {
+        EXPECT_EQ(started.at("path"), "J:\\AP\\ADDIN.EXE");
+    }
+}
+
+} // namespace
+} // namespace jobs_test
