@@ -101,7 +101,8 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
             failed = true;
         }
         for (const auto& f : found) {
-            if (file_exists(dos, f)) {
+            // The archive never goes into itself (a wildcard may name it).
+            if (file_exists(dos, f) && upper_name(f) != upper_name(archive)) {
                 files.push_back(f);
             }
         }

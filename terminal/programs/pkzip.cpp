@@ -116,7 +116,9 @@ std::uint8_t run_pkzip(ProgramRun& run) {
     platform::Dos& dos = run.dos;
     const std::string zip = with_extension(operands.front(), ".ZIP");
     bool failed = false;
-    const std::vector<std::string> files = listed_files(run, console, operands, failed);
+    std::vector<std::string> files = listed_files(run, console, operands, failed);
+    // The archive never goes into itself (a wildcard may name it).
+    std::erase_if(files, [&](const std::string& f) { return upper_name(f) == upper_name(zip); });
     std::set<std::string> names;
     for (const auto& f : files) {
         names.insert(upper_name(last_element(f)));

@@ -157,6 +157,18 @@ TEST_F(LhaTest, AddingToAnArchiveKeepsTheOtherMembers) {
                                                               {"NEW.TXT", text_of("newer")}}));
 }
 
+TEST_F(LhaTest, AWildcardNeverPutsTheArchiveIntoItself) {
+    put_samples({{u8"ONE.TXT", text_of("one")}, {u8"TWO.TXT", text_of("two")}});
+    const std::string tail = "a D:\\DATA\\MAIL\\SELF.LZH D:\\DATA\\MAIL\\*.*";
+    ASSERT_EQ(run("LHA", tail), 0) << g_console;
+    ASSERT_EQ(run("LHA", tail), 0) << g_console; // now SELF.LZH matches the wildcard too
+    const fs::path out = m_base / "x";
+    fs::create_directories(out);
+    ASSERT_EQ(host("cd " + out.string() + " && bsdtar -xf " + (mail() / "SELF.LZH").string()), 0);
+    EXPECT_EQ(files_below(out), (std::map<std::string, Bytes>{{"ONE.TXT", text_of("one")},
+                                                              {"TWO.TXT", text_of("two")}}));
+}
+
 TEST_F(LhaTest, AMissingFileFailsTheRunButTheOthersAreArchived) {
     auto dos = put_samples({{u8"HERE.TXT", text_of("here")}});
     dos.push_back("D:\\DATA\\MAIL\\GONE.TXT");
