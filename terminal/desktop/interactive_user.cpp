@@ -1,0 +1,258 @@
+#include "desktop/interactive_user.h"
+
+#include "desktop/typed_text.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace terminal {
+
+namespace {
+
+// How long one wait may block on the desktop before the terminal's time
+// moves on; short enough for the clock, long enough not to spin.
+constexpr Uint32 kTickMs = 100;
+
+// The terminal's key codes for the desktop's keys that are not text.
+std::optional<std::uint16_t> terminal_key(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_ESCAPE:
+        return 0x1B;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 0x0D;
+    case SDLK_SPACE:
+        return 0x20;
+    case SDLK_TAB:
+        return 0x09;
+    case SDLK_BACKSPACE:
+        return 0x08;
+    case SDLK_LEFT:
+        return 0x25;
+    case SDLK_UP:
+        return 0x26;
+    case SDLK_RIGHT:
+        return 0x27;
+    case SDLK_DOWN:
+        return 0x28;
+    default:
+        return std::nullopt;
+    }
+}
+
+class InteractiveUser final : public UserAgent {
+public:
+    InteractiveUser(Display& display, SDL_Window* window, SDL_Renderer* renderer,
+                    SDL_Texture* texture)
+        : m_display(display), m_window(window), m_renderer(renderer), m_texture(texture),
+          m_pixels(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 0),
+          m_last_tick(SDL_GetTicks64()) {}
+
+    ~InteractiveUser() override {
+        SDL_StopTextInput();
+        SDL_DestroyTexture(m_texture);
+        SDL_DestroyRenderer(m_renderer);
+        SDL_DestroyWindow(m_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    InteractiveUser(const InteractiveUser&) = delete;
+    InteractiveUser& operator=(const InteractiveUser&) = delete;
+
+    Step act(Desk& desk) override {
+        present();
+        for (;;) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(kTickMs)) == 0) {
+                pass_time(desk);
+                return Step::Acted;
+            }
+            switch (handle(event, desk)) {
+            case Outcome::Stop:
+                return Step::Stop;
+            case Outcome::Acted:
+                pass_time(desk);
+                return Step::Acted;
+            case Outcome::Nothing:
+                break;
+            }
+            // A stream of events that do nothing (the mouse moving) must
+            // not hold the terminal's time still.
+            if (SDL_GetTicks64() - m_last_tick >= kTickMs) {
+                pass_time(desk);
+                return Step::Acted;
+            }
+        }
+    }
+
+private:
+    enum class Outcome { Nothing, Acted, Stop };
+
+    Outcome handle(const SDL_Event& event, Desk& desk) {
+        switch (event.type) {
+        case SDL_QUIT:
+            return close(desk);
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                return close(desk);
+            }
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                m_shown = false;
+                present();
+            }
+            return Outcome::Nothing;
+        case SDL_MOUSEBUTTONDOWN:
+            // The renderer's logical size makes these terminal pixels.
+            if (event.button.button != SDL_BUTTON_LEFT) {
+                return Outcome::Nothing;
+            }
+            return desk.pen_down(event.button.x, event.button.y) ? Outcome::Acted
+                                                                 : Outcome::Nothing;
+        case SDL_MOUSEWHEEL:
+            // The wheel scrolls the help screen as its arrow keys do.
+            if (desk.waiting_on() == WaitKind::Help && event.wheel.y != 0) {
+                desk.key(event.wheel.y > 0 ? 0x26 : 0x28);
+                return Outcome::Acted;
+            }
+            return Outcome::Nothing;
+        case SDL_TEXTINPUT: {
+            if (!desk.edit_focused()) {
+                return Outcome::Nothing;
+            }
+            const std::string typed = sjis_from_typed(event.text.text);
+            return !typed.empty() && desk.enter_text(typed) ? Outcome::Acted : Outcome::Nothing;
+        }
+        case SDL_KEYDOWN: {
+            const std::optional<std::uint16_t> key = terminal_key(event.key.keysym.sym);
+            if (!key) {
+                return Outcome::Nothing;
+            }
+            // In a field a blank is text (it comes as text input) and the
+            // back key erases.
+            if (desk.edit_focused()) {
+                if (*key == 0x20) {
+                    return Outcome::Nothing;
+                }
+                if (*key == 0x08) {
+                    return desk.erase_text() ? Outcome::Acted : Outcome::Nothing;
+                }
+            }
+            desk.key(*key);
+            return Outcome::Acted;
+        }
+        default:
+            return Outcome::Nothing;
+        }
+    }
+
+    // The first close is the system closing the tool's window, as when the
+    // user leaves it; a second while the tool still waits gives the run up.
+    Outcome close(Desk& desk) {
+        SDL_FlushEvent(SDL_QUIT);
+        if (m_closing) {
+            return Outcome::Stop;
+        }
+        m_closing = true;
+        desk.close_main_window();
+        return Outcome::Acted;
+    }
+
+    void pass_time(Desk& desk) {
+        const Uint64 now = SDL_GetTicks64();
+        const Uint64 elapsed = now - m_last_tick;
+        m_last_tick = now;
+        desk.wait(static_cast<std::uint32_t>(std::min<Uint64>(elapsed, 0xFFFFFFFFU)));
+    }
+
+    void present() {
+        bool changed = !m_shown;
+        std::size_t i = 0;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x, ++i) {
+                const auto level = static_cast<std::uint32_t>(m_display.pixel(x, y) & 0x0F) * 17U;
+                const std::uint32_t argb = 0xFF000000U | (level << 16) | (level << 8) | level;
+                changed = changed || m_pixels[i] != argb;
+                m_pixels[i] = argb;
+            }
+        }
+        if (!changed) {
+            return;
+        }
+        SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(),
+                          kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        SDL_RenderPresent(m_renderer);
+        m_shown = true;
+    }
+
+    Display& m_display;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    std::vector<std::uint32_t> m_pixels;
+    Uint64 m_last_tick = 0;
+    bool m_shown = false;
+    bool m_closing = false;
+};
+
+void tell(std::string* error, const std::string& why) {
+    if (error != nullptr) {
+        *error = why;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, std::string* error) {
+    if (scale < 1 || scale > 8) {
+        tell(error, "the window's scale must be 1 to 8, not " + std::to_string(scale));
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        tell(error, std::string("no desktop to open a window on (is DISPLAY or WAYLAND_DISPLAY "
+                                "set?): ") +
+                        SDL_GetError());
+        return nullptr;
+    }
+    auto fail = [&](const char* what) {
+        tell(error, std::string(what) + ": " + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    };
+    SDL_Window* window =
+        SDL_CreateWindow("zorvelt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        return fail("cannot open the desktop window");
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer == nullptr) {
+        SDL_DestroyWindow(window);
+        return fail("cannot draw in the desktop window");
+    }
+    // Whole terminal pixels, letterboxed when the window is resized; the
+    // renderer also turns the mouse's window points into terminal pixels.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          kScreenWidth, kScreenHeight);
+    if (texture == nullptr) {
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        return fail("cannot draw in the desktop window");
+    }
+    SDL_StartTextInput();
+    return std::make_unique<InteractiveUser>(display, window, renderer, texture);
+}
+
+} // namespace terminal
