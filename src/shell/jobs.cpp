@@ -73,6 +73,14 @@ void pad_blanks(char* line, std::size_t from, std::size_t end) {
     }
 }
 
+// The closed dialogs leave their area to repaint; that paint would come
+// during the key wait after the run and cover the archiver's output, so
+// it is done before the console is cleared.
+std::int16_t run_archiver(platform::WindowHandle window) {
+    platform::svc::update(window);
+    return runner::run_archiver_job(job_state.linkage.operation);
+}
+
 } // namespace
 
 std::uint16_t store_error_message(std::uint16_t code) {
@@ -184,7 +192,7 @@ std::uint16_t decompress_job(platform::WindowHandle window) {
     if (!dialog_went_on(window, dialogs::open_destination_dialog(window))) {
         return 1;
     }
-    const std::int16_t run = runner::run_archiver_job(job_state.linkage.operation);
+    const std::int16_t run = run_archiver(window);
     if (run == -1 || !target_card_usable()) {
         return 1;
     }
@@ -207,7 +215,7 @@ std::uint16_t compress_job(platform::WindowHandle window) {
         }
         job_state.back_to_destination = 0;
     }
-    const std::int16_t run = runner::run_archiver_job(job_state.linkage.operation);
+    const std::int16_t run = run_archiver(window);
     if (run == -1 || run == -2 || !target_card_usable()) {
         return 1;
     }

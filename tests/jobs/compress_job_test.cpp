@@ -86,6 +86,14 @@ TEST_F(CompressJob, MakesAnArchiveDebianReadsAndRegistersIt) {
         ASSERT_LT(size, 1000U) << "shown without a thousands comma";
         EXPECT_EQ(shown.value("0x1260", ""), std::to_string(size) + " ﾊﾞｲﾄ");
 
+        // While the user reads the archiver's output nothing covers it:
+        // the console area (rows 21-220) holds no window-background grey.
+        const std::vector<std::uint8_t> screen = screen_levels(key_wait_screen());
+        ASSERT_EQ(screen.size(), 640U * 240U);
+        EXPECT_EQ(std::count(screen.begin() + 21 * 640, screen.begin() + 221 * 640, 7), 0);
+        EXPECT_GT(std::count(screen.begin() + 21 * 640, screen.begin() + 45 * 640, 1), 0)
+            << "the output's first lines are there";
+
         std::string said;
         EXPECT_EQ(host_command(std::string(c.peer_test) + " '" + archive.string() + "'", &said), 0)
             << said;

@@ -5,8 +5,10 @@
 #include "shell/entry.h"
 
 #include <array>
+#include <csetjmp>
 #include <cstdio>
 #include <fstream>
+#include <png.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -110,6 +112,18 @@ std::size_t JobRun::program_runs(const std::string& dos_path) const {
     return runs;
 }
 
+fs::path JobRun::key_wait_screen() const {
+    bool ended = false;
+    for (const nlohmann::json& e : events()) {
+        if (e.at("event") == "program_exit" && e.at("program") == "I:\\COMMAND.COM") {
+            ended = true;
+        } else if (ended && e.at("event") == "screen") {
+            return e.at("file").get<std::string>();
+        }
+    }
+    return {};
+}
+
 nlohmann::json JobRun::dialog_texts(const std::string& template_name) const {
     nlohmann::json controls;
     for (const nlohmann::json& e : events("dialog_texts")) {
@@ -165,6 +179,38 @@ std::string document_record(const std::string& name, const std::string& title, s
     record[72] = static_cast<char>(level); // 72: level; 73 reserved
     record[74] = static_cast<char>(mark);  // 74: mark
     return record;
+}
+
+std::vector<std::uint8_t> screen_levels(const fs::path& file) {
+    std::vector<std::uint8_t> levels;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) {
+        return levels;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(in);
+        return {};
+    }
+    png_init_io(png, in);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (width == 640 && height == 240 && png_get_bit_depth(png, info) == 8 &&
+        png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY) {
+        levels.resize(static_cast<std::size_t>(width) * height);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, levels.data() + static_cast<std::size_t>(y) * width, nullptr);
+        }
+        for (std::uint8_t& v : levels) {
+            v = static_cast<std::uint8_t>(v / 17);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
+    return levels;
 }
 
 int host_command(const std::string& line, std::string* output) {

@@ -35,6 +35,9 @@ protected:
     std::vector<std::string> dialogs() const;
     // How often the last run ended the program at this DOS path.
     std::size_t program_runs(const std::string& dos_path) const;
+    // The screen saved while the tool waited for the key that ends an
+    // archiver run (the first one after the interpreter ended).
+    fs::path key_wait_screen() const;
     // The controls of the last "dialog_texts" event of a template.
     nlohmann::json dialog_texts(const std::string& template_name) const;
 
@@ -58,6 +61,10 @@ protected:
 std::string document_record(const std::string& name, const std::string& title,
                             std::uint16_t hidden = 0, std::uint8_t level = 0,
                             std::uint8_t mark = 0);
+
+// A saved screen as grey levels 0-15 (the terminal writes level x 17),
+// 640 x 240, row by row; empty when it cannot be read.
+std::vector<std::uint8_t> screen_levels(const fs::path& png);
 
 // Runs a host command line; its exit status and what it wrote to stdout.
 int host_command(const std::string& line, std::string* output = nullptr);
