@@ -1,0 +1,1 @@
+zorvelt_fuzzer(time_zone DEPS titlebar terminal_dos)
