@@ -122,6 +122,10 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         }
     }
 
+    if (files.empty()) {
+        console.line("  No files to add; " + archive + " not written");
+        return 1;
+    }
     const std::string temp = temporary_beside(dos, archive);
     DosFile out(dos);
     if (out.create(temp) != err::kNone) {

@@ -123,6 +123,10 @@ std::uint8_t run_pkzip(ProgramRun& run) {
     for (const auto& f : files) {
         names.insert(upper_name(last_element(f)));
     }
+    if (files.empty()) {
+        console.line("  No files to add; " + zip + " not written");
+        return 1;
+    }
     std::vector<StoredMember> kept;
     if (file_exists(dos, zip)) {
         std::string why;

@@ -179,6 +179,11 @@ TEST_F(LhaTest, AMissingFileFailsTheRunButTheOthersAreArchived) {
     EXPECT_EQ(files_below(out), (std::map<std::string, Bytes>{{"HERE.TXT", text_of("here")}}));
 }
 
+TEST_F(LhaTest, NothingToAddWritesNoArchive) {
+    EXPECT_NE(compress("A:\\DATA\\WORK\\NONE.LZH", {"D:\\DATA\\MAIL\\GONE.TXT"}), 0);
+    EXPECT_TRUE(files_below(work()).empty());
+}
+
 TEST_F(LhaTest, AFullDiskLeavesNoArchiveBehind) {
     const auto dos = put_samples({{u8"NOISE.BIN", random_bytes(400000, 5)}});
     m_dos->fill_drive('A', 2);
