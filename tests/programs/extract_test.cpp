@@ -163,6 +163,20 @@ TEST_F(ExtractTest, NamesBecomeDosNamesAndDevicesAreRefused) {
     EXPECT_NE(g_console.find("aux.txt: refused (device name)"), std::string::npos) << g_console;
 }
 
+TEST_F(ExtractTest, ExistingFilesAreReplacedButFoldersAreNot) {
+    Bytes archive;
+    add_stored(archive, "OLD.TXT", text_of("new contents"));
+    add_stored(archive, "SUB", text_of("would hide a folder"));
+    archive.push_back(0);
+    write_host(m_base / "replace.lzh", archive);
+    write_host(work() / "OLD.TXT", text_of("old"));
+    write_host(work() / "SUB" / "KEEP.TXT", text_of("kept"));
+    EXPECT_NE(extract(m_base / "replace.lzh"), 0);
+    EXPECT_EQ(files_below(work()),
+              (std::map<std::string, Bytes>{{"OLD.TXT", text_of("new contents")},
+                                            {"SUB/KEEP.TXT", text_of("kept")}}));
+}
+
 TEST_F(ExtractTest, AFullDiskFailsTheMemberAndLeavesNoPartialFile) {
     Bytes archive;
     add_stored(archive, "BIG.BIN", random_bytes(300000, 4));

@@ -5,6 +5,7 @@
 #include "programs/private/member_names.h"
 
 #include <map>
+#include <set>
 
 namespace terminal::archivers {
 
@@ -34,6 +35,7 @@ private:
                       const std::string& original);
     bool write_member(struct archive* a, struct archive_entry* entry, const std::string& path,
                       const std::string& shown);
+    bool move_into_place(const std::string& temp, const std::string& path, std::string& why);
     void refuse(std::string_view name, std::string_view why);
 
     platform::Dos& m_dos;
@@ -42,7 +44,7 @@ private:
     ExtractOptions m_options;
     std::map<std::string, std::string> m_claimed; // DOS path -> member path
     std::string m_temp;
-    bool m_target_exists = false;
+    std::set<std::string> m_folders; // folders known to exist
     unsigned m_extracted = 0;
     unsigned m_failed = 0;
     unsigned m_skipped = 0;
@@ -63,9 +65,13 @@ bool Extraction::make_folders(const MemberPath& path, std::string& folder) {
     folder = m_destination;
     for (const auto& f : path.folders) {
         folder = join_path(folder, f);
+        if (m_folders.count(upper_name(folder)) != 0) {
+            continue;
+        }
         if (!is_folder(m_dos, folder) && m_dos.make_directory(folder.c_str()) != err::kNone) {
             return false;
         }
+        m_folders.insert(upper_name(folder));
     }
     return true;
 }
@@ -86,6 +92,31 @@ std::string Extraction::claim(const std::string& folder, const std::string& name
         candidate = numbered_variant(name, n);
     }
     return candidate;
+}
+
+bool Extraction::move_into_place(const std::string& temp, const std::string& path,
+                                 std::string& why) {
+    // Most names are new: rename first, and look at what is there only if
+    // that fails (each look at a missing name costs DOS a folder scan).
+    if (m_dos.rename(temp.c_str(), path.c_str()) == err::kNone) {
+        return true;
+    }
+    std::uint8_t attributes = 0;
+    if (m_dos.get_attributes(path.c_str(), attributes) != err::kNone) {
+        why = "cannot create the file";
+        return false;
+    }
+    if ((attributes & platform::attribute::kDirectory) != 0) {
+        why = "a folder has that name";
+        return false;
+    }
+    m_dos.set_attributes(path.c_str(), platform::attribute::kNormal);
+    if (m_dos.remove(path.c_str()) != err::kNone ||
+        m_dos.rename(temp.c_str(), path.c_str()) != err::kNone) {
+        why = "cannot replace the file";
+        return false;
+    }
+    return true;
 }
 
 bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
@@ -150,14 +181,8 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
         ok = false;
         why = "write failed (disk full?)";
     }
-    if (ok && m_target_exists && m_dos.remove(path.c_str()) != err::kNone) {
-        m_dos.set_attributes(path.c_str(), platform::attribute::kNormal);
-        ok = m_dos.remove(path.c_str()) == err::kNone;
-        why = "cannot replace the file";
-    }
-    if (ok && m_dos.rename(temp.c_str(), path.c_str()) != err::kNone) {
+    if (ok && !move_into_place(temp, path, why)) {
         ok = false;
-        why = "cannot replace the file";
     }
     if (!ok) {
         m_dos.remove(temp.c_str());
@@ -210,15 +235,10 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
         const auto sjis = utf8_to_cp932(original);
         m_out.line("  " + (sjis ? *sjis : std::string("?")) + " -> " + name);
     }
-    std::uint8_t attributes = 0;
-    m_target_exists = m_dos.get_attributes(target.c_str(), attributes) == err::kNone;
-    if (m_target_exists && (attributes & platform::attribute::kDirectory) != 0) {
-        refuse(original, "a folder has that name");
-        return;
-    }
-    if (m_options.newer_only && m_target_exists) {
+    if (m_options.newer_only) {
         platform::FileStatus status;
         if (m_dos.status(target.c_str(), status) == err::kNone &&
+            (status.attributes & platform::attribute::kDirectory) == 0 &&
             dos_to_unix(status.date, status.time) >= archive_entry_mtime(entry)) {
             ++m_skipped;
             m_out.line("S " + shown + "  not newer, skipped");
