@@ -65,6 +65,7 @@ int JobRun::zorvelt(const std::vector<std::string>& args, const std::string& ans
     }
     app::Launch launch;
     launch.tool = shell::tool_main;
+    launch.before_run = m_before_run;
     std::ostringstream out;
     std::ostringstream err;
     const int status = app::run_request(*parsed.request, launch, out, err);

@@ -4,11 +4,16 @@
 // transcript's events, the store's files and the records of its folders.
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace terminal {
+class Machine;
+}
 
 namespace jobs_test {
 
@@ -50,6 +55,9 @@ protected:
     // none) and the file's record count.
     std::string record_of(const std::string& folder, const std::string& name) const;
     std::uint32_t record_count(const std::string& folder) const;
+
+    // Called on the booted terminal before the tool starts (faults, a full drive).
+    std::function<void(terminal::Machine&)> m_before_run;
 
     fs::path m_root;
     fs::path m_store;

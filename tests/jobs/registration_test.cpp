@@ -3,6 +3,7 @@
 // later start offers to remove them.
 
 #include "job_run.h"
+#include "machine/machine.h"
 
 namespace jobs_test {
 namespace {
@@ -46,6 +47,15 @@ std::string menu(const std::vector<std::string>& entries) {
     }
     return file;
 }
+
+const std::string kUnreadable = "ファイルの読み込み／書き込み\nが行えませんでした。　　　　";
+const std::string kNoSpace =
+    "電子メールにツールメニューを\n登録しようとしましたが、ファ\nイル容量不足の"
+    "ため登録できま\nせんでした。　　　　　　　　";
+const std::string kFailed = "電子メールへのツールメニュー\nの登録が行えませんでした。　";
+const std::string kNotRemoved =
+    "ツールを削除できませんでし\nた。登録しているモジュール\nを確認後、再"
+    "試行してくださ\nい。　　　　　　　　　　　";
 
 class Registration : public JobRun {};
 
@@ -105,6 +115,47 @@ TEST_F(Registration, ALaterStartOffersRemovalAndTheNextRegistersAgain) {
     EXPECT_EQ(read(kToolMenu), registered);
     for (const auto& started : events("start_program")) {
         EXPECT_EQ(started.at("path"), "J:\\AP\\ADDIN.EXE");
+    }
+}
+
+TEST_F(Registration, WhatTheStoreRefusesIsToldAndChangesNothing) {
+    const std::string registered = menu({compress_entry(), decompress_entry()});
+    const auto no_fault = [](terminal::Machine&) {};
+    const auto writes_fail = [](terminal::Machine& m) {
+        terminal::DosFault fault;
+        fault.call = terminal::DosCall::Write;
+        fault.repeat = true;
+        fault.drive = 'D';
+        m.dos().inject_fault(fault);
+    };
+    struct Case {
+        const char* what;
+        std::string before; // the tool-menu file; empty: none
+        std::function<void(terminal::Machine&)> terminal;
+        std::string answers;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a tool-menu file too short to read", std::string(1, '\x01'), no_fault, "", kUnreadable},
+        {"a main unit without a free byte", "",
+         [](terminal::Machine& m) { m.dos().fill_drive('D', 0); }, "", kNoSpace},
+        {"the first entry cannot be written", "", writes_fail, "", kFailed},
+        {"the entries cannot be removed", registered, writes_fail,
+         "dialog \"単体起動\"\nclick 0x1645\n", kNotRemoved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(at(kToolMenu));
+        if (!c.before.empty()) {
+            put(kToolMenu, c.before);
+        }
+        m_before_run = c.terminal;
+        ASSERT_EQ(zorvelt({"register"}, c.answers + "box \"\"\nanswer ok\n"), 0) << m_err << m_out;
+        EXPECT_EQ(boxes(), std::vector<std::string>{c.message});
+        EXPECT_EQ(fs::exists(at(kToolMenu)), !c.before.empty());
+        if (!c.before.empty()) {
+            EXPECT_EQ(read(kToolMenu), c.before);
+        }
     }
 }
 
