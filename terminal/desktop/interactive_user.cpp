@@ -220,6 +220,17 @@ std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, st
                         SDL_GetError());
         return nullptr;
     }
+    // Without a desktop SDL falls back to drivers that show nothing; a
+    // window nobody sees would wait for ever. They serve only when asked for.
+    const std::string driver =
+        SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : std::string();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        tell(error, "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                    "is set)");
+        return nullptr;
+    }
     auto fail = [&](const char* what) {
         tell(error, std::string(what) + ": " + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -177,6 +177,36 @@ TEST_F(Interactive, KeysGoToTheMessageBoxAsTheTerminalsKeys) {
     EXPECT_EQ(svc::message_box(w, "A", platform::box::kStyleYesNo), platform::box::kYes);
 }
 
+TEST(InteractiveOpen, RefusesWithoutADesktopOrWithABadScale) {
+    terminal::Display display;
+    struct Case {
+        const char* what;
+        const char* driver; // SDL_VIDEODRIVER, null: unset
+        int scale;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no desktop", nullptr, 2, "DISPLAY"},
+        {"scale 0", "dummy", 0, "scale"},
+        {"scale 9", "dummy", 9, "scale"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        if (c.driver != nullptr) {
+            ::setenv("SDL_VIDEODRIVER", c.driver, 1);
+        } else {
+            ::unsetenv("SDL_VIDEODRIVER");
+        }
+        std::string error;
+        EXPECT_EQ(terminal::make_interactive_user(display, c.scale, &error), nullptr);
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_NE(terminal::make_interactive_user(display, 1), nullptr);
+}
+
 // The tool here stays after a close until its timer ends it.
 TEST(InteractiveClose, ClosingTheWindowClosesTheToolsWindowAndASecondCloseGivesUp) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
