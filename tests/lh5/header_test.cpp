@@ -25,6 +25,20 @@ TEST(LzhHeader, Level2NamesOfEveryLengthAroundThePaddedSizeReadBack) {
     }
 }
 
+TEST(LzhHeader, AFolderPartGoesIntoTheDirectoryExtensionOfLevel2) {
+    const Bytes data = {'x'};
+    const auto members = lh5_test::read_archive(lh5_test::lh5_archive(data, "DIR/SUB/FILE.TXT"));
+    ASSERT_TRUE(members.has_value());
+    ASSERT_EQ(members->size(), 1U);
+    EXPECT_EQ(members->front().name, "DIR/SUB/FILE.TXT");
+    EXPECT_EQ(members->front().data, data);
+    lh5::MemberHeader h;
+    h.level = 1;
+    h.name = "DIR/FILE.TXT";
+    Bytes out;
+    EXPECT_FALSE(lh5::encode_header(h, out));
+}
+
 TEST(LzhHeader, Level1KeepsTheDosTimeStamp) {
     const Bytes data = {'h', 'e', 'l', 'l', 'o'};
     const auto members = lh5_test::read_archive(lh5_test::lh5_archive(data, "HELLO.TXT", 1));

@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint8_t kOsMsDos = 'M';
 constexpr std::uint8_t kExtHeaderCrc = 0x00;
 constexpr std::uint8_t kExtFileName = 0x01;
+constexpr std::uint8_t kExtDirectory = 0x02;
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -39,7 +40,7 @@ void put_method(std::vector<std::uint8_t>& out, const MemberHeader& h) {
 // 19 u8 attribute  20 u8 level (1)  21 u8 name length  22 name
 // 22+n u16 CRC  24+n u8 OS  25+n u16 size of the next extension (0)
 bool encode_level1(const MemberHeader& h, std::vector<std::uint8_t>& out) {
-    if (h.name.size() > kLevel1MaxName) {
+    if (h.name.size() > kLevel1MaxName || h.name.find('/') != std::string_view::npos) {
         return false;
     }
     const std::size_t at = out.size();
@@ -75,9 +76,18 @@ bool encode_level1(const MemberHeader& h, std::vector<std::uint8_t>& out) {
 // as the end of the archive.
 bool encode_level2(const MemberHeader& h, std::vector<std::uint8_t>& out) {
     constexpr std::size_t kExtOverhead = 3;
+    const std::size_t slash = h.name.rfind('/'); // never a Shift-JIS trail byte
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view{} : h.name.substr(0, slash + 1);
+    const std::string_view file =
+        slash == std::string_view::npos ? h.name : h.name.substr(slash + 1);
+    if (file.empty()) {
+        return false;
+    }
     const std::size_t crc_ext = kExtOverhead + 2;
-    const std::size_t name_ext = kExtOverhead + h.name.size();
-    std::size_t total = 26 + crc_ext + name_ext;
+    const std::size_t name_ext = kExtOverhead + file.size();
+    const std::size_t dir_ext = folder.empty() ? 0 : kExtOverhead + folder.size();
+    std::size_t total = 26 + crc_ext + name_ext + dir_ext;
     const bool pad = (total & 0xFF) == 0;
     if (pad) {
         ++total;
@@ -103,8 +113,16 @@ bool encode_level2(const MemberHeader& h, std::vector<std::uint8_t>& out) {
     put16(out, static_cast<std::uint32_t>(name_ext));
 
     out.push_back(kExtFileName);
-    out.insert(out.end(), h.name.begin(), h.name.end());
-    put16(out, 0);
+    out.insert(out.end(), file.begin(), file.end());
+    put16(out, static_cast<std::uint32_t>(dir_ext));
+
+    if (!folder.empty()) {
+        out.push_back(kExtDirectory);
+        for (const char c : folder) {
+            out.push_back(c == '/' ? 0xFF : static_cast<std::uint8_t>(c));
+        }
+        put16(out, 0);
+    }
     if (pad) {
         out.push_back(0);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Member headers of LZH archives, levels 1 and 2, as DOS archivers wrote
-// them: the name is kept as its bytes (Shift-JIS), with no directory part.
+// them: the name is kept as its bytes (Shift-JIS); a folder part only in
+// level 2.
 // Level 1 stores the DOS time stamp, level 2 the Unix time and a header CRC.
 
 #include <cstdint>
@@ -26,7 +27,8 @@ struct MemberHeader {
 inline constexpr std::size_t kLevel1MaxName = 230;
 
 // Appends the header to `out`. False (and nothing appended) when the name is
-// empty or too long for the level, or the level is neither 1 nor 2.
+// empty or does not fit the level, or the level is neither 1 nor 2. In level
+// 2 a folder part goes into the directory extension, 0xFF between folders.
 bool encode_header(const MemberHeader& header, std::vector<std::uint8_t>& out);
 
 } // namespace lh5
