@@ -107,7 +107,8 @@ TEST(Lh5Encoder, RoundTripsThroughLibarchive) {
 }
 
 TEST(Lh5Encoder, RoundTripsThroughLhasa) {
-    const auto dir = std::filesystem::temp_directory_path() / "lh5_lhasa_test";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("lh5_lhasa_test_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

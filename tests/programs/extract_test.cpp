@@ -42,7 +42,8 @@ protected:
 
 // The contents bsdtar gives for a member: the judge of what was extracted.
 Bytes bsdtar_member(const fs::path& archive, const std::string& member) {
-    const fs::path out = fs::temp_directory_path() / "zv-bsdtar-member";
+    const fs::path out =
+        fs::temp_directory_path() / ("zv-bsdtar-member-" + std::to_string(std::random_device{}()));
     const std::string cmd =
         "bsdtar -xOf " + archive.string() + " '" + member + "' > " + out.string() + " 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
