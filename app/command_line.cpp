@@ -35,7 +35,13 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                    "first use)");
     cli.add_option("--card", card, "state of the memory card for this run")
         ->check(CLI::IsMember({"ok", "absent", "write-protected", "low-battery"}));
-    cli.add_option("--answers", r.answers, "answers file of the scripted user");
+    CLI::Option* answers =
+        cli.add_option("--answers", r.answers, "answers file of the scripted user");
+    cli.add_flag("--interactive", r.interactive,
+                 "be the user yourself, in a desktop window (pen = mouse, keyboard)")
+        ->excludes(answers);
+    cli.add_option("--scale", r.scale, "pixels of the desktop window per screen pixel")
+        ->check(CLI::Range(1, 8));
     cli.add_option("--screens", r.screens, "folder for a PNG each time the tool waits");
     cli.add_option("--transcript", r.transcript, "JSON-lines transcript of the run");
     cli.require_subcommand(1);

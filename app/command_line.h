@@ -18,7 +18,9 @@ struct Request {
     Command command = Command::Register;
     std::string store; // empty: the per-user data folder
     std::optional<terminal::CardState> card;
-    std::string answers; // host paths, empty when not given
+    std::string answers;      // host paths, empty when not given
+    bool interactive = false; // a desktop window is the user instead of an answers file
+    int scale = 2;            // the desktop window's pixels per screen pixel
     std::string screens;
     std::string transcript;
     std::string linkage; // a DOS path; empty: the main unit's system folder

@@ -19,8 +19,18 @@ namespace {
 
 // The demo's user: until the jobs are built in, look at the tool's window
 // and leave it.
-constexpr std::string_view kDemoAnswers = "# the demo's user\n"
-                                          "close\n";
+// The demo's user: compress two sample documents into MAIL as NOTES.LZH
+// under the title 十二月の資料, read the archiver's output, confirm the result.
+constexpr std::string_view kDemoAnswers = "dialog \"圧縮解凍先指定\"\n"
+                                          "select 0xA90 \"[MAIL]\"\n"
+                                          "click 1\n"
+                                          "dialog \"ﾌｧｲﾙ名指定\"\n"
+                                          "type 0xE76 \"十二月の資料\"\n"
+                                          "type 0xE77 \"notes\"\n"
+                                          "click 1\n"
+                                          "key enter\n"
+                                          "dialog \"終了ﾒｯｾｰｼﾞ\"\n"
+                                          "click 1\n";
 
 // The store a run works on: --store, or the per-user one made on first use.
 std::optional<fs::path> resolve_store(const Request& r, std::ostream& out, std::ostream& err) {
@@ -133,7 +143,7 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         Request demo = r;
         demo.command = Command::Compress;
         demo.folder = "D:\\DATA\\MAIL";
-        demo.files = {"NOTE.TXT"};
+        demo.files = {"NOTE.TXT", "REPORT.UST"};
         const std::optional<Job> job = check_job(demo, err);
         return run_tool(demo, *store, job, *answers, launch, out, err);
     }

@@ -1,5 +1,6 @@
 #include "tool_run.h"
 
+#include "desktop/interactive_user.h"
 #include "dos_names.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
@@ -192,6 +193,16 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
         }
         arguments.push_back(job->linkage_path);
     }
+    // The desktop window takes the scripted user's place for the whole run.
+    std::unique_ptr<terminal::UserAgent> desktop;
+    if (r.interactive) {
+        desktop = terminal::make_interactive_user(machine->display(), r.scale, &error);
+        if (!desktop) {
+            err << "zorvelt: " << error << "\n";
+            return kStatusNoTerminal;
+        }
+        machine->system().set_user(desktop.get());
+    }
     if (launch.before_run) {
         launch.before_run(*machine);
     }
@@ -212,6 +223,10 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
         return kStatusAnswers;
     }
     if (outcome.started_program.empty()) {
+        // Closing the desktop window is how a person leaves the tool.
+        if (r.interactive) {
+            return kStatusDone;
+        }
         err << "zorvelt: the tool ended without handing back to a caller\n";
         return kStatusNoTerminal;
     }

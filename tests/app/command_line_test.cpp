@@ -64,6 +64,8 @@ TEST(CommandLine, UsageErrorsGiveTwo) {
         {"store"},
         {"store", "init"},
         {"register", "--no-such-option"},
+        {"--interactive", "--answers", "a.txt", "demo"}, // a person or a script, not both
+        {"--interactive", "--scale", "9", "demo"},
     };
     for (const auto& args : cases) {
         std::string row;
