@@ -50,13 +50,13 @@ MatchFinder::MatchFinder(std::span<const std::uint8_t> data, const EncoderSettin
                                              kMaxHashBits)),
       m_head(std::size_t{1} << (32 - m_hash_shift), kNone), m_prev(kDictionaryBytes, kNone) {}
 
-std::uint32_t MatchFinder::hash_at(std::uint32_t pos) const {
+inline std::uint32_t MatchFinder::hash_at(std::uint32_t pos) const {
     const std::uint32_t v = (static_cast<std::uint32_t>(m_data[pos]) << 16) |
                             (static_cast<std::uint32_t>(m_data[pos + 1]) << 8) | m_data[pos + 2];
     return (v * 0x9E3779B1U) >> m_hash_shift;
 }
 
-std::int32_t MatchFinder::insert(std::uint32_t pos) {
+inline std::int32_t MatchFinder::insert(std::uint32_t pos) {
     const std::uint32_t h = hash_at(pos);
     const std::int32_t cand = m_head[h];
     m_prev[pos & kWindowMask] = cand;
