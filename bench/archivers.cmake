@@ -1,5 +1,7 @@
 # The LH5 compressor against gzip -6 and jlha's lh5; the archiver programs
 # on the terminal's DOS against zip -6 and bsdtar. Each reports ratios.
+# The comparison with jlha's lh5 needs Debian's jlha-utils (and Java), which
+# the tests do not: `apt-get install jlha-utils` before running it.
 zorvelt_benchmark(archivers_bench
     SOURCES archivers_bench.cpp archivers_corpora.cpp
     DEPS lh5 terminal_programs terminal_dos)
