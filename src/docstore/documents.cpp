@@ -1,9 +1,9 @@
 #include "docstore/info_files.h"
 #include "docstore/listing.h"
 #include "docstore/private/bytes.h"
-#include "docstore/private/close_gaps.h"
 #include "docstore/private/far_block.h"
 #include "docstore/private/files.h"
+#include "docstore/private/keep_found.h"
 #include "docstore/store.h"
 #include "storage/sjis_text.h"
 
@@ -94,69 +94,22 @@ std::uint16_t list_documents(const char* folder, const char* filter, std::uint16
         return store_code::kOk;
     }
     result = attach_file_info(pattern, &kept, &list);
-    if (result != store_code::kOk) {
-        detail::release_block(&list);
-        return result;
-    }
-    if (kept > kMaxRecords) {
-        kept = kMaxRecords;
-        detail::shrink_block(list, std::uint32_t{kMaxRecords} * kEntryBytes);
-    }
-    *count = kept;
-    *entries = list;
-    return store_code::kOk;
+    return detail::hand_out_kept(result, list, kept, count, entries);
 }
 
 std::uint16_t attach_file_info(const char* path, std::uint16_t* count, DocumentEntry** entries) {
-    const std::uint16_t n = *count;
-    DocumentEntry* list = *entries;
-    auto* marks = static_cast<std::uint8_t*>(detail::allocate_block(n));
-    if (marks == nullptr) {
-        return store_code::kNoMemory;
-    }
-    for (std::uint16_t i = 0; i < n; ++i) {
-        marks[i] = 1;
-    }
-    std::uint16_t matched = 0;
-    platform::FindData entry{};
-    std::uint16_t found = platform::dos().find_first(path, platform::attribute::kNormal, entry);
-    for (; found == platform::dos_error::kNone && matched < n;
-         found = platform::dos().find_next(entry)) {
-        char name[kNameBytes];
-        detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
-        if (name[0] == '\0' || (entry.attributes & platform::attribute::kDirectory) != 0) {
-            continue;
-        }
-        for (std::uint16_t i = 0; i < n; ++i) {
-            if (marks[i] == 1 && names_equal_case_blind(list[i].record.name, name)) {
-                marks[i] = 0;
-                list[i].record.spare = 0;
-                list[i].size = entry.size;
-                list[i].time = entry.time;
-                list[i].date = entry.date;
-                ++matched;
-                break;
-            }
-        }
-    }
-    if (found != platform::dos_error::kNone && !detail::search_ended(found)) {
-        set_store_error(store_code::kReadFailed);
-        detail::release_block(&marks);
-        return store_code::kReadFailed;
-    }
-    if (matched == 0) {
-        detail::release_block(&marks);
-        detail::release_block(entries);
-        *count = 0;
-        return store_code::kOk;
-    }
-    detail::close_gaps(list, marks, n);
-    detail::release_block(&marks);
-    if (matched < n) {
-        detail::shrink_block(list, std::uint32_t{matched} * kEntryBytes);
-    }
-    *count = matched;
-    return store_code::kOk;
+    return detail::keep_found(
+        path, platform::attribute::kNormal, count, entries,
+        [](const platform::FindData& entry, const char*) {
+            return (entry.attributes & platform::attribute::kDirectory) == 0;
+        },
+        [](const DocumentEntry& element) { return element.record.name; },
+        [](DocumentEntry& element, const platform::FindData& entry) {
+            element.record.spare = 0;
+            element.size = entry.size;
+            element.time = entry.time;
+            element.date = entry.date;
+        });
 }
 
 } // namespace docstore

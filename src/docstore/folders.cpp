@@ -1,9 +1,9 @@
 #include "docstore/info_files.h"
 #include "docstore/listing.h"
 #include "docstore/private/bytes.h"
-#include "docstore/private/close_gaps.h"
 #include "docstore/private/far_block.h"
 #include "docstore/private/files.h"
+#include "docstore/private/keep_found.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "platform/sjis.h"
@@ -84,66 +84,18 @@ std::uint16_t list_folders(std::uint8_t drive, std::uint16_t* count, FolderRecor
     build_store_path(pattern, sizeof pattern, code, "DATA\\*.*");
     std::uint16_t kept = n;
     result = keep_existing_folders(pattern, &kept, &list);
-    if (result != store_code::kOk) {
-        detail::release_block(&list);
-        return result;
-    }
-    if (kept > kMaxRecords) {
-        kept = kMaxRecords;
-        detail::shrink_block(list, std::uint32_t{kMaxRecords} * kFolderRecordBytes);
-    }
-    *count = kept;
-    *names = list;
-    return store_code::kOk;
+    return detail::hand_out_kept(result, list, kept, count, names);
 }
 
 std::uint16_t keep_existing_folders(const char* path, std::uint16_t* count, FolderRecord** names) {
-    const std::uint16_t n = *count;
-    FolderRecord* list = *names;
-    auto* marks = static_cast<std::uint8_t*>(detail::allocate_block(n));
-    if (marks == nullptr) {
-        return store_code::kNoMemory;
-    }
-    for (std::uint16_t i = 0; i < n; ++i) {
-        marks[i] = 1;
-    }
-    std::uint16_t matched = 0;
-    platform::FindData entry{};
-    std::uint16_t found = platform::dos().find_first(path, platform::attribute::kDirectory, entry);
-    for (; found == platform::dos_error::kNone && matched < n;
-         found = platform::dos().find_next(entry)) {
-        char name[kNameBytes];
-        detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
-        if ((entry.attributes & platform::attribute::kDirectory) == 0 || name[0] == '\0' ||
-            is_reserved_name(name)) {
-            continue;
-        }
-        for (std::uint16_t i = 0; i < n; ++i) {
-            if (marks[i] == 1 && names_equal_case_blind(list[i].name, name)) {
-                marks[i] = 0;
-                ++matched;
-                break;
-            }
-        }
-    }
-    if (found != platform::dos_error::kNone && !detail::search_ended(found)) {
-        set_store_error(store_code::kReadFailed);
-        detail::release_block(&marks);
-        return store_code::kReadFailed;
-    }
-    if (matched == 0) {
-        detail::release_block(&marks);
-        detail::release_block(names);
-        *count = 0;
-        return store_code::kOk;
-    }
-    detail::close_gaps(list, marks, n);
-    detail::release_block(&marks);
-    if (matched < n) {
-        detail::shrink_block(list, std::uint32_t{matched} * kFolderRecordBytes);
-    }
-    *count = matched;
-    return store_code::kOk;
+    return detail::keep_found(
+        path, platform::attribute::kDirectory, count, names,
+        [](const platform::FindData& entry, const char* name) {
+            return (entry.attributes & platform::attribute::kDirectory) != 0 &&
+                   !is_reserved_name(name);
+        },
+        [](const FolderRecord& element) { return element.name; },
+        [](FolderRecord&, const platform::FindData&) {});
 }
 
 void order_folders(FolderOrder* order, std::uint16_t drive_flag) {

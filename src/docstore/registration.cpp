@@ -39,11 +39,6 @@ void upper_case_names(std::uint16_t n, DocumentRequest* requests) {
     }
 }
 
-std::uint16_t close_with(platform::FileHandle file, std::uint16_t result) {
-    const bool closed = close_guarded(file);
-    return (!closed && result == store_code::kOk) ? store_code::kCloseFailed : result;
-}
-
 std::uint32_t clusters(std::uint32_t bytes, std::uint32_t cluster) {
     return bytes / cluster + (bytes % cluster != 0 ? 1 : 0);
 }

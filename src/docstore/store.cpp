@@ -108,6 +108,11 @@ bool close_guarded(platform::FileHandle file) {
     return false;
 }
 
+std::uint16_t close_with(platform::FileHandle file, std::uint16_t result) {
+    const bool closed = close_guarded(file);
+    return (!closed && result == store_code::kOk) ? store_code::kCloseFailed : result;
+}
+
 void card_drive_request(std::uint16_t on) {
     std::uint8_t params[2] = {0, static_cast<std::uint8_t>(on != 0 ? 1 : 0)};
     platform::dos().generic_block_request(kDosDriveA, kCardAccessRequest, params);

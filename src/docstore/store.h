@@ -80,6 +80,9 @@ bool write_exact(platform::FileHandle file, const void* buffer, std::uint16_t co
 // card drive's special access mode on and the disk buffers reset. Answers
 // true when the first close succeeded.
 bool close_guarded(platform::FileHandle file);
+// Closes the file at the end of an operation that answered `result`; a
+// failed close turns a success into 19.
+std::uint16_t close_with(platform::FileHandle file, std::uint16_t result);
 
 // The card drive's special access request (440Dh, 08h/6Ch on drive A:).
 void card_drive_request(std::uint16_t on);

@@ -32,12 +32,6 @@ bool resize_lists(SyncLists& lists, std::uint16_t capacity) {
     return true;
 }
 
-// Closes the synchronised file; a failed close turns a success into 19.
-std::uint16_t close_with(platform::FileHandle file, std::uint16_t result) {
-    const bool closed = close_guarded(file);
-    return (!closed && result == store_code::kOk) ? store_code::kCloseFailed : result;
-}
-
 } // namespace
 
 bool allocate_sync_lists(SyncLists& lists, std::uint16_t records) {

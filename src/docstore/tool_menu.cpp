@@ -23,11 +23,6 @@ bool same_entry(const ToolMenuEntry& entry, const char* module_path, std::uint16
            names_equal_case_blind(entry.module_path, module_path, kModulePathBytes);
 }
 
-std::uint16_t close_with(platform::FileHandle file, std::uint16_t result) {
-    const bool closed = close_guarded(file);
-    return (!closed && result == store_code::kOk) ? store_code::kCloseFailed : result;
-}
-
 // Opens the file and reads its count, at most 5 for looking up.
 std::uint16_t open_tool_menu(platform::FileHandle& file, std::uint16_t& count) {
     if (platform::dos().open(kToolMenuPath, platform::open_mode::kReadWrite, file) !=
