@@ -66,6 +66,16 @@ std::uint16_t check_space(platform::FileHandle file, const char* folder, std::ui
     return store_code::kOk;
 }
 
+// Checks the requests and opens the information file of `folder`.
+std::uint16_t check_and_open(const char* folder, std::uint16_t n, const DocumentRequest* requests,
+                             platform::FileHandle& file, std::uint32_t& count) {
+    const std::uint16_t result = check_requests(n, requests);
+    if (result != store_code::kOk) {
+        return result;
+    }
+    return open_info_file(folder, &file, &count);
+}
+
 } // namespace
 
 std::uint16_t add_document(const char* folder, DocumentRecord* record) {
@@ -86,13 +96,9 @@ std::uint16_t add_document(const char* folder, DocumentRecord* record) {
 }
 
 std::uint16_t add_documents(const char* folder, std::uint16_t n, DocumentRequest* requests) {
-    std::uint16_t result = check_requests(n, requests);
-    if (result != store_code::kOk) {
-        return result;
-    }
     platform::FileHandle file = 0;
     std::uint32_t count = 0;
-    result = open_info_file(folder, &file, &count);
+    std::uint16_t result = check_and_open(folder, n, requests, file, count);
     if (result != store_code::kOk) {
         return result;
     }
@@ -113,13 +119,9 @@ std::uint16_t add_documents(const char* folder, std::uint16_t n, DocumentRequest
 }
 
 std::uint16_t update_documents(const char* folder, std::uint16_t n, DocumentRequest* requests) {
-    std::uint16_t result = check_requests(n, requests);
-    if (result != store_code::kOk) {
-        return result;
-    }
     platform::FileHandle file = 0;
     std::uint32_t count = 0;
-    result = open_info_file(folder, &file, &count);
+    std::uint16_t result = check_and_open(folder, n, requests, file, count);
     if (result != store_code::kOk) {
         return result;
     }

@@ -74,46 +74,54 @@ bool add_sync_name(SyncLists& lists, const char* name) {
     return true;
 }
 
-std::uint16_t sync_folders(std::uint8_t drive) {
-    char top[kPathBytes];
-    build_store_path(top, sizeof top, drive == kMainUnit ? kMainUnit : kCard, "DATA");
-    platform::FileHandle file = 0;
+namespace {
+
+// Opens the information file of `folder` and scans the folder into
+// `lists`. On success the caller holds the file and the lists; on failure
+// both are given back.
+std::uint16_t open_and_scan(const char* folder, SyncMode mode, platform::FileHandle& file,
+                            std::uint16_t& records, SyncLists& lists) {
     std::uint32_t count = 0;
-    std::uint16_t result = open_info_file(top, &file, &count);
+    const std::uint16_t result = open_info_file(folder, &file, &count);
     if (result != store_code::kOk) {
         return result;
     }
-    const auto records = static_cast<std::uint16_t>(count);
-    SyncLists lists;
+    records = static_cast<std::uint16_t>(count);
     if (!allocate_sync_lists(lists, records)) {
         close_guarded(file);
         return store_code::kNoMemory;
     }
-    result = scan_folder(file, lists, top, SyncMode::Folders);
-    if (result == store_code::kOk) {
-        result = append_records(file, records, lists.count, lists, top, SyncMode::Folders);
+    const std::uint16_t scanned = scan_folder(file, lists, folder, mode);
+    if (scanned != store_code::kOk) {
+        release_sync_lists(lists);
+        close_guarded(file);
     }
+    return scanned;
+}
+
+} // namespace
+
+std::uint16_t sync_folders(std::uint8_t drive) {
+    char top[kPathBytes];
+    build_store_path(top, sizeof top, drive == kMainUnit ? kMainUnit : kCard, "DATA");
+    platform::FileHandle file = 0;
+    std::uint16_t records = 0;
+    SyncLists lists;
+    std::uint16_t result = open_and_scan(top, SyncMode::Folders, file, records, lists);
+    if (result != store_code::kOk) {
+        return result;
+    }
+    result = append_records(file, records, lists.count, lists, top, SyncMode::Folders);
     release_sync_lists(lists);
     return close_with(file, result);
 }
 
 std::uint16_t sync_documents(const char* folder) {
     platform::FileHandle file = 0;
-    std::uint32_t count = 0;
-    std::uint16_t result = open_info_file(folder, &file, &count);
-    if (result != store_code::kOk) {
-        return result;
-    }
-    const auto records = static_cast<std::uint16_t>(count);
+    std::uint16_t records = 0;
     SyncLists lists;
-    if (!allocate_sync_lists(lists, records)) {
-        close_guarded(file);
-        return store_code::kNoMemory;
-    }
-    result = scan_folder(file, lists, folder, SyncMode::Documents);
+    std::uint16_t result = open_and_scan(folder, SyncMode::Documents, file, records, lists);
     if (result != store_code::kOk) {
-        release_sync_lists(lists);
-        close_guarded(file);
         return result;
     }
     // A failed append still leaves the address links to be pruned against

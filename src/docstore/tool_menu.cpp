@@ -67,6 +67,25 @@ void drop_empty_file(platform::FileHandle file) {
     platform::dos().remove(kToolMenuPath);
 }
 
+// Opens the file for looking up `module_path`: 3 when there is no file,
+// or none with an entry (an empty one is deleted).
+std::uint16_t open_entries(const char* module_path, platform::FileHandle& file,
+                           std::uint16_t& count) {
+    if (module_path == nullptr || !detail::exists_as_file(kToolMenuPath)) {
+        return store_code::kMissing;
+    }
+    const std::uint16_t result = open_tool_menu(file, count);
+    if (result != store_code::kOk) {
+        return result;
+    }
+    count = count > kMaxToolEntries ? kMaxToolEntries : count;
+    if (count == 0) {
+        drop_empty_file(file);
+        return store_code::kMissing;
+    }
+    return store_code::kOk;
+}
+
 } // namespace
 
 std::uint16_t add_tool_entry(const ToolMenuEntry* entry) {
@@ -131,19 +150,11 @@ std::uint16_t add_tool_entry(const ToolMenuEntry* entry) {
 }
 
 std::uint16_t find_tool_entry(const char* module_path, std::uint16_t kind) {
-    if (module_path == nullptr || !detail::exists_as_file(kToolMenuPath)) {
-        return store_code::kMissing;
-    }
     platform::FileHandle file = 0;
     std::uint16_t count = 0;
-    std::uint16_t result = open_tool_menu(file, count);
+    std::uint16_t result = open_entries(module_path, file, count);
     if (result != store_code::kOk) {
         return result;
-    }
-    count = count > kMaxToolEntries ? kMaxToolEntries : count;
-    if (count == 0) {
-        drop_empty_file(file);
-        return store_code::kMissing;
     }
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint8_t bytes[kToolMenuEntryBytes];
@@ -160,19 +171,11 @@ std::uint16_t find_tool_entry(const char* module_path, std::uint16_t kind) {
 }
 
 std::uint16_t remove_tool_entry(const char* module_path, std::uint16_t kind) {
-    if (module_path == nullptr || !detail::exists_as_file(kToolMenuPath)) {
-        return store_code::kMissing;
-    }
     platform::FileHandle file = 0;
     std::uint16_t count = 0;
-    std::uint16_t result = open_tool_menu(file, count);
+    std::uint16_t result = open_entries(module_path, file, count);
     if (result != store_code::kOk) {
         return result;
-    }
-    count = count > kMaxToolEntries ? kMaxToolEntries : count;
-    if (count == 0) {
-        drop_empty_file(file);
-        return store_code::kMissing;
     }
     auto* entries = static_cast<std::uint8_t*>(
         detail::allocate_block(std::uint32_t{count} * kToolMenuEntryBytes));
