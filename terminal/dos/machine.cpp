@@ -4,6 +4,7 @@
 
 #include "dos/private/state.h"
 #include "platform/sjis.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <cstring>
@@ -313,7 +314,7 @@ std::uint16_t DosMachine::exec(const char* program, const char* command_tail,
     }
     s.processes.pop_back();
     if (s.events != nullptr) {
-        const std::string path = s.cp932.to_utf8(run.program_path).value_or(run.program_path);
+        const std::string path = cp932_to_utf8(run.program_path).value_or(run.program_path);
         s.events->record(
             Event{"program_exit", {{"program", path}, {"code", static_cast<std::int64_t>(code)}}});
     }

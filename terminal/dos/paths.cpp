@@ -5,6 +5,7 @@
 #include "dos/private/dos_names.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,10 +148,7 @@ std::uint16_t DosMachine::State::open_folder(const DosPath& path, std::size_t de
 }
 
 std::optional<std::string> DosMachine::State::dos_name_of(const std::string& host_name) const {
-    // Code page 932 keeps ASCII as it is, so most names need no conversion.
-    const bool ascii = std::all_of(host_name.begin(), host_name.end(),
-                                   [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
-    const std::optional<std::string> sjis = ascii ? host_name : cp932.to_sjis(host_name);
+    const std::optional<std::string> sjis = utf8_to_cp932(host_name);
     if (!sjis) {
         return std::nullopt;
     }
@@ -167,7 +165,7 @@ std::optional<std::string> DosMachine::State::dos_name_of(const std::string& hos
 bool DosMachine::State::lookup(int dir_fd, const std::string& dos_name, std::string& host_name,
                                struct stat& st) const {
     // Most host names are the DOS name itself; try that before a scan.
-    if (const std::optional<std::string> direct = cp932.to_utf8(dos_name)) {
+    if (const std::optional<std::string> direct = cp932_to_utf8(dos_name)) {
         if (host::stat_entry(dir_fd, *direct, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
             dos_name_of(*direct) == dos_name) {
             host_name = *direct;
@@ -199,7 +197,7 @@ std::uint16_t DosMachine::State::place(const DosPath& path, Place& out) const {
     out.exists = lookup(out.dir.get(), name, out.host_name, out.st);
     if (!out.exists) {
         // New entries are named by the DOS name itself, in capitals.
-        const std::optional<std::string> utf8 = cp932.to_utf8(name);
+        const std::optional<std::string> utf8 = cp932_to_utf8(name);
         if (!utf8) {
             return err::kPathNotFound;
         }

@@ -4,7 +4,6 @@
 // the memory arena and the interrupt vector table.
 
 #include "dos/dos_machine.h"
-#include "dos/private/codepage.h"
 #include "dos/private/host_fs.h"
 
 #include <array>
@@ -93,7 +92,6 @@ struct DosMachine::State {
     const ProgramRegistry* programs = nullptr;
     EventLog* events = nullptr;
     CardState card = CardState::Ok;
-    Cp932 cp932;
 
     std::array<Drive, 26> drives{};
     std::uint8_t current_drive = 3; // D
