@@ -63,8 +63,7 @@ void on_command(platform::WindowHandle dialog, std::uint16_t command) {
         }
         break;
     case id::kCancel:
-        job_state.job_cancelled = 1;
-        post_dialog_close(dialog, 1);
+        cancel_job(dialog);
         break;
     case id::kSwitch:
         on_switch_medium(dialog);
@@ -95,9 +94,7 @@ std::int16_t destination_dialog_procedure(platform::WindowHandle dialog, std::ui
         on_command(dialog, wparam);
         return 0;
     case msg::kKeyDown:
-        if (wparam == 0x1B) {
-            platform::svc::post_message(dialog, msg::kCommand, id::kCancel, 0);
-        }
+        press_on_escape(dialog, wparam, id::kCancel);
         return 0;
     case kFocusMoveMessage:
         return move_destination_focus(dialog, wparam, static_cast<std::uint16_t>(lparam & 0xFFFF));

@@ -1,6 +1,7 @@
 #include "dialogs/dialog_frame.h"
 
 #include "platform/device.h"
+#include "shell/job_state.h"
 
 namespace dialogs {
 
@@ -16,6 +17,17 @@ constexpr std::int16_t kSeparatorDrop = 23; // under the heading
 
 void post_dialog_close(platform::WindowHandle dialog, std::uint16_t result) {
     platform::svc::post_message(dialog, platform::msg::kClose, result, 0);
+}
+
+void press_on_escape(platform::WindowHandle dialog, std::uint16_t key, std::uint16_t cancel) {
+    if (key == 0x1B) {
+        platform::svc::post_message(dialog, platform::msg::kCommand, cancel, 0);
+    }
+}
+
+void cancel_job(platform::WindowHandle dialog) {
+    shell::job_state.job_cancelled = 1;
+    post_dialog_close(dialog, 1);
 }
 
 void set_control_font(platform::WindowHandle dialog, std::uint16_t id, std::uint16_t font) {

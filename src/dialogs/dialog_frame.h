@@ -35,6 +35,14 @@ inline constexpr std::int16_t kDialogNotCreated = -1;
 // `result` in wParam; its close handler ends the dialog with that value.
 void post_dialog_close(platform::WindowHandle dialog, std::uint16_t result);
 
+// The key message's Escape (1Bh in `key`) presses control `cancel`: the
+// dialog is posted the command the button sends.
+void press_on_escape(platform::WindowHandle dialog, std::uint16_t key, std::uint16_t cancel);
+
+// The Cancel button of a job dialog: the job is cancelled and the dialog
+// ends with 1.
+void cancel_job(platform::WindowHandle dialog);
+
 // Gives control `id` of the dialog the font `font` (message 0x30).
 void set_control_font(platform::WindowHandle dialog, std::uint16_t id, std::uint16_t font);
 

@@ -77,8 +77,7 @@ void on_command(platform::WindowHandle dialog, std::uint16_t command, platform::
         post_dialog_close(dialog, 1);
         break;
     case id::kCancel:
-        job_state.job_cancelled = 1;
-        post_dialog_close(dialog, 1);
+        cancel_job(dialog);
         break;
     case id::kTitle:
     case id::kBaseName:
@@ -123,9 +122,7 @@ std::int16_t file_name_dialog_procedure(platform::WindowHandle dialog, std::uint
         on_command(dialog, wparam, lparam);
         return 0;
     case msg::kKeyDown:
-        if (wparam == 0x1B) {
-            platform::svc::post_message(dialog, msg::kCommand, id::kCancel, 0);
-        }
+        press_on_escape(dialog, wparam, id::kCancel);
         return 0;
     case kFocusMoveMessage:
         return move_file_name_focus(dialog, wparam, static_cast<std::uint16_t>(lparam & 0xFFFF));
