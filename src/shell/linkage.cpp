@@ -35,6 +35,34 @@ std::uint16_t decode_text(const std::uint8_t* bytes, std::size_t at, char (&fiel
     return 1;
 }
 
+// Opens the file for reading; a refusal is classified for the user.
+bool open_to_read(const char* path, platform::FileHandle& file) {
+    storage::clear_file_error();
+    if (platform::dos().open(path, platform::open_mode::kRead, file) !=
+        platform::dos_error::kNone) {
+        storage::classify_file_error(process.main_window, 0);
+        return false;
+    }
+    return true;
+}
+
+// Reads until `count` bytes are in, the file ends or a read fails; answers
+// the bytes read.
+std::uint16_t read_up_to(platform::FileHandle file, void* destination, std::uint16_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(destination);
+    std::uint16_t total = 0;
+    while (total < count) {
+        std::uint16_t done = 0;
+        if (platform::dos().read(file, bytes + total, static_cast<std::uint16_t>(count - total),
+                                 done) != platform::dos_error::kNone ||
+            done == 0) {
+            break;
+        }
+        total = static_cast<std::uint16_t>(total + done);
+    }
+    return total;
+}
+
 void fail(std::uint16_t message) {
     show_message(process.main_window, message, platform::box::kStyleOk);
 }
@@ -46,23 +74,10 @@ std::uint16_t read_linkage_header(const char* path, std::uint8_t* destination) {
         return 0;
     }
     platform::FileHandle file = 0;
-    storage::clear_file_error();
-    if (platform::dos().open(path, platform::open_mode::kRead, file) !=
-        platform::dos_error::kNone) {
-        storage::classify_file_error(process.main_window, 0);
+    if (!open_to_read(path, file)) {
         return 0;
     }
-    std::uint16_t total = 0;
-    while (total < LinkageHeader::kBytes) {
-        std::uint16_t done = 0;
-        const auto want = static_cast<std::uint16_t>(LinkageHeader::kBytes - total);
-        if (platform::dos().read(file, destination + total, want, done) !=
-                platform::dos_error::kNone ||
-            done == 0) {
-            break;
-        }
-        total = static_cast<std::uint16_t>(total + done);
-    }
+    const std::uint16_t total = read_up_to(file, destination, LinkageHeader::kBytes);
     storage::close_file_guarded(file);
     return total == LinkageHeader::kBytes ? 1 : 0;
 }
@@ -107,10 +122,7 @@ std::uint16_t read_file_list(const char* path) {
     }
 
     platform::FileHandle file = 0;
-    storage::clear_file_error();
-    if (platform::dos().open(path, platform::open_mode::kRead, file) !=
-        platform::dos_error::kNone) {
-        storage::classify_file_error(process.main_window, 0);
+    if (!open_to_read(path, file)) {
         return 0;
     }
     std::uint32_t position = 0;
@@ -118,19 +130,8 @@ std::uint16_t read_file_list(const char* path) {
                                          position) == platform::dos_error::kNone;
     for (std::uint16_t i = 0; readable && i < linkage.file_count; ++i) {
         char* slot = state.file_list + static_cast<std::size_t>(i) * kDosNameBytes;
-        std::uint16_t got = 0;
         // A short file leaves the rest of the entries empty.
-        while (got < kDosNameBytes) {
-            std::uint16_t done = 0;
-            if (platform::dos().read(file, slot + got,
-                                     static_cast<std::uint16_t>(kDosNameBytes - got),
-                                     done) != platform::dos_error::kNone ||
-                done == 0) {
-                readable = false;
-                break;
-            }
-            got = static_cast<std::uint16_t>(got + done);
-        }
+        readable = read_up_to(file, slot, kDosNameBytes) == kDosNameBytes;
         slot[kDosNameBytes - 1] = '\0';
         storage::upper_case(slot);
     }
