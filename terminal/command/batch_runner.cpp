@@ -1,7 +1,7 @@
 #include "command/private/batch_runner.h"
 
 #include "command/command_line.h"
-#include "command/private/utf8.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <vector>
@@ -283,7 +283,7 @@ void BatchRunner::fail(std::string_view message) {
 
 void BatchRunner::record(std::string_view line) {
     if (m_events != nullptr) {
-        m_events->record(Event{"command", {{"line", command_text_utf8(line)}}});
+        m_events->record(Event{"command", {{"line", cp932_to_utf8_replacing(line)}}});
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "platform/sjis.h"
 #include "system/private/state.h"
-#include "system/text.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 
@@ -103,7 +103,7 @@ std::uint16_t System::Impl::message_box(WindowHandle owner, std::string_view tex
     b.client = b.frame;
     const std::uint16_t answer = run_box(b.handle, WaitKind::MessageBox);
     record({"message_box",
-            {{"text", utf8_from_sjis(text)},
+            {{"text", cp932_to_utf8_replacing(text)},
              {"style", std::int64_t{style}},
              {"answer", std::int64_t{answer}}}});
     return answer;
@@ -131,7 +131,9 @@ std::uint16_t System::Impl::help(WindowHandle window, const char* file, std::uin
         dos.close(handle);
     }
     record({"help",
-            {{"file", utf8_from_sjis(path)}, {"topic", std::int64_t{topic}}, {"found", found}}});
+            {{"file", cp932_to_utf8_replacing(path)},
+             {"topic", std::int64_t{topic}},
+             {"found", found}}});
     const WindowHandle parent = find(window) != nullptr ? window : 0;
     Window& h = add_window(WindowKind::Help, parent);
     h.text = found ? content : platform::to_sjis(u8"ヘルプファイルが見つかりません。\n") + path;

@@ -3,7 +3,7 @@
 // directly, so an agent is never entered again from inside its own step.
 
 #include "system/private/state.h"
-#include "system/text.h"
+#include "text/cp932.h"
 
 #include <sstream>
 
@@ -174,15 +174,15 @@ std::string System::describe_screen() const {
     std::ostringstream out;
     if (const auto b = message_box()) {
         out << (waiting_on() == WaitKind::Help ? "the help screen" : "a message box") << " \""
-            << utf8_from_sjis(b->text) << "\"";
+            << cp932_to_utf8_replacing(b->text) << "\"";
         return out.str();
     }
     if (const auto d = dialog()) {
-        out << "the dialog \"" << utf8_from_sjis(d->template_name) << "\" with";
+        out << "the dialog \"" << cp932_to_utf8_replacing(d->template_name) << "\" with";
         for (const ControlView& c : d->controls) {
             static constexpr const char* kKinds[] = {"text", "button", "edit", "list"};
             out << " " << kKinds[static_cast<int>(c.kind)] << " 0x" << std::hex << std::uppercase
-                << c.id << std::dec << " \"" << utf8_from_sjis(c.text) << "\"";
+                << c.id << std::dec << " \"" << cp932_to_utf8_replacing(c.text) << "\"";
         }
         return out.str();
     }

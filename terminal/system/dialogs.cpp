@@ -4,7 +4,7 @@
 
 #include "platform/sjis.h"
 #include "system/private/state.h"
-#include "system/text.h"
+#include "text/cp932.h"
 
 namespace terminal {
 
@@ -57,7 +57,7 @@ std::int16_t System::Impl::modal_dialog(const platform::args::ModalDialog& a) {
             first_focus = c.handle;
         }
     }
-    record({"dialog", {{"template", utf8_from_sjis(a.template_name)}}});
+    record({"dialog", {{"template", cp932_to_utf8_replacing(a.template_name)}}});
 
     const WindowHandle previous_focus = focus;
     modal.push_back(dialog);
@@ -107,7 +107,8 @@ std::int16_t System::Impl::modal_dialog(const platform::args::ModalDialog& a) {
         queue.push_front({platform::Message{0, kQuit, 0, 0, 0, 0, 0}, true});
     }
     record({"dialog_end",
-            {{"template", utf8_from_sjis(a.template_name)}, {"result", std::int64_t{result}}}});
+            {{"template", cp932_to_utf8_replacing(a.template_name)},
+             {"result", std::int64_t{result}}}});
     return result;
 }
 

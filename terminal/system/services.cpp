@@ -2,7 +2,7 @@
 // and card power.
 
 #include "system/private/state.h"
-#include "system/text.h"
+#include "text/cp932.h"
 
 #include <cstring>
 
@@ -124,7 +124,7 @@ std::uint32_t System::Impl::start_program(const char* path) {
     if (path == nullptr) {
         return 0;
     }
-    record({"start_program", {{"path", utf8_from_sjis(path)}}});
+    record({"start_program", {{"path", cp932_to_utf8_replacing(path)}}});
     // The started application takes the screen; the tool's window is closed.
     if (find(main) != nullptr) {
         post(main, platform::msg::kClose, 0, 0);

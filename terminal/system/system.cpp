@@ -3,7 +3,6 @@
 #include "platform/service_args.h"
 #include "system/format_text.h"
 #include "system/private/state.h"
-#include "system/text.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "user/scripted_user.h"
 
 #include "platform/sjis.h"
-#include "system/text.h"
+#include "text/cp932.h"
 
 #include <cstdio>
 #include <sstream>
@@ -75,10 +75,11 @@ void ScriptedUser::record_dialog_texts(const Desk& desk) {
     }
     Event::Texts texts;
     for (const ControlView& c : dialog->controls) {
-        texts.emplace_back(hex_id(c.id), utf8_from_sjis(c.text));
+        texts.emplace_back(hex_id(c.id), cp932_to_utf8_replacing(c.text));
     }
-    m_events->record({"dialog_texts",
-                      {{"template", utf8_from_sjis(dialog->template_name)}, {"controls", texts}}});
+    m_events->record(
+        {"dialog_texts",
+         {{"template", cp932_to_utf8_replacing(dialog->template_name)}, {"controls", texts}}});
 }
 
 Step ScriptedUser::stop(Desk& desk, const std::string& why) {
@@ -127,7 +128,7 @@ Step ScriptedUser::act(Desk& desk) {
                 return mismatch(std::string("the tool waits on ") + wait_name(waiting));
             }
             if (dialog->template_name != to_sjis_text(step.text)) {
-                return mismatch("the dialog \"" + utf8_from_sjis(dialog->template_name) +
+                return mismatch("the dialog \"" + cp932_to_utf8_replacing(dialog->template_name) +
                                 "\" is open");
             }
             ++m_next;
@@ -136,7 +137,7 @@ Step ScriptedUser::act(Desk& desk) {
             if (!on_box) {
                 return mismatch(std::string("the tool waits on ") + wait_name(waiting));
             }
-            const std::string shown = utf8_from_sjis(box->text);
+            const std::string shown = cp932_to_utf8_replacing(box->text);
             if (shown.find(step.text) == std::string::npos &&
                 without_breaks(shown).find(without_breaks(step.text)) == std::string::npos) {
                 return mismatch("the message box says \"" + shown + "\"");
@@ -169,7 +170,7 @@ Step ScriptedUser::act(Desk& desk) {
                 done = desk.select(step.id, to_sjis_text(step.text));
             }
             if (!done) {
-                return mismatch("the dialog \"" + utf8_from_sjis(dialog->template_name) +
+                return mismatch("the dialog \"" + cp932_to_utf8_replacing(dialog->template_name) +
                                 "\" has no such control or item");
             }
             ++m_next;
