@@ -1,12 +1,12 @@
 #include "display/private/fonts.h"
 
 #include "platform/sjis.h"
+#include "text/cp932.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <array>
-#include <iconv.h>
 #include <mutex>
 #include <unordered_map>
 
@@ -119,15 +119,12 @@ struct FontSet::Impl {
     FT_Library library = nullptr;
     std::array<FT_Face, static_cast<std::size_t>(FaceId::Count)> faces{};
     std::array<bool, static_cast<std::size_t>(FaceId::Count)> tried{};
-    iconv_t to_unicode = reinterpret_cast<iconv_t>(-1);
     std::unordered_map<std::uint32_t, Glyph> glyphs;
 
     Impl() {
         if (FT_Init_FreeType(&library) != 0) {
             library = nullptr;
         }
-        // CP932, not SHIFT_JIS: the latter reads 0x5C as a yen sign.
-        to_unicode = iconv_open("UTF-32LE", "CP932");
     }
 
     ~Impl() {
@@ -138,9 +135,6 @@ struct FontSet::Impl {
         }
         if (library != nullptr) {
             FT_Done_FreeType(library);
-        }
-        if (to_unicode != reinterpret_cast<iconv_t>(-1)) {
-            iconv_close(to_unicode);
         }
     }
 
@@ -172,26 +166,6 @@ struct FontSet::Impl {
         }
         faces[index] = opened;
         return opened;
-    }
-
-    // The code point of a double-byte character, 0 when CP932 has none.
-    std::uint32_t unicode_of(std::uint16_t code) {
-        if (to_unicode == reinterpret_cast<iconv_t>(-1)) {
-            return 0;
-        }
-        char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-        unsigned char out[4] = {};
-        char* in_at = in;
-        auto* out_at = reinterpret_cast<char*>(out);
-        std::size_t in_left = sizeof in;
-        std::size_t out_left = sizeof out;
-        iconv(to_unicode, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(to_unicode, &in_at, &in_left, &out_at, &out_left) ==
-                static_cast<std::size_t>(-1) ||
-            out_left != 0) {
-            return 0;
-        }
-        return static_cast<std::uint32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
     }
 
     // Draws the character of `face` into the glyph with its origin at
@@ -261,14 +235,14 @@ struct FontSet::Impl {
         case Font::Console:
             // The 8 x 8 kanji centred in its two cells reads better than one
             // stretched to 16 x 8.
-            return render(glyph, FaceId::Misaki8, unicode_of(code), 4, 0);
+            return render(glyph, FaceId::Misaki8, cp932_code_point(code), 4, 0);
         case Font::Title:
             return render(glyph, FaceId::Kanji16, jis_of_sjis(code), 0, 0) ||
-                   render(glyph, FaceId::Unicode16, unicode_of(code), 0, 0);
+                   render(glyph, FaceId::Unicode16, cp932_code_point(code), 0, 0);
         case Font::Button:
             // The 8-pixel font, centred, for what the 12-pixel one lacks.
             return render(glyph, FaceId::Kanji12, jis_of_sjis(code), 0, 0) ||
-                   render(glyph, FaceId::Misaki8, unicode_of(code), 2, 2);
+                   render(glyph, FaceId::Misaki8, cp932_code_point(code), 2, 2);
         }
         return false;
     }
