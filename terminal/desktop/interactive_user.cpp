@@ -1,6 +1,6 @@
 #include "desktop/interactive_user.h"
 
-#include "desktop/typed_text.h"
+#include "text/cp932.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -123,7 +123,8 @@ private:
             if (!desk.edit_focused()) {
                 return Outcome::Nothing;
             }
-            const std::string typed = sjis_from_typed(event.text.text);
+            // Typed text is UTF-8; the fields take code page 932.
+            const std::string typed = utf8_to_cp932_dropping(event.text.text);
             return !typed.empty() && desk.enter_text(typed) ? Outcome::Acted : Outcome::Nothing;
         }
         case SDL_KEYDOWN: {
