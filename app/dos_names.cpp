@@ -1,11 +1,10 @@
 #include "dos_names.h"
 
 #include "platform/sjis.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <iconv.h>
 
 namespace app {
 
@@ -115,28 +114,7 @@ std::string utf8_to_sjis(std::string_view utf8) {
 }
 
 std::string sjis_to_utf8(std::string_view sjis) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return std::string(sjis);
-    }
-    std::string out;
-    std::string in(sjis);
-    char* src = in.data();
-    std::size_t left = in.size();
-    std::array<char, 256> buffer{};
-    while (left > 0) {
-        char* dst = buffer.data();
-        std::size_t room = buffer.size();
-        const std::size_t done = iconv(cd, &src, &left, &dst, &room);
-        out.append(buffer.data(), static_cast<std::size_t>(dst - buffer.data()));
-        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD"; // a byte that does not decode
-            ++src;
-            --left;
-        }
-    }
-    iconv_close(cd);
-    return out;
+    return terminal::cp932_to_utf8_replacing(sjis);
 }
 
 DosName check_dos_name(std::string_view utf8) {
