@@ -3,14 +3,14 @@
 #include "launcher.h"
 #include "platform/sjis.h"
 #include "shell/entry.h"
+#include "test_support/grey_png.h"
+#include "test_support/temp_store.h"
 
 #include <array>
-#include <csetjmp>
 #include <cstdio>
 #include <fstream>
-#include <png.h>
 #include <sstream>
-#include <unistd.h>
+#include <sys/wait.h>
 
 namespace jobs_test {
 
@@ -20,11 +20,9 @@ std::string sj(std::string_view utf8) {
 }
 
 void JobRun::SetUp() {
-    m_root = fs::temp_directory_path() /
-             ("zorvelt-jobs-" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-              std::to_string(::getpid()));
-    fs::remove_all(m_root);
+    m_root = test_support::fresh_folder(
+        "zorvelt-jobs-" +
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     m_store = m_root / "store";
     ASSERT_EQ(zorvelt({"store", "init", m_store.string()}), 0) << m_err;
 }
@@ -136,16 +134,11 @@ nlohmann::json JobRun::dialog_texts(const std::string& template_name) const {
 }
 
 void JobRun::put(const std::string& relative, const std::string& bytes) const {
-    fs::create_directories(at(relative).parent_path());
-    std::ofstream(at(relative), std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test_support::write_file(at(relative), bytes);
 }
 
 std::string JobRun::read(const std::string& relative) const {
-    std::ifstream in(at(relative), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test_support::read_file(at(relative));
 }
 
 std::string JobRun::record_of(const std::string& folder, const std::string& name) const {
@@ -183,34 +176,12 @@ std::string document_record(const std::string& name, const std::string& title, s
 }
 
 std::vector<std::uint8_t> screen_levels(const fs::path& file) {
-    std::vector<std::uint8_t> levels;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr) {
-        return levels;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(in);
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> levels = test_support::read_grey_levels(file, width, height);
+    if (width != 640 || height != 240) {
         return {};
     }
-    png_init_io(png, in);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (width == 640 && height == 240 && png_get_bit_depth(png, info) == 8 &&
-        png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY) {
-        levels.resize(static_cast<std::size_t>(width) * height);
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, levels.data() + static_cast<std::size_t>(y) * width, nullptr);
-        }
-        for (std::uint8_t& v : levels) {
-            v = static_cast<std::uint8_t>(v / 17);
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(in);
     return levels;
 }
 

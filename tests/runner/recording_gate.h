@@ -3,8 +3,8 @@
 // raises with the arguments that matter to it, answers client rectangle,
 // contexts and colours, and plays a script of messages to get message.
 
-#include "platform/gate.h"
 #include "platform/service_args.h"
+#include "test_support/installed_gate.h"
 
 #include <cstdint>
 #include <deque>
@@ -24,13 +24,8 @@ struct Call {
     std::string text; // draw text bytes
 };
 
-class RecordingGate final : public platform::DeviceGate {
+class RecordingGate final : public test_support::InstalledGate {
 public:
-    RecordingGate() { platform::install_device_gate(this); }
-    ~RecordingGate() override { platform::install_device_gate(nullptr); }
-    RecordingGate(const RecordingGate&) = delete;
-    RecordingGate& operator=(const RecordingGate&) = delete;
-
     std::uint32_t call(platform::Service id, void* record) override;
 
     std::vector<Call> calls;

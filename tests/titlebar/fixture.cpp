@@ -1,12 +1,8 @@
 #include "fixture.h"
 
 #include "platform/dos.h"
+#include "test_support/temp_store.h"
 #include "titlebar/title_bar.h"
-
-#include <atomic>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace titlebar_test {
 
@@ -36,13 +32,8 @@ void bios_clock(platform::Registers& regs) {
 } // namespace
 
 void TitleBarFixture::SetUp() {
-    static std::atomic<unsigned> serial{0};
-    m_root = fs::temp_directory_path() /
-             ("zorvelt-titlebar-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    fs::remove_all(m_root);
-    for (const char* dir : {"A", "D/SYS", "I/RAMINIT", "J/RAMINIT"}) {
-        fs::create_directories(m_root / dir);
-    }
+    m_root =
+        test_support::fresh_folder("zorvelt-titlebar", {"A", "D/SYS", "I/RAMINIT", "J/RAMINIT"});
     m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, nullptr, nullptr);
     platform::install_dos(m_dos.get());
     set_clock(BiosTime{});
@@ -61,26 +52,15 @@ void TitleBarFixture::set_clock(const BiosTime& time) {
 }
 
 fs::path TitleBarFixture::host(std::string_view dos_path) const {
-    fs::path p = m_root / std::string(1, dos_path.at(0));
-    std::string rest(dos_path.substr(3));
-    std::stringstream parts(rest);
-    std::string part;
-    while (std::getline(parts, part, '\\')) {
-        p /= part;
-    }
-    return p;
+    return test_support::host_path(m_root, dos_path);
 }
 
 void TitleBarFixture::put(std::string_view dos_path, std::string_view bytes) {
-    const fs::path file = host(dos_path);
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test_support::write_file(host(dos_path), bytes);
 }
 
 std::string TitleBarFixture::get(std::string_view dos_path) const {
-    std::ifstream in(m_dos->host_path(dos_path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test_support::read_file(m_dos->host_path(dos_path));
 }
 
 bool TitleBarFixture::exists(std::string_view dos_path) const {

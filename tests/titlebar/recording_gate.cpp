@@ -31,14 +31,6 @@ std::string number(Service id) {
 
 } // namespace
 
-RecordingGate::RecordingGate() {
-    platform::install_device_gate(this);
-}
-
-RecordingGate::~RecordingGate() {
-    platform::install_device_gate(nullptr);
-}
-
 std::vector<std::string> RecordingGate::only(std::initializer_list<int> ids) const {
     std::vector<std::string> out;
     for (const std::string& entry : trace) {

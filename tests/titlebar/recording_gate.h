@@ -4,8 +4,8 @@
 // and background mode as a real context would, and writes every call into
 // a readable trace ("66 569,1,604,19", "92 BTL0", "96 607,4 ' 9:05'").
 
-#include "platform/gate.h"
 #include "platform/types.h"
+#include "test_support/installed_gate.h"
 
 #include <cstdint>
 #include <map>
@@ -23,10 +23,8 @@ struct ContextValues {
     bool operator==(const ContextValues&) const = default;
 };
 
-class RecordingGate final : public platform::DeviceGate {
+class RecordingGate final : public test_support::InstalledGate {
 public:
-    RecordingGate();
-    ~RecordingGate() override;
     std::uint32_t call(platform::Service id, void* record) override;
 
     std::uint16_t power_state = 4;

@@ -8,53 +8,17 @@
 #include "platform/sjis.h"
 #include "resources/bitmaps.h"
 #include "shell/entry.h"
+#include "test_support/grey_png.h"
+#include "test_support/temp_store.h"
 #include "user/answers.h"
 
-#include <atomic>
-#include <csetjmp>
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Grey levels 0-15 of an 8-bit grey PNG (the terminal writes level x 17).
-std::vector<std::uint8_t> read_levels(const fs::path& file, png_uint_32& width,
-                                      png_uint_32& height) {
-    std::vector<std::uint8_t> levels;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr) {
-        return levels;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(in);
-        return {};
-    }
-    png_init_io(png, in);
-    png_read_info(png, info);
-    width = png_get_image_width(png, info);
-    height = png_get_image_height(png, info);
-    if (png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY) {
-        levels.resize(static_cast<std::size_t>(width) * height);
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, levels.data() + static_cast<std::size_t>(y) * width, nullptr);
-        }
-        for (std::uint8_t& v : levels) {
-            v = static_cast<std::uint8_t>(v / 17);
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(in);
-    return levels;
-}
 
 const terminal::BuiltinBitmap& builtin(std::string_view name) {
     for (const terminal::BuiltinBitmap& b : terminal::builtin_bitmaps()) {
@@ -68,13 +32,7 @@ const terminal::BuiltinBitmap& builtin(std::string_view name) {
 
 class TitleBarScreen : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<unsigned> serial{0};
-        m_root =
-            fs::temp_directory_path() / ("zorvelt-titlebar-screen-" + std::to_string(::getpid()) +
-                                         "-" + std::to_string(serial++));
-        fs::remove_all(m_root);
-    }
+    void SetUp() override { m_root = test_support::fresh_folder("zorvelt-titlebar-screen"); }
     void TearDown() override {
         if (!::testing::Test::HasFailure()) {
             fs::remove_all(m_root);
@@ -106,10 +64,10 @@ TEST_F(TitleBarScreen, TheToolsWindowCarriesTheTerminalsTitleBar) {
         EXPECT_FALSE(outcome.answers_mismatched) << outcome.mismatch;
         EXPECT_EQ(outcome.tool_status, 0);
     }
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
     const std::vector<std::uint8_t> screen =
-        read_levels(options.screens / "handback.png", width, height);
+        test_support::read_grey_levels(options.screens / "handback.png", width, height);
     ASSERT_EQ(width, 640U);
     ASSERT_EQ(height, 240U);
     auto at = [&](int x, int y) {

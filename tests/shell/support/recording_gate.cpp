@@ -9,14 +9,6 @@ namespace shell_test {
 using platform::Service;
 namespace args = platform::args;
 
-RecordingGate::RecordingGate() {
-    platform::install_device_gate(this);
-}
-
-RecordingGate::~RecordingGate() {
-    platform::install_device_gate(nullptr);
-}
-
 void RecordingGate::reset() {
     box_answers.clear();
     fail_start_application = false;

@@ -5,8 +5,8 @@
 // every service raised. When the tool waits with nothing queued it is
 // closed (message 0x10), as the system does after it started a program.
 
-#include "platform/gate.h"
 #include "platform/service_args.h"
+#include "test_support/installed_gate.h"
 
 #include <cstdint>
 #include <deque>
@@ -29,11 +29,8 @@ struct Posted {
     std::uint16_t wparam = 0;
 };
 
-class RecordingGate final : public platform::DeviceGate {
+class RecordingGate final : public test_support::InstalledGate {
 public:
-    RecordingGate();
-    ~RecordingGate() override;
-
     std::uint32_t call(platform::Service id, void* record) override;
 
     // Back to a fresh system: nothing recorded, nothing failing, no window.

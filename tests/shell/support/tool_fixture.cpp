@@ -6,11 +6,9 @@
 #include "platform/sjis.h"
 #include "shell/job_state.h"
 #include "storage/critical_error.h"
+#include "test_support/temp_store.h"
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
-#include <unistd.h>
 
 namespace shell_test {
 
@@ -21,13 +19,8 @@ std::string sj(std::u8string_view utf8) {
 }
 
 void ToolFixture::SetUp() {
-    static std::atomic<unsigned> serial{0};
-    m_root = fs::temp_directory_path() /
-             ("zorvelt-shell-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    fs::remove_all(m_root);
-    for (const char* dir : {"A/DATA", "D/DATA/ZORVELT", "D/SYS", "I/AP", "J/AP"}) {
-        fs::create_directories(m_root / dir);
-    }
+    m_root = test_support::fresh_folder("zorvelt-shell",
+                                        {"A/DATA", "D/DATA/ZORVELT", "D/SYS", "I/AP", "J/AP"});
     m_gate.reset();
     platform::install_device_gate(&m_gate);
     m_events.events.clear();
@@ -68,25 +61,11 @@ void ToolFixture::TearDown() {
 }
 
 fs::path ToolFixture::host(std::string_view dos_path) const {
-    fs::path p = m_root / std::string(1, dos_path.at(0));
-    std::string rest(dos_path.substr(3));
-    std::string part;
-    for (char c : rest) {
-        if (c == '\\') {
-            p /= part;
-            part.clear();
-        } else {
-            part.push_back(c);
-        }
-    }
-    return part.empty() ? p : p / part;
+    return test_support::host_path(m_root, dos_path);
 }
 
 void ToolFixture::put(std::string_view dos_path, std::string_view bytes) {
-    const fs::path file = host(dos_path);
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test_support::write_file(host(dos_path), bytes);
 }
 
 void ToolFixture::put_program(std::string_view dos_path, std::string_view name) {
