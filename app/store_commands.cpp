@@ -81,6 +81,35 @@ bool folder_exists(terminal::Machine& machine, const std::string& sjis_folder,
     return true;
 }
 
+// What a command on one store folder works on: the terminal booted on the
+// store (it must outlive the store's calls) and the folder's Shift-JIS name.
+struct OpenFolder {
+    std::unique_ptr<terminal::Machine> machine;
+    std::string sjis;
+};
+
+// Checks the folder's name, boots the terminal, sees that the folder is on
+// the disk and starts the document store afresh. kStatusDone when `opened`
+// is ready, else the status to end with; the reason went to `err`.
+int open_store_folder(const fs::path& store, const std::string& folder, std::ostream& err,
+                      OpenFolder& opened) {
+    const std::optional<std::string> sjis = store_folder(folder, err);
+    if (!sjis) {
+        return kStatusUsage;
+    }
+    opened.machine = boot(store, err);
+    if (!opened.machine) {
+        return kStatusNoTerminal;
+    }
+    if (!folder_exists(*opened.machine, *sjis, folder, err)) {
+        return kStatusNoTerminal;
+    }
+    opened.sjis = *sjis;
+    docstore::reset_store_state();
+    docstore::init_store();
+    return kStatusDone;
+}
+
 } // namespace
 
 std::string store_code_text(std::uint16_t code) {
@@ -138,27 +167,19 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err)
 
 int sync_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
                       std::ostream& err) {
-    const std::optional<std::string> sjis = store_folder(folder, err);
-    if (!sjis) {
-        return kStatusUsage;
+    OpenFolder opened;
+    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+        return status;
     }
-    std::unique_ptr<terminal::Machine> machine = boot(store, err);
-    if (!machine) {
-        return kStatusNoTerminal;
-    }
-    if (!folder_exists(*machine, *sjis, folder, err)) {
-        return kStatusNoTerminal;
-    }
-    docstore::reset_store_state();
-    docstore::init_store();
+    const std::string& sjis = opened.sjis;
     Listing before;
-    list_folder(*sjis, before);
-    if (const std::uint16_t code = docstore::sync_documents(sjis->c_str()); code != 0) {
+    list_folder(sjis, before);
+    if (const std::uint16_t code = docstore::sync_documents(sjis.c_str()); code != 0) {
         err << "zorvelt: cannot synchronise " << folder << ": " << store_code_text(code) << "\n";
         return kStatusNoTerminal;
     }
     Listing after;
-    list_folder(*sjis, after);
+    list_folder(sjis, after);
     out << folder << ": " << after.count << " documents registered";
     if (before.code == 0 && after.count >= before.count) {
         out << " (" << after.count - before.count << " new)";
@@ -169,21 +190,13 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
 
 int list_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
                       std::ostream& err) {
-    const std::optional<std::string> sjis = store_folder(folder, err);
-    if (!sjis) {
-        return kStatusUsage;
+    OpenFolder opened;
+    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+        return status;
     }
-    std::unique_ptr<terminal::Machine> machine = boot(store, err);
-    if (!machine) {
-        return kStatusNoTerminal;
-    }
-    if (!folder_exists(*machine, *sjis, folder, err)) {
-        return kStatusNoTerminal;
-    }
-    docstore::reset_store_state();
-    docstore::init_store();
+    const std::string& sjis = opened.sjis;
     Listing listing;
-    list_folder(*sjis, listing);
+    list_folder(sjis, listing);
     if (listing.code != 0) {
         err << "zorvelt: cannot list " << folder << ": " << store_code_text(listing.code) << "\n";
         return kStatusNoTerminal;
