@@ -124,6 +124,19 @@ bool fcb_match(const Fcb& pattern, const Fcb& name) {
     return true;
 }
 
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(out[i]);
+        if (platform::is_sjis_lead_byte(b)) {
+            ++i;
+        } else if (b >= 'a' && b <= 'z') {
+            out[i] = static_cast<char>(b - ('a' - 'A'));
+        }
+    }
+    return out;
+}
+
 bool is_device_name(std::string_view name) {
     const std::string_view base = base_of(name);
     constexpr std::string_view kDevices[] = {"CON",  "NUL",  "AUX",  "PRN",  "COM1", "COM2",

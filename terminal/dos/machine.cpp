@@ -2,6 +2,7 @@
 // handles 0-2, the test controls, the memory arena, interrupt vectors,
 // environment and exec of the built-in programs.
 
+#include "dos/private/dos_names.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
@@ -18,19 +19,6 @@ namespace {
 
 constexpr std::size_t kMaxProcesses = 16;
 constexpr std::size_t kMarkerBytes = 80;
-
-std::string upper_sjis(std::string_view text) {
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(out[i]);
-        if (platform::is_sjis_lead_byte(b)) {
-            ++i;
-        } else if (b >= 'a' && b <= 'z') {
-            out[i] = static_cast<char>(b - ('a' - 'A'));
-        }
-    }
-    return out;
-}
 
 int drive_index(char letter) {
     return (letter & ~0x20) - 'A';
@@ -265,7 +253,7 @@ const char* DosMachine::environment(const char* name) {
     if (name == nullptr) {
         return nullptr;
     }
-    const auto it = m_state->environment.find(upper_sjis(name));
+    const auto it = m_state->environment.find(dos_names::upper(name));
     return it == m_state->environment.end() ? nullptr : it->second.c_str();
 }
 
@@ -302,7 +290,7 @@ std::uint16_t DosMachine::exec(const char* program, const char* command_tail,
     // The child starts with its parent's handles; its own go when it ends.
     s.processes.push_back(s.process());
     const std::size_t depth = s.processes.size() - 1;
-    ProgramRun run{*this, upper_sjis(program), command_tail != nullptr ? command_tail : ""};
+    ProgramRun run{*this, dos_names::upper(program), command_tail != nullptr ? command_tail : ""};
     std::uint8_t code = 0;
     try {
         code = entry(run);

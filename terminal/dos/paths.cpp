@@ -45,19 +45,6 @@ std::vector<std::string_view> split(std::string_view text) {
     return pieces;
 }
 
-std::string upper_sjis(std::string_view text) {
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(out[i]);
-        if (platform::is_sjis_lead_byte(b)) {
-            ++i;
-        } else if (b >= 'a' && b <= 'z') {
-            out[i] = static_cast<char>(b - ('a' - 'A'));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::uint16_t DosMachine::State::parse(const char* path, DosPath& out, bool wildcards) const {
@@ -155,7 +142,7 @@ std::optional<std::string> DosMachine::State::dos_name_of(const std::string& hos
     std::string name;
     // Only an exact 8.3 name (letter case aside) is visible: nothing cut,
     // no trailing dot, no device name.
-    if (!dos_names::normalise(*sjis, name, false, false) || name != upper_sjis(*sjis) ||
+    if (!dos_names::normalise(*sjis, name, false, false) || name != dos_names::upper(*sjis) ||
         dos_names::is_device_name(name)) {
         return std::nullopt;
     }

@@ -22,6 +22,10 @@ bool normalise(std::string_view in, std::string& out, bool wildcards, bool trunc
 Fcb fcb_form(std::string_view normalised);
 bool fcb_match(const Fcb& pattern, const Fcb& name);
 
+// Upper-cases the ASCII letters of Shift-JIS text; the bytes of double-byte
+// characters stay as they are.
+std::string upper(std::string_view sjis);
+
 // CON, NUL, AUX, PRN, COM1-4, LPT1-3, CLOCK$, with any extension.
 bool is_device_name(std::string_view normalised);
 // "NUL" or "CON" (the devices a program may open), else empty.
