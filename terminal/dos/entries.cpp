@@ -50,13 +50,18 @@ bool hidden_by_mask(std::uint8_t attributes, std::uint8_t mask) {
     return (attributes & special & ~mask) != 0;
 }
 
+// The size DOS lists: none for a folder, at most what 32 bits hold.
+std::uint32_t dos_size(const struct stat& st) {
+    return S_ISDIR(st.st_mode)
+               ? 0
+               : static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+}
+
 void fill_find(platform::FindData& data, const std::string& name, std::uint8_t attributes,
                const struct stat& st) {
     data.attributes = attributes;
     host::dos_time(st.st_mtime, data.time, data.date);
-    data.size = S_ISDIR(st.st_mode)
-                    ? 0
-                    : static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+    data.size = dos_size(st);
     std::memset(data.name, 0, sizeof(data.name));
     std::memcpy(data.name, name.data(), std::min(name.size(), sizeof(data.name) - 1));
 }
@@ -67,17 +72,9 @@ std::uint16_t DosMachine::remove(const char* path) {
     State& s = *m_state;
     s.observe(DosCall::Any, path);
     DosPath p;
-    if (const std::uint16_t e = s.parse(path, p, false); e != err::kNone) {
-        return e;
-    }
-    if (p.parts.empty() || dos_names::is_device_name(p.parts.back())) {
-        return err::kAccessDenied;
-    }
-    if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, true); e != err::kNone) {
-        return e;
-    }
     Place place;
-    if (const std::uint16_t e = s.place(p, place); e != err::kNone) {
+    if (const std::uint16_t e = s.locate(DosCall::Any, path, true, err::kAccessDenied, p, place);
+        e != err::kNone) {
         return e;
     }
     if (!place.exists) {
@@ -113,17 +110,14 @@ std::uint16_t DosMachine::rename(const char* from, const char* to) {
         dos_names::is_device_name(a.parts.back())) {
         return err::kAccessDenied;
     }
-    if (const std::uint16_t e = s.guard(DosCall::Any, a.drive, true); e != err::kNone) {
-        return e;
-    }
     Place source;
-    Place target;
-    if (const std::uint16_t e = s.place(a, source); e != err::kNone) {
+    if (const std::uint16_t e = s.guarded_place(DosCall::Any, a, true, source); e != err::kNone) {
         return e;
     }
     if (!source.exists) {
         return err::kFileNotFound;
     }
+    Place target;
     if (const std::uint16_t e = s.place(b, target); e != err::kNone) {
         return e;
     }
@@ -143,17 +137,9 @@ std::uint16_t DosMachine::get_attributes(const char* path, std::uint8_t& attribu
     State& s = *m_state;
     s.observe(DosCall::Any, path);
     DosPath p;
-    if (const std::uint16_t e = s.parse(path, p, false); e != err::kNone) {
-        return e;
-    }
-    if (p.parts.empty() || dos_names::is_device_name(p.parts.back())) {
-        return err::kFileNotFound;
-    }
-    if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, false); e != err::kNone) {
-        return e;
-    }
     Place place;
-    if (const std::uint16_t e = s.place(p, place); e != err::kNone) {
+    if (const std::uint16_t e = s.locate(DosCall::Any, path, false, err::kFileNotFound, p, place);
+        e != err::kNone) {
         return e;
     }
     if (!place.exists) {
@@ -170,17 +156,9 @@ std::uint16_t DosMachine::set_attributes(const char* path, std::uint8_t attribut
         return err::kAccessDenied;
     }
     DosPath p;
-    if (const std::uint16_t e = s.parse(path, p, false); e != err::kNone) {
-        return e;
-    }
-    if (p.parts.empty() || dos_names::is_device_name(p.parts.back())) {
-        return err::kFileNotFound;
-    }
-    if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, true); e != err::kNone) {
-        return e;
-    }
     Place place;
-    if (const std::uint16_t e = s.place(p, place); e != err::kNone) {
+    if (const std::uint16_t e = s.locate(DosCall::Any, path, true, err::kFileNotFound, p, place);
+        e != err::kNone) {
         return e;
     }
     if (!place.exists) {
@@ -227,9 +205,7 @@ std::uint16_t DosMachine::status(const char* path, platform::FileStatus& status)
     }
     status.attributes =
         attributes_of(place.st, place.dir.get(), place.host_name, s.attribute_fallback);
-    status.size = S_ISDIR(place.st.st_mode)
-                      ? 0
-                      : static_cast<std::uint32_t>(std::min<off_t>(place.st.st_size, 0xFFFFFFFF));
+    status.size = dos_size(place.st);
     host::dos_time(place.st.st_mtime, status.time, status.date);
     return err::kNone;
 }
@@ -330,17 +306,9 @@ std::uint16_t DosMachine::make_directory(const char* path) {
     State& s = *m_state;
     s.observe(DosCall::Any, path);
     DosPath p;
-    if (const std::uint16_t e = s.parse(path, p, false); e != err::kNone) {
-        return e;
-    }
-    if (p.parts.empty() || dos_names::is_device_name(p.parts.back())) {
-        return err::kAccessDenied;
-    }
-    if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, true); e != err::kNone) {
-        return e;
-    }
     Place place;
-    if (const std::uint16_t e = s.place(p, place); e != err::kNone) {
+    if (const std::uint16_t e = s.locate(DosCall::Any, path, true, err::kAccessDenied, p, place);
+        e != err::kNone) {
         return e;
     }
     if (place.exists || s.available_clusters(p.drive) == 0) {
@@ -363,11 +331,8 @@ std::uint16_t DosMachine::remove_directory(const char* path) {
     if (p.parts.empty()) {
         return err::kAccessDenied;
     }
-    if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, true); e != err::kNone) {
-        return e;
-    }
     Place place;
-    if (const std::uint16_t e = s.place(p, place); e != err::kNone) {
+    if (const std::uint16_t e = s.guarded_place(DosCall::Any, p, true, place); e != err::kNone) {
         return e;
     }
     if (!place.exists || !S_ISDIR(place.st.st_mode)) {

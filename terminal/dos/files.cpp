@@ -147,11 +147,8 @@ std::uint16_t DosMachine::open(const char* path, std::uint16_t mode, FileHandle&
     if (const std::uint16_t e = open_device(s, p.parts.back(), device, handle); device) {
         return e;
     }
-    if (const std::uint16_t e = s.guard(DosCall::Open, p.drive, false); e != err::kNone) {
-        return e;
-    }
     Place place;
-    if (const std::uint16_t e = s.place(p, place); e != err::kNone) {
+    if (const std::uint16_t e = s.guarded_place(DosCall::Open, p, false, place); e != err::kNone) {
         return e;
     }
     if (!place.exists) {
@@ -193,11 +190,8 @@ std::uint16_t DosMachine::create(const char* path, std::uint8_t attributes, std:
     if (const std::uint16_t e = open_device(s, p.parts.back(), device, handle); device) {
         return e;
     }
-    if (const std::uint16_t e = s.guard(DosCall::Create, p.drive, true); e != err::kNone) {
-        return e;
-    }
     Place place;
-    if (const std::uint16_t e = s.place(p, place); e != err::kNone) {
+    if (const std::uint16_t e = s.guarded_place(DosCall::Create, p, true, place); e != err::kNone) {
         return e;
     }
     std::uint32_t old_clusters = 0;

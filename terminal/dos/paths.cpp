@@ -193,6 +193,25 @@ std::uint16_t DosMachine::State::place(const DosPath& path, Place& out) const {
     return err::kNone;
 }
 
+std::uint16_t DosMachine::State::guarded_place(DosCall call, const DosPath& path, bool writes,
+                                               Place& out) {
+    if (const std::uint16_t e = guard(call, path.drive, writes); e != err::kNone) {
+        return e;
+    }
+    return place(path, out);
+}
+
+std::uint16_t DosMachine::State::locate(DosCall call, const char* text, bool writes,
+                                        std::uint16_t refusal, DosPath& path, Place& out) {
+    if (const std::uint16_t e = parse(text, path, false); e != err::kNone) {
+        return e;
+    }
+    if (path.parts.empty() || dos_names::is_device_name(path.parts.back())) {
+        return refusal;
+    }
+    return guarded_place(call, path, writes, out);
+}
+
 std::string DosMachine::State::dos_text(const DosPath& path) const {
     std::string text(1, static_cast<char>('A' + path.drive));
     text += ":\\";

@@ -126,6 +126,12 @@ struct DosMachine::State {
                 struct stat& st) const;
     std::optional<std::string> dos_name_of(const std::string& host_name) const;
     std::uint16_t place(const DosPath& path, Place& out) const;
+    // The drive checked with `guard`, then the entry found with `place`.
+    std::uint16_t guarded_place(DosCall call, const DosPath& path, bool writes, Place& out);
+    // A call on one named entry: `text` parsed without wildcards, an empty
+    // path or a device name refused with `refusal`, then `guarded_place`.
+    std::uint16_t locate(DosCall call, const char* text, bool writes, std::uint16_t refusal,
+                         DosPath& path, Place& out);
     std::string dos_text(const DosPath& path) const; // "D:\DATA\X"
     void observe(DosCall call, const char* path) const;
 
