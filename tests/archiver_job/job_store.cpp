@@ -7,10 +7,7 @@
 #include "shell/job_state.h"
 #include "shell/messages.h"
 #include "storage/critical_error.h"
-
-#include <fstream>
-#include <random>
-#include <sstream>
+#include "test_support/temp_store.h"
 
 namespace job_test {
 
@@ -33,13 +30,9 @@ std::uint32_t MessageGate::call(platform::Service id, void* record) {
 }
 
 JobStore::JobStore(const terminal::ProgramRegistry* programs) {
-    std::random_device seed;
-    m_root = std::filesystem::temp_directory_path() /
-             ("zv-job-" + std::to_string(seed()) + std::to_string(seed()));
-    for (const char* dir : {"A/DATA/ZORVELT", "A/DATA/WORK", "D/DATA/ZORVELT", "D/DATA/MAIL",
-                            "D/DATA/WORK", "D/SYS", "I", "J"}) {
-        std::filesystem::create_directories(m_root / dir);
-    }
+    m_root =
+        test_support::fresh_folder("zv-job", {"A/DATA/ZORVELT", "A/DATA/WORK", "D/DATA/ZORVELT",
+                                              "D/DATA/MAIL", "D/DATA/WORK", "D/SYS", "I", "J"});
     m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, programs, nullptr);
     platform::install_dos(m_dos.get());
     platform::install_device_gate(&gate);
@@ -58,14 +51,11 @@ JobStore::~JobStore() {
 }
 
 void JobStore::put(const std::string& relative, const std::string& bytes) {
-    std::ofstream(m_root / relative, std::ios::binary) << bytes;
+    test_support::write_file(m_root / relative, bytes);
 }
 
 std::string JobStore::read(const std::string& relative) const {
-    std::ifstream in(m_root / relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_support::read_file(m_root / relative);
 }
 
 bool JobStore::exists(const std::string& relative) const {

@@ -14,10 +14,10 @@
 #include "shell/process.h"
 #include "storage/card_checks.h"
 #include "storage/critical_error.h"
+#include "test_support/temp_store.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <unistd.h>
 
 namespace dialogs_test {
 
@@ -96,12 +96,8 @@ void DialogTest::SetUp() {
             c = '-';
         }
     }
-    m_root =
-        fs::temp_directory_path() / ("zorvelt-dialogs-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(m_root);
-    for (const char* drive : {"A/DATA", "D/DATA/ZORVELT", "D/SYS", "I", "J"}) {
-        fs::create_directories(m_root / drive);
-    }
+    m_root = test_support::fresh_folder("zorvelt-dialogs-" + name,
+                                        {"A/DATA", "D/DATA/ZORVELT", "D/SYS", "I", "J"});
     m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, nullptr, nullptr);
     m_system = std::make_unique<terminal::System>(m_display, *m_dos, m_settings, nullptr, &m_user);
     m_system->set_card_power([this](std::uint16_t request) {

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
-#include <random>
 #include <set>
 
 namespace docstore_test {
@@ -32,12 +31,7 @@ constexpr std::uint16_t kPowerFailure = 19 + 9;
 class Scene {
 public:
     Scene(char drive, std::uint16_t marker) : m_drive(drive) {
-        std::random_device rd;
-        m_base = fs::temp_directory_path() / ("zv-docstore-fault-" + std::to_string(rd()));
-        for (const char* d : {"A", "D", "I", "J"}) {
-            fs::create_directories(m_base / d);
-        }
-        fs::create_directories(m_base / "D" / "SYS");
+        m_base = test_support::fresh_folder("zv-docstore-fault", {"A", "D/SYS", "I", "J"});
         m_dos = std::make_unique<terminal::DosMachine>(m_base, m_settings, nullptr, nullptr);
         m_watch = std::make_unique<WatchingDos>(*m_dos, marker);
         platform::install_dos(m_watch.get());
@@ -55,7 +49,7 @@ public:
     fs::path folder() const { return m_base / std::string(1, m_drive) / "DATA" / "MAIL"; }
     std::string dos_folder() const { return std::string(1, m_drive) + ":\\DATA\\MAIL"; }
     void file(const std::string& name, const std::string& bytes = "x") {
-        write_host(folder() / name, bytes);
+        write_file(folder() / name, bytes);
     }
 
 private:
@@ -133,7 +127,7 @@ Operation add_operation() {
         s.file("A.TXT");
         s.file("B.UST");
         s.file("NEW.LZH");
-        write_host(s.folder() / "DIRINFO.SYS", dirinfo({"A.TXT", "B.UST"}));
+        write_file(s.folder() / "DIRINFO.SYS", dirinfo({"A.TXT", "B.UST"}));
     };
     op.run = [](Scene& s) {
         DocumentRecord r;
@@ -158,7 +152,7 @@ Operation update_operation() {
         s.file("A.TXT");
         s.file("B.UST", std::string(60, '.'));
         s.file("NEW.LZH");
-        write_host(s.folder() / "DIRINFO.SYS",
+        write_file(s.folder() / "DIRINFO.SYS",
                    header("AFCH", 2) + doc_record("A.TXT") + doc_record("B.UST", "Old"));
     };
     op.run = [](Scene& s) {
@@ -209,8 +203,8 @@ Operation sync_operation() {
         s.file("A.ADR");
         s.file("G.ADR");
         s.file("Z.ADR");
-        write_host(s.folder() / "DIRINFO.SYS", dirinfo({"A.TXT", "GONE.TXT", "B.UST"}));
-        write_host(s.folder() / "ADRINFO.SYS", header("AFCR", 2) +
+        write_file(s.folder() / "DIRINFO.SYS", dirinfo({"A.TXT", "GONE.TXT", "B.UST"}));
+        write_file(s.folder() / "ADRINFO.SYS", header("AFCR", 2) +
                                                    address_record("A.TXT", "A.ADR") +
                                                    address_record("GONE.TXT", "G.ADR"));
     };
@@ -296,7 +290,7 @@ void walk(const Operation& op, const Walk& w) {
         std::uint32_t count = 0;
         ASSERT_EQ(open_info_file(scene.dos_folder().c_str(), &file, &count), 0);
         close_guarded(file);
-        const Names names = record_names(read_host(scene.folder() / "DIRINFO.SYS"));
+        const Names names = record_names(read_file(scene.folder() / "DIRINFO.SYS"));
         EXPECT_EQ(names.size(), count);
         for (const std::string& kept : op.kept) {
             EXPECT_NE(std::find(names.begin(), names.end(), kept), names.end()) << kept;

@@ -61,14 +61,14 @@ TEST_F(InfoFileTest, DocumentListsAreCreatedRepairedOrRefused) {
         const fs::path info = make_folder("D", "MAIL") / "DIRINFO.SYS";
         fs::remove(info);
         if (row.present) {
-            write_host(info, row.bytes);
+            write_file(info, row.bytes);
         }
         std::uint32_t count = 99;
         EXPECT_EQ(open_and_close("D:\\DATA\\MAIL", &count), row.result);
         if (row.result == 0) {
             EXPECT_EQ(count, row.count);
         }
-        EXPECT_EQ(read_host(info), row.after);
+        EXPECT_EQ(read_file(info), row.after);
     }
 }
 
@@ -76,14 +76,14 @@ TEST_F(InfoFileTest, AListWhoseLengthCannotBeSetIsKeptAndReported) {
     // Mended: rather than recreated empty, which would lose its records.
     const fs::path info = make_folder("D", "MAIL") / "DIRINFO.SYS";
     const std::string bytes = dirinfo({"A.TXT", "B.TXT"}) + "surplus";
-    write_host(info, bytes);
+    write_file(info, bytes);
     terminal::DosFault fault;
     fault.call = terminal::DosCall::SetLength;
     dos().inject_fault(fault);
     EXPECT_EQ(open_and_close("D:\\DATA\\MAIL"), store_code::kReadFailed);
-    EXPECT_EQ(read_host(info), bytes);
+    EXPECT_EQ(read_file(info), bytes);
     EXPECT_EQ(open_and_close("D:\\DATA\\MAIL"), 0);
-    EXPECT_EQ(read_host(info), dirinfo({"A.TXT", "B.TXT"}));
+    EXPECT_EQ(read_file(info), dirinfo({"A.TXT", "B.TXT"}));
 }
 
 TEST_F(InfoFileTest, BadFolderPathsGive3Or11) {
@@ -106,11 +106,11 @@ TEST_F(InfoFileTest, AMissingFolderListIsCreatedAndFilledFromTheDisk) {
     make_folder("D", "ABC");
     make_folder("D", "XYZ");
     make_folder("D", "ZORVELT");
-    write_host(host("D/DATA/PLAIN.TXT"), "not a folder");
+    write_file(host("D/DATA/PLAIN.TXT"), "not a folder");
     std::uint32_t count = 0;
     EXPECT_EQ(open_and_close("D:\\DATA", &count), 0);
     EXPECT_EQ(count, 3U);
-    const std::string list = read_host(host("D/DATA/DATAINFO.SYS"));
+    const std::string list = read_file(host("D/DATA/DATAINFO.SYS"));
     ASSERT_EQ(list.size(), 8U + 3 * 13);
     EXPECT_EQ(list.substr(0, 8), header("AFCD", 3));
     std::vector<std::string> names;
@@ -123,11 +123,11 @@ TEST_F(InfoFileTest, AMissingFolderListIsCreatedAndFilledFromTheDisk) {
 
 TEST_F(InfoFileTest, AFolderListIsNeverLengthChecked) {
     const std::string bytes = header("AFCD", 1) + field("ABC", 13) + "trailing";
-    write_host(host("D/DATA/DATAINFO.SYS"), bytes);
+    write_file(host("D/DATA/DATAINFO.SYS"), bytes);
     std::uint32_t count = 0;
     EXPECT_EQ(open_and_close("D:\\DATA", &count), 0);
     EXPECT_EQ(count, 1U);
-    EXPECT_EQ(read_host(host("D/DATA/DATAINFO.SYS")), bytes);
+    EXPECT_EQ(read_file(host("D/DATA/DATAINFO.SYS")), bytes);
 }
 
 TEST_F(InfoFileTest, AddressListsOpenCutTo500OrAreCreatedEmpty) {
@@ -137,14 +137,14 @@ TEST_F(InfoFileTest, AddressListsOpenCutTo500OrAreCreatedEmpty) {
     ASSERT_EQ(open_address_info("D:\\DATA\\MAIL", &file, &count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(close_guarded(file));
-    EXPECT_EQ(read_host(folder / "ADRINFO.SYS"), header("AFCR", 0));
+    EXPECT_EQ(read_file(folder / "ADRINFO.SYS"), header("AFCR", 0));
 
-    write_host(folder / "ADRINFO.SYS", header("AFCR", 800));
+    write_file(folder / "ADRINFO.SYS", header("AFCR", 800));
     ASSERT_EQ(open_address_info("D:\\DATA\\MAIL", &file, &count), 0);
     EXPECT_EQ(count, 500);
     EXPECT_TRUE(close_guarded(file));
 
-    write_host(folder / "ADRINFO.SYS", header("AFCH", 0));
+    write_file(folder / "ADRINFO.SYS", header("AFCH", 0));
     EXPECT_EQ(open_address_info("D:\\DATA\\MAIL", &file, &count), 3);
     EXPECT_EQ(open_address_info("D:DATA", &file, &count), 3);
     EXPECT_EQ(dos().open_file_count(), 0U);
@@ -152,9 +152,9 @@ TEST_F(InfoFileTest, AddressListsOpenCutTo500OrAreCreatedEmpty) {
 
 TEST_F(InfoFileTest, EmbeddedTitlesOrTheBracketedName) {
     const fs::path folder = make_folder("D", "MAIL", {"NOTE.TXT"});
-    write_host(folder / "LETTER.UST", std::string(12, 'h') + "Hello there" + std::string(30, '\0'));
-    write_host(folder / "MEMO.MEM", "\x01" + std::string(30, 'M') + "tail");
-    write_host(folder / "SHORT.UST", "tiny");
+    write_file(folder / "LETTER.UST", std::string(12, 'h') + "Hello there" + std::string(30, '\0'));
+    write_file(folder / "MEMO.MEM", "\x01" + std::string(30, 'M') + "tail");
+    write_file(folder / "SHORT.UST", "tiny");
     struct Row {
         const char* name;
         std::string title;
@@ -178,9 +178,9 @@ TEST_F(InfoFileTest, EmbeddedTitlesOrTheBracketedName) {
 TEST_F(InfoFileTest, WritingATitleKeepsTheFilesDateAndTime) {
     const fs::path folder = make_folder("D", "MAIL");
     const std::string body(60, '.');
-    write_host(folder / "A.UST", body);
-    write_host(folder / "B.MEM", body);
-    write_host(folder / "C.TXT", body);
+    write_file(folder / "A.UST", body);
+    write_file(folder / "B.MEM", body);
+    write_file(folder / "C.TXT", body);
     // An old date, which a write today could not leave by chance.
     platform::FileHandle h = 0;
     ASSERT_EQ(dos().open("D:\\DATA\\MAIL\\A.UST", platform::open_mode::kRead, h), 0);
@@ -194,7 +194,7 @@ TEST_F(InfoFileTest, WritingATitleKeepsTheFilesDateAndTime) {
     EXPECT_EQ(write_embedded_title(0, "DATA\\MAIL", "A.UST", forty.c_str()), 0);
     std::string expected = body;
     expected.replace(12, 30, std::string(30, 'T')); // first 30 bytes, no NUL
-    EXPECT_EQ(read_host(folder / "A.UST"), expected);
+    EXPECT_EQ(read_file(folder / "A.UST"), expected);
     platform::FileStatus after{};
     ASSERT_EQ(dos().status("D:\\DATA\\MAIL\\A.UST", after), 0);
     EXPECT_EQ(after.date, before.date);
@@ -203,10 +203,10 @@ TEST_F(InfoFileTest, WritingATitleKeepsTheFilesDateAndTime) {
     EXPECT_EQ(write_embedded_title(0, "DATA\\MAIL", "B.MEM", "Hi"), 0);
     expected = body;
     expected.replace(1, 3, std::string("Hi\0", 3));
-    EXPECT_EQ(read_host(folder / "B.MEM"), expected);
+    EXPECT_EQ(read_file(folder / "B.MEM"), expected);
 
     EXPECT_EQ(write_embedded_title(0, "DATA\\MAIL", "C.TXT", "Hi"), 0);
-    EXPECT_EQ(read_host(folder / "C.TXT"), body);
+    EXPECT_EQ(read_file(folder / "C.TXT"), body);
     EXPECT_EQ(write_embedded_title(0, "DATA\\MAIL", "GONE.UST", "Hi"), 3);
     EXPECT_EQ(dos().open_file_count(), 0U);
 }

@@ -146,7 +146,7 @@ protected:
 TEST_F(ListingTest, FoldersAreThoseOfTheListThatExist) {
     make_folder("D", "KEEP");
     make_folder("D", "ALSO");
-    write_host(host("D/DATA/DATAINFO.SYS"),
+    write_file(host("D/DATA/DATAINFO.SYS"),
                header("AFCD", 3) + field("KEEP", 13) + field("GONE", 13) + field("ALSO", 13));
     std::uint16_t count = 0;
     FolderRecord* names = nullptr;
@@ -156,7 +156,7 @@ TEST_F(ListingTest, FoldersAreThoseOfTheListThatExist) {
     EXPECT_STREQ(names[1].name, "ALSO");
     storage::release_far_block(&names);
     // The synchronisation took GONE's record out of the list first.
-    EXPECT_EQ(read_host(host("D/DATA/DATAINFO.SYS")),
+    EXPECT_EQ(read_file(host("D/DATA/DATAINFO.SYS")),
               header("AFCD", 2) + field("KEEP", 13) + field("ALSO", 13));
 
     // A card without folders lists nothing.
@@ -169,8 +169,8 @@ TEST_F(ListingTest, FoldersAreThoseOfTheListThatExist) {
 
 TEST_F(ListingTest, DocumentsCarryTheirFilesSizeAndDate) {
     const fs::path folder = make_folder("D", "MAIL");
-    write_host(folder / "A.TXT", "12345");
-    write_host(folder / "DIRINFO.SYS", header("AFCH", 3) +
+    write_file(folder / "A.TXT", "12345");
+    write_file(folder / "DIRINFO.SYS", header("AFCH", 3) +
                                            doc_record("a.txt", "Title", "", "", 5, 9, 1) +
                                            doc_record("MISSING.TXT") + doc_record("DIRINFO.SYS"));
     std::uint16_t count = 0;
@@ -190,13 +190,13 @@ TEST_F(ListingTest, DocumentsCarryTheirFilesSizeAndDate) {
     EXPECT_EQ(e.date, status.date);
     storage::release_far_block(&entries);
     // The record of the missing file stays in the list.
-    EXPECT_EQ(count_of(read_host(folder / "DIRINFO.SYS")), 3U);
+    EXPECT_EQ(count_of(read_file(folder / "DIRINFO.SYS")), 3U);
 }
 
 TEST_F(ListingTest, TheFilterKeepsDocumentsMatchingEitherPattern) {
     const Names files = {"A1.TXT", "AB.TXT", "A.DOC", "B.DOC", "X.Y", "C.TXT"};
     const fs::path folder = make_folder("D", "MAIL", files);
-    write_host(folder / "DIRINFO.SYS", dirinfo(files));
+    write_file(folder / "DIRINFO.SYS", dirinfo(files));
     EXPECT_EQ(list("D:\\DATA\\MAIL", " A*.TXT  B.DOC X.Y"), (Names{"A1.TXT", "AB.TXT", "B.DOC"}));
     EXPECT_EQ(list("D:\\DATA\\MAIL", " a*.txt"), (Names{"A1.TXT", "AB.TXT"}));
     EXPECT_EQ(list("D:\\DATA\\MAIL", ""), files);
@@ -205,7 +205,7 @@ TEST_F(ListingTest, TheFilterKeepsDocumentsMatchingEitherPattern) {
 
 TEST_F(ListingTest, HiddenDocumentsAreLeftOutOnlyWhileTheSettingIsOn) {
     const fs::path folder = make_folder("D", "MAIL", {"SEEN.TXT", "HID.TXT"});
-    write_host(folder / "DIRINFO.SYS", header("AFCH", 2) + doc_record("SEEN.TXT", "", "", "", 2) +
+    write_file(folder / "DIRINFO.SYS", header("AFCH", 2) + doc_record("SEEN.TXT", "", "", "", 2) +
                                            doc_record("HID.TXT", "", "", "", 1));
     store_state().hide_setting = 0;
     EXPECT_EQ(list("D:\\DATA\\MAIL", nullptr), (Names{"SEEN.TXT", "HID.TXT"}));
@@ -216,7 +216,7 @@ TEST_F(ListingTest, HiddenDocumentsAreLeftOutOnlyWhileTheSettingIsOn) {
 
 TEST_F(ListingTest, AFolderWhoseListCannotBeOpenedListsEmpty) {
     const fs::path folder = make_folder("D", "MAIL", {"A.TXT"});
-    write_host(folder / "DIRINFO.SYS", header("XXXX", 1) + doc_record("A.TXT"));
+    write_file(folder / "DIRINFO.SYS", header("XXXX", 1) + doc_record("A.TXT"));
     std::uint16_t code = 99;
     EXPECT_EQ(list("D:\\DATA\\MAIL", nullptr, 0, &code), Names{});
     EXPECT_EQ(code, 0);

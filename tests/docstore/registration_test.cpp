@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(RegistrationTest, AddingAppendsTheRecordAndRaisesTheCount) {
-    write_host(info(), dirinfo({"A.TXT"}));
+    write_file(info(), dirinfo({"A.TXT"}));
     DocumentRecord r = record_of("new.lzh", "Archive");
     std::strcpy(r.aux1, "X");
     r.hidden = 1;
@@ -49,14 +49,14 @@ TEST_F(RegistrationTest, AddingAppendsTheRecordAndRaisesTheCount) {
     r.mark = 4;
     EXPECT_EQ(add_document("D:\\DATA\\MAIL", &r), 0);
     EXPECT_STREQ(r.name, "NEW.LZH"); // upper-cased in place
-    EXPECT_EQ(read_host(info()), header("AFCH", 2) + doc_record("A.TXT") +
+    EXPECT_EQ(read_file(info()), header("AFCH", 2) + doc_record("A.TXT") +
                                      doc_record("NEW.LZH", "Archive", "X", "", 1, 3, 4));
     EXPECT_EQ(dos().open_file_count(), 0U);
 }
 
 TEST_F(RegistrationTest, AddingWhatIsRegisteredWritesNothing) {
     const std::string before = dirinfo({"A.TXT", "B.TXT"});
-    write_host(info(), before);
+    write_file(info(), before);
     DocumentRecord r = record_of("b.txt");
     EXPECT_EQ(add_document("D:\\DATA\\MAIL", &r), store_code::kExists);
     char first[] = "C.TXT";
@@ -65,24 +65,24 @@ TEST_F(RegistrationTest, AddingWhatIsRegisteredWritesNothing) {
     requests[0].name = first;
     requests[1].name = second;
     EXPECT_EQ(add_documents("D:\\DATA\\MAIL", 2, requests), store_code::kExists);
-    EXPECT_EQ(read_host(info()), before);
+    EXPECT_EQ(read_file(info()), before);
     EXPECT_EQ(dos().open_file_count(), 0U);
 }
 
 TEST_F(RegistrationTest, FiveHundredRecordsAreTheLimit) {
-    write_host(info(), dirinfo(numbered(499)));
+    write_file(info(), dirinfo(numbered(499)));
     DocumentRecord r = record_of("ONE.TXT");
     EXPECT_EQ(add_document("D:\\DATA\\MAIL", &r), 0);
-    EXPECT_EQ(count_of(read_host(info())), 500U);
+    EXPECT_EQ(count_of(read_file(info())), 500U);
     DocumentRecord more = record_of("TWO.TXT");
     EXPECT_EQ(add_document("D:\\DATA\\MAIL", &more), store_code::kTooManyRecords);
-    EXPECT_EQ(count_of(read_host(info())), 500U);
+    EXPECT_EQ(count_of(read_file(info())), 500U);
 }
 
 TEST_F(RegistrationTest, MoreRequestsThanCanEverFitAreRefused) {
     // 65 535 requests on 2 records would wrap a 16-bit sum to 1: refused
     // rather than written past the limit.
-    write_host(info(), dirinfo({"A", "B"}));
+    write_file(info(), dirinfo({"A", "B"}));
     std::vector<DocumentRequest> requests(0xFFFF);
     std::vector<std::array<char, 13>> names(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -91,7 +91,7 @@ TEST_F(RegistrationTest, MoreRequestsThanCanEverFitAreRefused) {
     }
     EXPECT_EQ(add_documents("D:\\DATA\\MAIL", 0xFFFF, requests.data()),
               store_code::kTooManyRecords);
-    EXPECT_EQ(read_host(info()), dirinfo({"A", "B"}));
+    EXPECT_EQ(read_file(info()), dirinfo({"A", "B"}));
 }
 
 TEST_F(RegistrationTest, SpaceIsNeededOnlyForANewCluster) {
@@ -108,11 +108,11 @@ TEST_F(RegistrationTest, SpaceIsNeededOnlyForANewCluster) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string before = dirinfo(numbered(row.records));
-        write_host(info(), before);
+        write_file(info(), before);
         dos().fill_drive('D', 0);
         DocumentRecord r = record_of("NEW.TXT");
         EXPECT_EQ(add_document("D:\\DATA\\MAIL", &r), row.result);
-        EXPECT_EQ(count_of(read_host(info())), row.records + (row.result == 0 ? 1 : 0));
+        EXPECT_EQ(count_of(read_file(info())), row.records + (row.result == 0 ? 1 : 0));
         dos().unfill_drive('D');
     }
 }
@@ -143,7 +143,7 @@ TEST_F(RegistrationTest, BadNamesAreRefusedBeforeAnythingIsOpened) {
 }
 
 TEST_F(RegistrationTest, UpdatingAMissingRecordAppendsIt) {
-    write_host(info(), dirinfo({"A.TXT"}));
+    write_file(info(), dirinfo({"A.TXT"}));
     char name[] = "new.lzh";
     DocumentRequest request;
     request.name = name;
@@ -151,12 +151,12 @@ TEST_F(RegistrationTest, UpdatingAMissingRecordAppendsIt) {
     request.level = 0;
     request.mark = kKeepByte;
     EXPECT_EQ(update_documents("D:\\DATA\\MAIL", 1, &request), 0);
-    EXPECT_EQ(read_host(info()), header("AFCH", 2) + doc_record("A.TXT") +
+    EXPECT_EQ(read_file(info()), header("AFCH", 2) + doc_record("A.TXT") +
                                      doc_record("NEW.LZH", "", "", "", 0, 0, 0xFF));
 }
 
 TEST_F(RegistrationTest, UpdatingChangesOnlyWhatTheRequestGives) {
-    write_host(info(), header("AFCH", 2) + doc_record("A.TXT", "Old", "a1", "a2", 1, 2, 7) +
+    write_file(info(), header("AFCH", 2) + doc_record("A.TXT", "Old", "a1", "a2", 1, 2, 7) +
                            doc_record("B.TXT", "Keep", "b1", "b2", 5, 9, 8, 4));
     char a[] = "A.TXT";
     char b[] = "B.TXT";
@@ -171,16 +171,16 @@ TEST_F(RegistrationTest, UpdatingChangesOnlyWhatTheRequestGives) {
     requests[1].level = kKeepByte;
     requests[1].mark = kKeepByte;
     EXPECT_EQ(update_documents("D:\\DATA\\MAIL", 2, requests), 0);
-    EXPECT_EQ(read_host(info()), header("AFCH", 2) +
+    EXPECT_EQ(read_file(info()), header("AFCH", 2) +
                                      doc_record("A.TXT", "Old", "a1", "new2", 0, 1, 0) +
                                      doc_record("B.TXT", "Keep", "b1", "b2", 0, 3, 8));
 }
 
 TEST_F(RegistrationTest, ANewTitleGoesIntoUstAndMemDocumentsToo) {
     const std::string body(50, '.');
-    write_host(m_folder / "A.UST", body);
-    write_host(m_folder / "B.TXT", body);
-    write_host(info(), header("AFCH", 3) + doc_record("A.UST", "Old") + doc_record("B.TXT", "Old") +
+    write_file(m_folder / "A.UST", body);
+    write_file(m_folder / "B.TXT", body);
+    write_file(info(), header("AFCH", 3) + doc_record("A.UST", "Old") + doc_record("B.TXT", "Old") +
                            doc_record("C.MEM", "Old"));
     char a[] = "A.UST";
     char b[] = "B.TXT";
@@ -195,9 +195,9 @@ TEST_F(RegistrationTest, ANewTitleGoesIntoUstAndMemDocumentsToo) {
     EXPECT_EQ(update_documents("D:\\DATA\\MAIL", 2, requests), 0);
     std::string expected = body;
     expected.replace(12, 10, std::string("New title\0", 10));
-    EXPECT_EQ(read_host(m_folder / "A.UST"), expected);
-    EXPECT_EQ(read_host(m_folder / "B.TXT"), body);
-    const std::string list = read_host(info());
+    EXPECT_EQ(read_file(m_folder / "A.UST"), expected);
+    EXPECT_EQ(read_file(m_folder / "B.TXT"), body);
+    const std::string list = read_file(info());
     EXPECT_EQ(record_field(list, 0, 13, 31), field("New title", 31));
     EXPECT_EQ(record_field(list, 1, 13, 31), field("New title", 31));
 
@@ -206,7 +206,7 @@ TEST_F(RegistrationTest, ANewTitleGoesIntoUstAndMemDocumentsToo) {
     DocumentRequest mem = requests[0];
     mem.name = c;
     EXPECT_EQ(update_documents("D:\\DATA\\MAIL", 1, &mem), store_code::kMissing);
-    EXPECT_EQ(record_field(read_host(info()), 2, 0, 75), doc_record("C.MEM", "Old"));
+    EXPECT_EQ(record_field(read_file(info()), 2, 0, 75), doc_record("C.MEM", "Old"));
     EXPECT_EQ(dos().open_file_count(), 0U);
 }
 

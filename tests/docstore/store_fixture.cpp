@@ -1,9 +1,5 @@
 #include "store_fixture.h"
 
-#include <fstream>
-#include <iterator>
-#include <random>
-
 namespace docstore_test {
 
 std::string u16le(std::uint16_t v) {
@@ -54,17 +50,6 @@ std::string tool_entry(std::uint16_t kind, const std::string& module_path, const
            field(label, 9);
 }
 
-void write_host(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string read_host(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::uint32_t count_of(const std::string& info_bytes) {
     if (info_bytes.size() < 8) {
         return 0xFFFFFFFF;
@@ -91,14 +76,9 @@ std::string record_field(const std::string& bytes, std::size_t index, std::size_
 }
 
 void StoreTest::SetUp() {
-    std::random_device rd;
-    m_base = fs::temp_directory_path() / ("zv-docstore-" + std::to_string(rd()));
+    m_base = test_support::fresh_folder(
+        "zv-docstore", {"store/A", "store/D/DATA", "store/D/SYS", "store/I", "store/J"});
     m_store = m_base / "store";
-    for (const char* d : {"A", "D", "I", "J"}) {
-        fs::create_directories(m_store / d);
-    }
-    fs::create_directories(m_store / "D" / "DATA");
-    fs::create_directories(m_store / "D" / "SYS");
     m_dos = std::make_unique<terminal::DosMachine>(m_store, m_settings, nullptr, nullptr);
     platform::install_dos(m_dos.get());
     docstore::reset_store_state();
@@ -120,7 +100,7 @@ fs::path StoreTest::make_folder(const std::string& drive, const std::string& fol
     const fs::path dir = m_store / drive / "DATA" / folder;
     fs::create_directories(dir);
     for (const std::string& f : files) {
-        write_host(dir / f, "content of " + f);
+        write_file(dir / f, "content of " + f);
     }
     return dir;
 }

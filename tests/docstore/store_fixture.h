@@ -7,6 +7,7 @@
 #include "dos/dos_machine.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
+#include "test_support/temp_store.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -45,8 +46,8 @@ std::string tool_entry(std::uint16_t kind, const std::string& module_path,
                        const std::string& title = "T", const std::string& tool = "N",
                        const std::string& label = "L");
 
-void write_host(const fs::path& path, const std::string& bytes);
-std::string read_host(const fs::path& path);
+using test_support::read_file;
+using test_support::write_file;
 
 // The names of the counted records of a DIRINFO.SYS image.
 std::vector<std::string> record_names(const std::string& dirinfo_bytes);

@@ -34,7 +34,7 @@ TEST_F(StoreTest, HideSettingComesFromByteFiveOfTheEnvironmentFile) {
         SCOPED_TRACE(row.what);
         fs::remove(host("D/SYS/ENVIRON.SYS"));
         if (row.present) {
-            write_host(host("D/SYS/ENVIRON.SYS"), row.bytes);
+            write_file(host("D/SYS/ENVIRON.SYS"), row.bytes);
         }
         store_state().hide_setting = 7;
         EXPECT_EQ(init_store(), 1);
@@ -146,11 +146,11 @@ TEST_F(StoreTest, AFailedCloseIsRetriedWithTheCardRequestAndLeaves19) {
     }
     EXPECT_EQ(requests[0].params[1], 1);
     EXPECT_EQ(requests[1].params[1], 0);
-    EXPECT_EQ(read_host(host("A/DATA/X/F.TXT")), "data");
+    EXPECT_EQ(read_file(host("A/DATA/X/F.TXT")), "data");
 }
 
 TEST_F(StoreTest, ShortReadsAndWritesRecordTheirCodeAndCloseWhenAsked) {
-    write_host(host("D/DATA/S.BIN"), "abc");
+    write_file(host("D/DATA/S.BIN"), "abc");
     platform::FileHandle file = 0;
     ASSERT_EQ(dos().open("D:\\DATA\\S.BIN", platform::open_mode::kReadWrite, file), 0);
     char buffer[8];
@@ -173,10 +173,10 @@ namespace {
 
 TEST_F(StoreTest, WithoutMemoryTheOperationsAnswer1AndCloseTheirFiles) {
     const fs::path folder = make_folder("D", "MAIL", {"A.TXT", "NEW.TXT"});
-    write_host(folder / "DIRINFO.SYS", dirinfo({"A.TXT"}));
-    write_host(host("D/DATA/DATAINFO.SYS"), header("AFCD", 1) + field("MAIL", 13));
-    write_host(host("D/SYS/FIL_TOOL.SYS"), u16le(1) + tool_entry(1, "M"));
-    const std::string before = read_host(folder / "DIRINFO.SYS");
+    write_file(folder / "DIRINFO.SYS", dirinfo({"A.TXT"}));
+    write_file(host("D/DATA/DATAINFO.SYS"), header("AFCD", 1) + field("MAIL", 13));
+    write_file(host("D/SYS/FIL_TOOL.SYS"), u16le(1) + tool_entry(1, "M"));
+    const std::string before = read_file(folder / "DIRINFO.SYS");
     dos().exhaust_memory(true);
     struct Row {
         const char* what;
@@ -208,7 +208,7 @@ TEST_F(StoreTest, WithoutMemoryTheOperationsAnswer1AndCloseTheirFiles) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(row.run(), store_code::kNoMemory);
         EXPECT_EQ(dos().open_file_count(), 0U);
-        EXPECT_EQ(read_host(folder / "DIRINFO.SYS"), before);
+        EXPECT_EQ(read_file(folder / "DIRINFO.SYS"), before);
     }
 }
 

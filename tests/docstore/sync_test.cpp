@@ -23,12 +23,12 @@ Names sorted(Names v) {
 
 TEST_F(StoreTest, ANewFileGetsARecordWithItsTitleAndEmptyFields) {
     const fs::path folder = make_folder("D", "MAIL", {"PLAIN.TXT"});
-    write_host(folder / "LETTER.UST", std::string(12, ' ') + "Dear" + std::string(30, '\0'));
-    write_host(folder / "DIRINFO.SYS", header("AFCH", 0));
+    write_file(folder / "LETTER.UST", std::string(12, ' ') + "Dear" + std::string(30, '\0'));
+    write_file(folder / "DIRINFO.SYS", header("AFCH", 0));
 
     EXPECT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
     EXPECT_EQ(dos().open_file_count(), 0U);
-    const std::string list = read_host(folder / "DIRINFO.SYS");
+    const std::string list = read_file(folder / "DIRINFO.SYS");
     ASSERT_EQ(list.size(), 8U + 2 * 75);
     const Names names = record_names(list);
     ASSERT_EQ(sorted(names), (Names{"LETTER.UST", "PLAIN.TXT"}));
@@ -43,20 +43,20 @@ TEST_F(StoreTest, ARecordOfADeletedFileIsReplacedByTheLastRecord) {
     std::string list = header("AFCH", 4) + doc_record("A.TXT", "a", "x", "y", 1, 2, 3) +
                        doc_record("B.TXT", "b") + doc_record("C.TXT", "c") +
                        doc_record("D.TXT", "d", "", "", 0, 1, 7);
-    write_host(folder / "DIRINFO.SYS", list);
+    write_file(folder / "DIRINFO.SYS", list);
 
     EXPECT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
     // Kept records are not changed; D.TXT took B.TXT's place.
-    EXPECT_EQ(read_host(folder / "DIRINFO.SYS"),
+    EXPECT_EQ(read_file(folder / "DIRINFO.SYS"),
               header("AFCH", 3) + doc_record("A.TXT", "a", "x", "y", 1, 2, 3) +
                   doc_record("D.TXT", "d", "", "", 0, 1, 7) + doc_record("C.TXT", "c"));
 }
 
 TEST_F(StoreTest, TwoRecordsOfOneNameShrinkToOne) {
     const fs::path folder = make_folder("D", "MAIL", {"A.TXT", "B.TXT"});
-    write_host(folder / "DIRINFO.SYS", dirinfo({"A.TXT", "B.TXT", "A.TXT"}));
+    write_file(folder / "DIRINFO.SYS", dirinfo({"A.TXT", "B.TXT", "A.TXT"}));
     EXPECT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
-    EXPECT_EQ(read_host(folder / "DIRINFO.SYS"), dirinfo({"A.TXT", "B.TXT"}));
+    EXPECT_EQ(read_file(folder / "DIRINFO.SYS"), dirinfo({"A.TXT", "B.TXT"}));
 }
 
 TEST_F(StoreTest, OnlyPlainFilesOfTheFolderGetRecords) {
@@ -65,17 +65,17 @@ TEST_F(StoreTest, OnlyPlainFilesOfTheFolderGetRecords) {
     put_dos("D:\\DATA\\MAIL\\SYS.TXT", "s", platform::attribute::kSystem);
     fs::create_directories(folder / "SUB");
     EXPECT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
-    EXPECT_EQ(record_names(read_host(folder / "DIRINFO.SYS")), (Names{"PLAIN.TXT"}));
+    EXPECT_EQ(record_names(read_file(folder / "DIRINFO.SYS")), (Names{"PLAIN.TXT"}));
 }
 
 TEST_F(StoreTest, AddressLinksArePrunedAndUnreferencedAddressFilesDeleted) {
     const fs::path folder = make_folder("D", "MAIL", {"A.TXT", "B.TXT", "A.ADR", "B.ADR", "Z.ADR"});
-    write_host(folder / "DIRINFO.SYS", dirinfo({"A.TXT", "B.TXT", "GONE.TXT"}));
-    write_host(folder / "ADRINFO.SYS", header("AFCR", 3) + address_record("A.TXT", "A.ADR") +
+    write_file(folder / "DIRINFO.SYS", dirinfo({"A.TXT", "B.TXT", "GONE.TXT"}));
+    write_file(folder / "ADRINFO.SYS", header("AFCR", 3) + address_record("A.TXT", "A.ADR") +
                                            address_record("GONE.TXT", "B.ADR") +
                                            address_record("B.TXT", "b.adr"));
     EXPECT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
-    EXPECT_EQ(read_host(folder / "ADRINFO.SYS"), header("AFCR", 2) +
+    EXPECT_EQ(read_file(folder / "ADRINFO.SYS"), header("AFCR", 2) +
                                                      address_record("A.TXT", "A.ADR") +
                                                      address_record("B.TXT", "b.adr"));
     EXPECT_TRUE(fs::exists(folder / "A.ADR"));
@@ -85,7 +85,7 @@ TEST_F(StoreTest, AddressLinksArePrunedAndUnreferencedAddressFilesDeleted) {
     // Without an address list every address file goes.
     const fs::path other = make_folder("D", "OTHER", {"A.TXT", "A.ADR"});
     EXPECT_EQ(sync_documents("D:\\DATA\\OTHER"), 0);
-    EXPECT_EQ(read_host(other / "ADRINFO.SYS"), header("AFCR", 0));
+    EXPECT_EQ(read_file(other / "ADRINFO.SYS"), header("AFCR", 0));
     EXPECT_FALSE(fs::exists(other / "A.ADR"));
     EXPECT_EQ(dos().open_file_count(), 0U);
 }
@@ -99,7 +99,7 @@ TEST_F(StoreTest, SixHundredFilesEndAtFiveHundredRecords) {
     }
     const fs::path folder = make_folder("D", "MANY", files);
     EXPECT_EQ(sync_documents("D:\\DATA\\MANY"), 0);
-    const std::string list = read_host(folder / "DIRINFO.SYS");
+    const std::string list = read_file(folder / "DIRINFO.SYS");
     EXPECT_EQ(count_of(list), 500U);
     EXPECT_EQ(list.size(), 8U + 75 * 500);
     const Names names = record_names(list);
@@ -115,8 +115,8 @@ TEST_F(StoreTest, AnAppendThatRunsOutOfSpaceStillPrunesAndIsReported) {
         names[i] = i == 0 ? "A.TXT" : "GONE" + std::to_string(i) + ".TXT";
     }
     const std::string before = dirinfo(names);
-    write_host(folder / "DIRINFO.SYS", before);
-    write_host(folder / "ADRINFO.SYS", header("AFCR", 0));
+    write_file(folder / "DIRINFO.SYS", before);
+    write_file(folder / "ADRINFO.SYS", header("AFCR", 0));
     dos().fill_drive('D', 0);
 
     // Mended: the failed append is reported rather than hidden behind the
@@ -128,35 +128,35 @@ TEST_F(StoreTest, AnAppendThatRunsOutOfSpaceStillPrunesAndIsReported) {
     std::uint32_t count = 0;
     ASSERT_EQ(open_info_file("D:\\DATA\\MAIL", &file, &count), 0);
     close_guarded(file);
-    EXPECT_EQ(record_names(read_host(folder / "DIRINFO.SYS")), names);
+    EXPECT_EQ(record_names(read_file(folder / "DIRINFO.SYS")), names);
 }
 
 TEST_F(StoreTest, TheFolderListFollowsTheFoldersOfData) {
     make_folder("D", "KEEP");
     make_folder("D", "NEW");
     make_folder("D", "ZORVELT");
-    write_host(host("D/DATA/FILE.TXT"), "x");
+    write_file(host("D/DATA/FILE.TXT"), "x");
     fs::create_directories(host("D/DATA/DIRINFO.SYS"));
-    write_host(host("D/DATA/DATAINFO.SYS"),
+    write_file(host("D/DATA/DATAINFO.SYS"),
                header("AFCD", 3) + field("GONE", 13) + field("KEEP", 13) + field("ZORVELT", 13));
 
     EXPECT_EQ(sync_folders(kMainUnit), 0);
     // NEW is appended, then moves into GONE's place as the last record.
-    EXPECT_EQ(read_host(host("D/DATA/DATAINFO.SYS")),
+    EXPECT_EQ(read_file(host("D/DATA/DATAINFO.SYS")),
               header("AFCD", 3) + field("NEW", 13) + field("KEEP", 13) + field("ZORVELT", 13));
     EXPECT_EQ(dos().open_file_count(), 0U);
 }
 
 TEST_F(StoreTest, RemoveRecordsSaysWhenANameWasNotFound) {
     const fs::path folder = make_folder("D", "MAIL");
-    write_host(folder / "DIRINFO.SYS", dirinfo({"A", "B", "C"}));
+    write_file(folder / "DIRINFO.SYS", dirinfo({"A", "B", "C"}));
     platform::FileHandle file = 0;
     std::uint32_t count = 0;
     ASSERT_EQ(open_info_file("D:\\DATA\\MAIL", &file, &count), 0);
     const std::string gone = field("A", 13) + field("NOPE", 13);
     EXPECT_EQ(remove_records(file, count, 2, gone.data(), SyncMode::Documents), 3);
     close_guarded(file);
-    EXPECT_EQ(read_host(folder / "DIRINFO.SYS"), dirinfo({"C", "B"}));
+    EXPECT_EQ(read_file(folder / "DIRINFO.SYS"), dirinfo({"C", "B"}));
 }
 
 } // namespace

@@ -31,14 +31,14 @@ protected:
         for (const std::string& e : entries) {
             bytes += e;
         }
-        write_host(file(), bytes);
+        write_file(file(), bytes);
     }
 };
 
 TEST_F(ToolMenuTest, TheFirstRegistrationMakesA129ByteFile) {
     const ToolMenuEntry e = entry_of(1, kModule, "Freeze");
     EXPECT_EQ(add_tool_entry(&e), 0);
-    EXPECT_EQ(read_host(file()), u16le(1) + tool_entry(1, kModule, "Freeze"));
+    EXPECT_EQ(read_file(file()), u16le(1) + tool_entry(1, kModule, "Freeze"));
     EXPECT_EQ(find_tool_entry(kModule, 1), 0);
     EXPECT_EQ(find_tool_entry(kModule, 2), store_code::kMissing);
     EXPECT_EQ(dos().open_file_count(), 0U);
@@ -48,7 +48,7 @@ TEST_F(ToolMenuTest, TheSameModuleAndKindIsReplacedInAnyLetterCase) {
     write_entries(2, {tool_entry(1, kModule, "Old"), tool_entry(2, kModule, "Melt")});
     const ToolMenuEntry e = entry_of(1, "d:\\data\\zorvelt\\zorvelt.exe", "New");
     EXPECT_EQ(add_tool_entry(&e), 0);
-    EXPECT_EQ(read_host(file()), u16le(2) + tool_entry(1, "d:\\data\\zorvelt\\zorvelt.exe", "New") +
+    EXPECT_EQ(read_file(file()), u16le(2) + tool_entry(1, "d:\\data\\zorvelt\\zorvelt.exe", "New") +
                                      tool_entry(2, kModule, "Melt"));
 }
 
@@ -58,10 +58,10 @@ TEST_F(ToolMenuTest, FiveEntriesAreTheLimit) {
         five.push_back(tool_entry(1, "M" + std::to_string(i)));
     }
     write_entries(5, five);
-    const std::string before = read_host(file());
+    const std::string before = read_file(file());
     const ToolMenuEntry sixth = entry_of(1, kModule);
     EXPECT_EQ(add_tool_entry(&sixth), store_code::kToolMenuFull);
-    EXPECT_EQ(read_host(file()), before);
+    EXPECT_EQ(read_file(file()), before);
     const ToolMenuEntry again = entry_of(1, "M3", "Re");
     EXPECT_EQ(add_tool_entry(&again), 0);
     five[3] = tool_entry(1, "M3", "Re");
@@ -69,18 +69,18 @@ TEST_F(ToolMenuTest, FiveEntriesAreTheLimit) {
     for (const std::string& e : five) {
         expected += e;
     }
-    EXPECT_EQ(read_host(file()), expected);
+    EXPECT_EQ(read_file(file()), expected);
 }
 
 TEST_F(ToolMenuTest, RemovingMovesTheLaterEntriesUp) {
     write_entries(3, {tool_entry(1, kModule), tool_entry(2, kModule), tool_entry(1, "OTHER")});
     EXPECT_EQ(remove_tool_entry("d:\\DATA\\ZORVELT\\ZORVELT.EXE", 1), 0);
-    EXPECT_EQ(read_host(file()), u16le(2) + tool_entry(2, kModule) + tool_entry(1, "OTHER"));
+    EXPECT_EQ(read_file(file()), u16le(2) + tool_entry(2, kModule) + tool_entry(1, "OTHER"));
     EXPECT_EQ(remove_tool_entry(kModule, 1), store_code::kMissing);
     EXPECT_EQ(remove_tool_entry(kModule, 2), 0);
     EXPECT_EQ(remove_tool_entry("OTHER", 1), 0);
     // The last removal leaves a file of 2 bytes; the next look-up deletes it.
-    EXPECT_EQ(read_host(file()), u16le(0));
+    EXPECT_EQ(read_file(file()), u16le(0));
     EXPECT_EQ(find_tool_entry(kModule, 1), store_code::kMissing);
     EXPECT_FALSE(fs::exists(file()));
     EXPECT_EQ(remove_tool_entry(kModule, 1), store_code::kMissing);
@@ -102,7 +102,7 @@ TEST_F(ToolMenuTest, ACountAboveFiveIsTakenAsFive) {
     write_entries(900, entries);
     EXPECT_EQ(find_tool_entry("M4", 1), 0);
     EXPECT_EQ(remove_tool_entry("M0", 1), 0);
-    EXPECT_EQ(read_host(file()).size(), 2U + 4 * 127);
+    EXPECT_EQ(read_file(file()).size(), 2U + 4 * 127);
 }
 
 TEST_F(ToolMenuTest, ALongModulePathIsComparedWithinItsField) {
