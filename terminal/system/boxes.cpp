@@ -166,22 +166,11 @@ std::uint16_t System::Impl::run_box(WindowHandle handle, WaitKind kind) {
             b->answered = true;
             break;
         }
-        if (std::optional<Queued> q = take_queued()) {
-            if (q->quit) {
-                quit_seen = true;
-                b->answer = negative;
-                b->answered = true;
-                break;
-            }
-            dispatch(q->message);
-            continue;
-        }
-        if (std::optional<platform::Message> paint = take_paint()) {
-            dispatch(*paint);
-            continue;
-        }
-        if (!idle()) {
-            continue; // answered with its negative button above
+        // Given up, it is answered with its negative button above.
+        if (modal_turn(quit_seen) == ModalTurn::Quit) {
+            b->answer = negative;
+            b->answered = true;
+            break;
         }
     }
     b = find(handle);

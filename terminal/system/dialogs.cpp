@@ -75,21 +75,8 @@ std::int16_t System::Impl::modal_dialog(const platform::args::ModalDialog& a) {
         if (w == nullptr || w->ended) {
             break;
         }
-        if (std::optional<Queued> q = take_queued()) {
-            if (q->quit) {
-                // A quit ends the dialog; the loop outside hears it again.
-                quit_seen = true;
-                give_up_dialog(dialog, close_sent);
-                continue;
-            }
-            dispatch(q->message);
-            continue;
-        }
-        if (std::optional<platform::Message> paint = take_paint()) {
-            dispatch(*paint);
-            continue;
-        }
-        if (!idle()) {
+        // A quit ends the dialog as giving up does.
+        if (modal_turn(quit_seen) != ModalTurn::Went) {
             give_up_dialog(dialog, close_sent);
         }
     }

@@ -129,6 +129,22 @@ std::optional<platform::Message> System::Impl::take_paint() {
     }
 }
 
+System::Impl::ModalTurn System::Impl::modal_turn(bool& quit_seen) {
+    if (std::optional<Queued> q = take_queued()) {
+        if (q->quit) {
+            quit_seen = true;
+            return ModalTurn::Quit;
+        }
+        dispatch(q->message);
+        return ModalTurn::Went;
+    }
+    if (std::optional<platform::Message> paint = take_paint()) {
+        dispatch(*paint);
+        return ModalTurn::Went;
+    }
+    return idle() ? ModalTurn::Went : ModalTurn::GaveUp;
+}
+
 std::uint32_t System::Impl::get_message(platform::Message* out) {
     platform::Message quit{0, kQuit, 0, 0, static_cast<std::uint32_t>(now_ms), 0, 0};
     for (;;) {

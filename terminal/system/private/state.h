@@ -212,6 +212,12 @@ struct System::Impl {
     std::optional<platform::Message> take_paint();
     std::uint32_t get_message(platform::Message* out);
     bool idle();
+    // One turn of a modal wait (a box or a dialog): a queued message or a
+    // paint is dispatched, else time runs on. A quit is not dispatched: it
+    // sets `quit_seen`, and the wait ends and queues it again for the loop
+    // outside.
+    enum class ModalTurn : std::uint8_t { Went, Quit, GaveUp };
+    ModalTurn modal_turn(bool& quit_seen);
     void start_timer(sys::WindowHandle window, std::uint16_t id, std::uint16_t interval_ms);
     void stop_timer(sys::WindowHandle window, std::uint16_t id);
     void give_up();
