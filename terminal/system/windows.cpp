@@ -12,11 +12,6 @@ using namespace sys;
 
 namespace sys {
 
-Box intersect(const Box& a, const Box& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
 Box unite(const Box& a, const Box& b) {
     if (a.empty()) {
         return b;

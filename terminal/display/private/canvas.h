@@ -3,23 +3,12 @@
 // primitive drawing steps on it. Every step clips to a box given in the
 // surface's own coordinates, so nothing is ever written outside it.
 
+#include "display/box.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace terminal::display {
-
-// Edges included; empty when right < left or bottom < top.
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = -1;
-    int bottom = -1;
-
-    bool empty() const { return right < left || bottom < top; }
-    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
-Box intersect(const Box& a, const Box& b);
 
 struct Canvas {
     std::uint8_t* pixels = nullptr;

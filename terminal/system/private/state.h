@@ -3,6 +3,7 @@
 // queue, timers on virtual time, the modal loops that are open, and the
 // button bars. Only the system's own sources include this.
 
+#include "display/box.h"
 #include "platform/service_args.h"
 #include "system/system.h"
 
@@ -17,17 +18,9 @@ namespace terminal::sys {
 using platform::LParam;
 using platform::WindowHandle;
 
-// A screen rectangle with its edges included; empty when right < left.
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = -1;
-    int bottom = -1;
-    bool empty() const { return right < left || bottom < top; }
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-};
-Box intersect(const Box& a, const Box& b);
+// Screen rectangles are the display's.
+using display::Box;
+using display::intersect;
 Box unite(const Box& a, const Box& b);
 Box inflate(const Box& a, int by);
 platform::Rect rect_of(const Box& box);
