@@ -13,46 +13,20 @@
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "docstore/tool_menu.h"
-#include "dos/dos_machine.h"
-#include "platform/dos.h"
-#include "settings/settings.h"
 #include "storage/far_memory.h"
+#include "support/temp_terminal.h"
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Terminal {
-    fs::path root;
-    terminal::Settings settings;
-    std::unique_ptr<terminal::DosMachine> dos;
-
-    Terminal() {
-        root = fs::temp_directory_path() / ("zorvelt-fuzz-docstore-" + std::to_string(::getpid()));
-        fs::create_directories(root / "A");
-        fs::create_directories(root / "D/SYS");
-        fs::create_directories(root / "D/DATA/MAIL");
-        fs::create_directories(root / "D/DATA/OTHER");
-        dos = std::make_unique<terminal::DosMachine>(root, settings, nullptr, nullptr);
-        platform::install_dos(dos.get());
-    }
-    ~Terminal() { fs::remove_all(root); }
-
-    void put(const char* relative, const std::uint8_t* bytes, std::size_t size) const {
-        std::ofstream out(root / relative, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    }
-    void put(const char* relative, const std::string& text) const {
-        put(relative, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    }
+struct Terminal : fuzz_support::TempTerminal {
+    Terminal()
+        : TempTerminal("zorvelt-fuzz-docstore", {"A", "D/SYS", "D/DATA/MAIL", "D/DATA/OTHER"}) {}
 };
 
 void require(bool condition) {

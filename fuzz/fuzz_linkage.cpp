@@ -3,43 +3,25 @@
 // box answers 0). Whatever the bytes, the read must stay inside its buffers
 // and leave a consistent job state.
 
-#include "dos/dos_machine.h"
-#include "platform/dos.h"
-#include "settings/settings.h"
 #include "shell/job_state.h"
 #include "shell/linkage.h"
 #include "storage/critical_error.h"
 #include "storage/far_memory.h"
+#include "support/temp_terminal.h"
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <unistd.h>
 
 namespace {
 
-struct Terminal {
-    std::filesystem::path root;
-    terminal::Settings settings;
-    std::unique_ptr<terminal::DosMachine> dos;
-
-    Terminal() {
-        root = std::filesystem::temp_directory_path() /
-               ("zorvelt-fuzz-linkage-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root / "D/SYS");
-        std::filesystem::create_directories(root / "D/DATA/MAIL");
-        std::filesystem::create_directories(root / "A/DATA");
-        std::ofstream(root / "D/DATA/MAIL/X.TXT") << "text";
+struct Terminal : fuzz_support::TempTerminal {
+    Terminal() : TempTerminal("zorvelt-fuzz-linkage", {"D/SYS", "D/DATA/MAIL", "A/DATA"}) {
+        put("D/DATA/MAIL/X.TXT", "text");
         // A folder listing with the one document X.TXT.
-        std::string info = std::string("AFCH\x01\0\0\0", 8) + "X.TXT" + std::string(70, '\0');
-        std::ofstream(root / "D/DATA/MAIL/DIRINFO.SYS", std::ios::binary) << info;
-        dos = std::make_unique<terminal::DosMachine>(root, settings, nullptr, nullptr);
-        platform::install_dos(dos.get());
+        put("D/DATA/MAIL/DIRINFO.SYS",
+            std::string("AFCH\x01\0\0\0", 8) + "X.TXT" + std::string(70, '\0'));
         storage::install_critical_error_hook();
     }
-    ~Terminal() { std::filesystem::remove_all(root); }
 };
 
 void require(bool condition) {
@@ -57,10 +39,7 @@ void require_terminated(const char (&text)[N]) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Terminal terminal;
-    {
-        std::ofstream out(terminal.root / "D/SYS/LINK.DAT", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    terminal.put("D/SYS/LINK.DAT", data, size);
     shell::JobState& state = shell::job_state;
     storage::release_far_block(&state.file_list);
     shell::reset_job_state();

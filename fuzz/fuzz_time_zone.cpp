@@ -3,39 +3,16 @@
 // difference must stay within two digits of hours and minutes plus the
 // summer hour, every file must be closed, and the shifted time valid.
 
-#include "dos/dos_machine.h"
-#include "platform/dos.h"
-#include "settings/settings.h"
+#include "support/temp_terminal.h"
 #include "titlebar/clock.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-struct Terminal {
-    std::filesystem::path root;
-    terminal::Settings settings;
-    std::unique_ptr<terminal::DosMachine> dos;
-
-    Terminal() {
-        root = std::filesystem::temp_directory_path() /
-               ("zorvelt-fuzz-zone-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root / "D/SYS");
-        std::filesystem::create_directories(root / "J/RAMINIT");
-        dos = std::make_unique<terminal::DosMachine>(root, settings, nullptr, nullptr);
-        platform::install_dos(dos.get());
-    }
-    ~Terminal() { std::filesystem::remove_all(root); }
-
-    void put(const char* file, const std::string& bytes) const {
-        std::ofstream(root / file, std::ios::binary | std::ios::trunc)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+struct Terminal : fuzz_support::TempTerminal {
+    Terminal() : TempTerminal("zorvelt-fuzz-zone", {"D/SYS", "J/RAMINIT"}) {}
 };
 
 } // namespace
