@@ -3,6 +3,10 @@
 // drawing surfaces and the window system measure them. Empty when
 // right < left or bottom < top.
 
+#include "platform/types.h"
+
+#include <cstdint>
+
 namespace terminal::display {
 
 struct Box {
@@ -19,5 +23,15 @@ struct Box {
 
 // The part both share; empty when they do not meet.
 Box intersect(const Box& a, const Box& b);
+
+// The services' rectangles carry the same edges in 16 bits.
+inline Box box_of(const platform::Rect& rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+inline platform::Rect rect_of(const Box& box) {
+    return {static_cast<std::int16_t>(box.left), static_cast<std::int16_t>(box.top),
+            static_cast<std::int16_t>(box.right), static_cast<std::int16_t>(box.bottom)};
+}
 
 } // namespace terminal::display

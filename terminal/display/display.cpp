@@ -9,13 +9,10 @@
 namespace terminal {
 
 using display::Box;
+using display::box_of;
 using display::Canvas;
 
 namespace {
-
-Box box_of(const platform::Rect& rect) {
-    return Box{rect.left, rect.top, rect.right, rect.bottom};
-}
 
 const Box kScreenBox{0, 0, kScreenWidth - 1, kScreenHeight - 1};
 

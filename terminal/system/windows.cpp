@@ -27,15 +27,6 @@ Box inflate(const Box& a, int by) {
     return {a.left - by, a.top - by, a.right + by, a.bottom + by};
 }
 
-platform::Rect rect_of(const Box& box) {
-    return {static_cast<std::int16_t>(box.left), static_cast<std::int16_t>(box.top),
-            static_cast<std::int16_t>(box.right), static_cast<std::int16_t>(box.bottom)};
-}
-
-Box box_of(const platform::Rect& rect) {
-    return {rect.left, rect.top, rect.right, rect.bottom};
-}
-
 } // namespace sys
 
 Window* System::Impl::find(WindowHandle handle) {

@@ -20,11 +20,11 @@ using platform::WindowHandle;
 
 // Screen rectangles are the display's.
 using display::Box;
+using display::box_of;
 using display::intersect;
+using display::rect_of;
 Box unite(const Box& a, const Box& b);
 Box inflate(const Box& a, int by);
-platform::Rect rect_of(const Box& box);
-Box box_of(const platform::Rect& rect);
 
 enum class WindowKind { Tool, Dialog, Control, BarButton, MessageBox, Help };
 
