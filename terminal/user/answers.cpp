@@ -168,6 +168,16 @@ std::string parse_step(const std::vector<Word>& words, AnswerStep& step) {
     step.kind = shape->kind;
     const std::string usage = std::string("expected ") + shape->usage;
     auto count_is = [&](std::size_t n) { return words.size() == n; };
+    // One unquoted word that `parse` reads into the step's value.
+    auto one_value = [&](std::optional<std::uint32_t> (*parse)(std::string_view),
+                         const std::string& error) {
+        const auto value = count_is(2) && !words[1].quoted ? parse(words[1].text) : std::nullopt;
+        if (!value) {
+            return error;
+        }
+        step.value = *value;
+        return std::string();
+    };
     switch (shape->kind) {
     case AnswerKind::Dialog:
     case AnswerKind::Box:
@@ -193,31 +203,12 @@ std::string parse_step(const std::vector<Word>& words, AnswerStep& step) {
         }
         return {};
     }
-    case AnswerKind::Key: {
-        const auto code = count_is(2) && !words[1].quoted ? parse_key(words[1].text) : std::nullopt;
-        if (!code) {
-            return usage;
-        }
-        step.value = *code;
-        return {};
-    }
-    case AnswerKind::Answer: {
-        const auto b = count_is(2) && !words[1].quoted ? parse_button(words[1].text) : std::nullopt;
-        if (!b) {
-            return usage;
-        }
-        step.value = *b;
-        return {};
-    }
-    case AnswerKind::Wait: {
-        const auto ms =
-            count_is(2) && !words[1].quoted ? parse_seconds(words[1].text) : std::nullopt;
-        if (!ms) {
-            return usage + " (0 to 86400, up to three decimals)";
-        }
-        step.value = *ms;
-        return {};
-    }
+    case AnswerKind::Key:
+        return one_value(parse_key, usage);
+    case AnswerKind::Answer:
+        return one_value(parse_button, usage);
+    case AnswerKind::Wait:
+        return one_value(parse_seconds, usage + " (0 to 86400, up to three decimals)");
     case AnswerKind::Close:
         return count_is(1) ? std::string() : usage;
     }
