@@ -75,9 +75,7 @@ std::uint16_t write_kept(platform::FileHandle address, const detail::GrowList& k
     std::uint8_t bytes[4];
     detail::put_u32(bytes, count);
     if (!detail::seek_to(address, 4)) {
-        set_store_error(store_code::kWriteFailed);
-        close_guarded(address);
-        return store_state().store_error;
+        return fail_write(address);
     }
     if (!write_exact(address, bytes, 4, true)) {
         return store_state().store_error;
@@ -93,9 +91,7 @@ std::uint16_t write_kept(platform::FileHandle address, const detail::GrowList& k
     if (platform::dos().set_length(address,
                                    kInfoHeaderBytes + std::uint32_t{count} * kAddressRecordBytes) !=
         platform::dos_error::kNone) {
-        set_store_error(store_code::kWriteFailed);
-        close_guarded(address);
-        return store_state().store_error;
+        return fail_write(address);
     }
     return close_guarded(address) ? store_code::kOk : store_code::kCloseFailed;
 }

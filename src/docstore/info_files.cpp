@@ -62,12 +62,6 @@ std::uint16_t recreate_and_open(const char* path, std::uint16_t top, FileHandle&
     return store_code::kOk;
 }
 
-std::uint16_t fail_read(FileHandle file) {
-    set_store_error(store_code::kReadFailed);
-    close_guarded(file);
-    return store_state().store_error;
-}
-
 } // namespace
 
 std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t* count) {

@@ -113,6 +113,18 @@ std::uint16_t close_with(platform::FileHandle file, std::uint16_t result) {
     return (!closed && result == store_code::kOk) ? store_code::kCloseFailed : result;
 }
 
+std::uint16_t fail_read(platform::FileHandle file) {
+    set_store_error(store_code::kReadFailed);
+    close_guarded(file);
+    return store_state().store_error;
+}
+
+std::uint16_t fail_write(platform::FileHandle file) {
+    set_store_error(store_code::kWriteFailed);
+    close_guarded(file);
+    return store_state().store_error;
+}
+
 void card_drive_request(std::uint16_t on) {
     std::uint8_t params[2] = {0, static_cast<std::uint8_t>(on != 0 ? 1 : 0)};
     platform::dos().generic_block_request(kDosDriveA, kCardAccessRequest, params);

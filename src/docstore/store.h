@@ -83,6 +83,10 @@ bool close_guarded(platform::FileHandle file);
 // Closes the file at the end of an operation that answered `result`; a
 // failed close turns a success into 19.
 std::uint16_t close_with(platform::FileHandle file, std::uint16_t result);
+// A failed read (9) or write (10) the operation ends with: recorded, the
+// file closed through close_guarded, and the store error answered.
+std::uint16_t fail_read(platform::FileHandle file);
+std::uint16_t fail_write(platform::FileHandle file);
 
 // The card drive's special access request (440Dh, 08h/6Ch on drive A:).
 void card_drive_request(std::uint16_t on);

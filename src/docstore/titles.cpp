@@ -95,9 +95,7 @@ std::uint16_t write_embedded_title(std::uint8_t drive, const char* folder, const
         ++length; // the NUL goes too
     }
     if (!detail::seek_to(file, offset)) {
-        set_store_error(store_code::kWriteFailed);
-        close_guarded(file);
-        return store_state().store_error;
+        return fail_write(file);
     }
     if (length > 0 && title != nullptr && !write_exact(file, title, length, true)) {
         return store_state().store_error;

@@ -117,9 +117,7 @@ std::uint16_t add_tool_entry(const ToolMenuEntry* entry) {
         }
         encode_tool_menu_entry(*entry, bytes);
         if (!detail::seek_to(file, entry_offset(i))) {
-            set_store_error(store_code::kWriteFailed);
-            close_guarded(file);
-            return store_state().store_error;
+            return fail_write(file);
         }
         if (!write_exact(file, bytes, kToolMenuEntryBytes, true)) {
             return store_state().store_error;
@@ -139,9 +137,7 @@ std::uint16_t add_tool_entry(const ToolMenuEntry* entry) {
     std::uint8_t raised[2];
     detail::put_u16(raised, static_cast<std::uint16_t>(count + 1));
     if (!detail::seek_to(file, 0)) {
-        set_store_error(store_code::kWriteFailed);
-        close_guarded(file);
-        return store_state().store_error;
+        return fail_write(file);
     }
     if (!write_exact(file, raised, 2, true)) {
         return store_state().store_error;
@@ -190,9 +186,7 @@ std::uint16_t remove_tool_entry(const char* module_path, std::uint16_t kind) {
     result = store_code::kOk;
     bool left_out = false;
     if (!detail::seek_to(file, 2)) {
-        set_store_error(store_code::kWriteFailed);
-        close_guarded(file);
-        result = store_state().store_error;
+        result = fail_write(file);
     }
     for (std::uint16_t i = 0; i < count && result == store_code::kOk; ++i) {
         const std::uint8_t* bytes = entries + std::size_t{i} * kToolMenuEntryBytes;
@@ -216,17 +210,13 @@ std::uint16_t remove_tool_entry(const char* module_path, std::uint16_t kind) {
     std::uint8_t lowered[2];
     detail::put_u16(lowered, kept);
     if (!detail::seek_to(file, 0)) {
-        set_store_error(store_code::kWriteFailed);
-        close_guarded(file);
-        return store_state().store_error;
+        return fail_write(file);
     }
     if (!write_exact(file, lowered, 2, true)) {
         return store_state().store_error;
     }
     if (platform::dos().set_length(file, entry_offset(kept)) != platform::dos_error::kNone) {
-        set_store_error(store_code::kWriteFailed);
-        close_guarded(file);
-        return store_state().store_error;
+        return fail_write(file);
     }
     return close_with(file, store_code::kOk);
 }
