@@ -20,6 +20,26 @@ std::string proc_path(int dir_fd, const std::string& name) {
     return "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
 }
 
+// Calls `visit` with each entry of the folder from its start. The stream
+// reads through a copy of the descriptor, so closing it leaves `dir_fd` open.
+template <typename Visit>
+void for_each_dirent(int dir_fd, Visit visit) {
+    const int copy = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return;
+    }
+    DIR* dir = fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return;
+    }
+    rewinddir(dir);
+    while (const dirent* d = readdir(dir)) {
+        visit(*d);
+    }
+    closedir(dir);
+}
+
 // The side file: one "name<TAB>bits" line per entry with bits set.
 std::map<std::string, std::uint8_t> read_side(int dir_fd) {
     std::map<std::string, std::uint8_t> records;
@@ -84,30 +104,19 @@ void Fd::reset(int fd) {
 
 std::vector<Entry> list(int dir_fd) {
     std::vector<Entry> entries;
-    const int copy = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
-        return entries;
-    }
-    DIR* dir = fdopendir(copy);
-    if (dir == nullptr) {
-        ::close(copy);
-        return entries;
-    }
-    rewinddir(dir);
-    while (const dirent* d = readdir(dir)) {
-        const std::string name = d->d_name;
+    for_each_dirent(dir_fd, [&](const dirent& d) {
+        const std::string name = d.d_name;
         if (name == "." || name == "..") {
-            continue;
+            return;
         }
         Entry e{name, {}};
         if (!stat_entry(dir_fd, name, e.st)) {
-            continue;
+            return;
         }
         if (S_ISREG(e.st.st_mode) || S_ISDIR(e.st.st_mode)) {
             entries.push_back(std::move(e));
         }
-    }
-    closedir(dir);
+    });
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
@@ -115,23 +124,12 @@ std::vector<Entry> list(int dir_fd) {
 
 std::vector<std::string> list_names(int dir_fd) {
     std::vector<std::string> names;
-    const int copy = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
-        return names;
-    }
-    DIR* dir = fdopendir(copy);
-    if (dir == nullptr) {
-        ::close(copy);
-        return names;
-    }
-    rewinddir(dir);
-    while (const dirent* d = readdir(dir)) {
-        if (d->d_type == DT_LNK || d->d_name[0] == '.') {
-            continue; // links are never followed; dot names are no DOS names
+    for_each_dirent(dir_fd, [&](const dirent& d) {
+        if (d.d_type == DT_LNK || d.d_name[0] == '.') {
+            return; // links are never followed; dot names are no DOS names
         }
-        names.emplace_back(d->d_name);
-    }
-    closedir(dir);
+        names.emplace_back(d.d_name);
+    });
     return names;
 }
 
