@@ -1,9 +1,11 @@
 #include "command/private/batch_runner.h"
 
 #include "command/command_line.h"
+#include "platform/sjis.h"
 #include "text/cp932.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace terminal {
@@ -24,7 +26,8 @@ bool is_runnable_extension(const std::string& ext) {
 std::size_t name_offset(std::string_view path) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (is_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+        if (platform::is_sjis_lead_byte(static_cast<std::uint8_t>(path[i])) &&
+            i + 1 < path.size()) {
             ++i;
         } else if (path[i] == '\\' || path[i] == ':') {
             start = i + 1;

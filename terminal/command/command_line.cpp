@@ -1,5 +1,9 @@
 #include "command/command_line.h"
 
+#include "platform/sjis.h"
+
+#include <cstdint>
+
 namespace terminal {
 
 namespace {
@@ -17,7 +21,8 @@ std::size_t skip_blanks(std::string_view s, std::size_t pos) {
 
 // Length of the character at `pos`: 2 for a complete double-byte one.
 std::size_t char_length(std::string_view s, std::size_t pos) {
-    return is_lead_byte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size() ? 2 : 1;
+    return platform::is_sjis_lead_byte(static_cast<std::uint8_t>(s[pos])) && pos + 1 < s.size() ? 2
+                                                                                                : 1;
 }
 
 void trim_right(std::string& s) {
@@ -27,10 +32,6 @@ void trim_right(std::string& s) {
 }
 
 } // namespace
-
-bool is_lead_byte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 std::string upper_dos(std::string_view text) {
     std::string out;

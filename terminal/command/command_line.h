@@ -24,7 +24,4 @@ CommandLine parse_command_line(std::string_view line);
 // Single-byte letters upper-cased; double-byte characters kept whole.
 std::string upper_dos(std::string_view text);
 
-// True for the first byte of a Shift-JIS double-byte character.
-bool is_lead_byte(unsigned char c);
-
 } // namespace terminal
