@@ -11,7 +11,7 @@ using platform::args::FormatArg;
 
 namespace {
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool plus = false;
     bool blank = false;
@@ -59,83 +59,84 @@ std::string digits_of(std::uint64_t value, unsigned base, bool upper) {
     return out;
 }
 
-void pad(std::string& out, const Spec& spec, std::string body, const std::string& prefix) {
+void pad(std::string& out, const Directive& directive, std::string body,
+         const std::string& prefix) {
     const auto length = static_cast<int>(body.size() + prefix.size());
-    const int fill = spec.width > length ? spec.width - length : 0;
-    if (spec.left) {
+    const int fill = directive.width > length ? directive.width - length : 0;
+    if (directive.left) {
         out += prefix + body + std::string(static_cast<std::size_t>(fill), ' ');
-    } else if (spec.zero && spec.precision < 0 && spec.conversion != 's' &&
-               spec.conversion != 'c') {
+    } else if (directive.zero && directive.precision < 0 && directive.conversion != 's' &&
+               directive.conversion != 'c') {
         out += prefix + std::string(static_cast<std::size_t>(fill), '0') + body;
     } else {
         out += std::string(static_cast<std::size_t>(fill), ' ') + prefix + body;
     }
 }
 
-void format_number(std::string& out, const Spec& spec, const FormatArg* a) {
+void format_number(std::string& out, const Directive& directive, const FormatArg* a) {
     std::int64_t raw = signed_of(a);
     std::string prefix;
     std::uint64_t magnitude = 0;
-    const bool is_signed = spec.conversion == 'd' || spec.conversion == 'i';
+    const bool is_signed = directive.conversion == 'd' || directive.conversion == 'i';
     if (is_signed) {
         // Without l the tool passes a word.
         const std::int64_t v =
-            spec.is_long ? static_cast<std::int32_t>(raw) : static_cast<std::int16_t>(raw);
+            directive.is_long ? static_cast<std::int32_t>(raw) : static_cast<std::int16_t>(raw);
         magnitude = static_cast<std::uint64_t>(v < 0 ? -v : v);
-        prefix = v < 0 ? "-" : (spec.plus ? "+" : (spec.blank ? " " : ""));
+        prefix = v < 0 ? "-" : (directive.plus ? "+" : (directive.blank ? " " : ""));
     } else {
         magnitude =
-            spec.is_long ? static_cast<std::uint32_t>(raw) : static_cast<std::uint16_t>(raw);
+            directive.is_long ? static_cast<std::uint32_t>(raw) : static_cast<std::uint16_t>(raw);
     }
-    const unsigned base = (spec.conversion == 'x' || spec.conversion == 'X') ? 16U : 10U;
-    std::string body = spec.precision == 0 && magnitude == 0
+    const unsigned base = (directive.conversion == 'x' || directive.conversion == 'X') ? 16U : 10U;
+    std::string body = directive.precision == 0 && magnitude == 0
                            ? std::string()
-                           : digits_of(magnitude, base, spec.conversion == 'X');
-    if (spec.precision > static_cast<int>(body.size())) {
-        body.insert(0, static_cast<std::size_t>(spec.precision) - body.size(), '0');
+                           : digits_of(magnitude, base, directive.conversion == 'X');
+    if (directive.precision > static_cast<int>(body.size())) {
+        body.insert(0, static_cast<std::size_t>(directive.precision) - body.size(), '0');
     }
-    if (spec.alternate && base == 16 && magnitude != 0) {
-        prefix = spec.conversion == 'X' ? "0X" : "0x";
+    if (directive.alternate && base == 16 && magnitude != 0) {
+        prefix = directive.conversion == 'X' ? "0X" : "0x";
     }
-    pad(out, spec, body, prefix);
+    pad(out, directive, body, prefix);
 }
 
-void format_text_argument(std::string& out, const Spec& spec, const FormatArg* a) {
+void format_text_argument(std::string& out, const Directive& directive, const FormatArg* a) {
     std::string_view text;
     if (a != nullptr && a->kind == FormatArg::Kind::Text) {
         text = a->text != nullptr ? std::string_view(a->text) : std::string_view("(null)");
     }
-    if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < text.size()) {
+    if (directive.precision >= 0 && static_cast<std::size_t>(directive.precision) < text.size()) {
         // Cut before a double-byte character that would not fit whole.
         std::size_t cut = 0;
         while (cut < text.size()) {
             const std::size_t step =
                 platform::is_sjis_lead_byte(static_cast<std::uint8_t>(text[cut])) ? 2 : 1;
-            if (cut + step > static_cast<std::size_t>(spec.precision)) {
+            if (cut + step > static_cast<std::size_t>(directive.precision)) {
                 break;
             }
             cut += step;
         }
         text = text.substr(0, cut);
     }
-    pad(out, spec, std::string(text), {});
+    pad(out, directive, std::string(text), {});
 }
 
 // Reads one conversion after its "%"; false when it is none we know, so
 // the caller writes it as it stands.
-bool parse_spec(std::string_view format, std::size_t& pos, Spec& spec) {
+bool parse_spec(std::string_view format, std::size_t& pos, Directive& directive) {
     for (; pos < format.size(); ++pos) {
         const char c = format[pos];
         if (c == '-') {
-            spec.left = true;
+            directive.left = true;
         } else if (c == '+') {
-            spec.plus = true;
+            directive.plus = true;
         } else if (c == ' ') {
-            spec.blank = true;
+            directive.blank = true;
         } else if (c == '0') {
-            spec.zero = true;
+            directive.zero = true;
         } else if (c == '#') {
-            spec.alternate = true;
+            directive.alternate = true;
         } else {
             break;
         }
@@ -147,20 +148,20 @@ bool parse_spec(std::string_view format, std::size_t& pos, Spec& spec) {
             ++pos;
         }
     };
-    number(spec.width);
+    number(directive.width);
     if (pos < format.size() && format[pos] == '.') {
         ++pos;
-        number(spec.precision);
+        number(directive.precision);
     }
     if (pos < format.size() && (format[pos] == 'l' || format[pos] == 'h')) {
-        spec.is_long = format[pos] == 'l';
+        directive.is_long = format[pos] == 'l';
         ++pos;
     }
     if (pos >= format.size()) {
         return false;
     }
-    spec.conversion = format[pos];
-    switch (spec.conversion) {
+    directive.conversion = format[pos];
+    switch (directive.conversion) {
     case 'd':
     case 'i':
     case 'u':
@@ -194,25 +195,25 @@ std::size_t format_text(char* buffer, std::size_t capacity, std::string_view for
             continue;
         }
         const std::size_t start = pos++;
-        Spec spec;
-        if (!parse_spec(format, pos, spec)) {
+        Directive directive;
+        if (!parse_spec(format, pos, directive)) {
             out.append(format.substr(start, pos - start));
             continue;
         }
-        switch (spec.conversion) {
+        switch (directive.conversion) {
         case '%':
             out += '%';
             break;
         case 's':
-            format_text_argument(out, spec, args.next());
+            format_text_argument(out, directive, args.next());
             break;
         case 'c': {
             const char ch = static_cast<char>(signed_of(args.next()) & 0xFF);
-            pad(out, spec, std::string(1, ch), {});
+            pad(out, directive, std::string(1, ch), {});
             break;
         }
         default:
-            format_number(out, spec, args.next());
+            format_number(out, directive, args.next());
             break;
         }
     }

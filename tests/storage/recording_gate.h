@@ -94,10 +94,10 @@ private:
                 out.push_back(*p);
                 continue;
             }
-            std::string spec = "%";
+            std::string directive = "%";
             ++p;
             while (*p != '\0' && std::strchr("-+ #0123456789.", *p) != nullptr) {
-                spec.push_back(*p++);
+                directive.push_back(*p++);
             }
             while (*p == 'l') {
                 ++p;
@@ -110,16 +110,16 @@ private:
                 next < args.size() ? args[next++] : platform::args::FormatArg{};
             char piece[256];
             if (*p == 's') {
-                spec += "s";
-                std::snprintf(piece, sizeof(piece), spec.c_str(), arg.text ? arg.text : "");
+                directive += "s";
+                std::snprintf(piece, sizeof(piece), directive.c_str(), arg.text ? arg.text : "");
             } else if (*p == 'd') {
-                spec += "ld";
-                std::snprintf(piece, sizeof(piece), spec.c_str(),
+                directive += "ld";
+                std::snprintf(piece, sizeof(piece), directive.c_str(),
                               static_cast<long>(arg.signed_value));
             } else {
-                spec += "l";
-                spec.push_back(*p);
-                std::snprintf(piece, sizeof(piece), spec.c_str(),
+                directive += "l";
+                directive.push_back(*p);
+                std::snprintf(piece, sizeof(piece), directive.c_str(),
                               static_cast<unsigned long>(arg.unsigned_value));
             }
             out += piece;
