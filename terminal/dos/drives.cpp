@@ -101,7 +101,7 @@ std::uint16_t DosMachine::change_directory(const char* path) {
     if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, false); e != err::kNone) {
         return e;
     }
-    host::Fd dir;
+    Dir dir;
     if (const std::uint16_t e = s.open_folder(p, p.parts.size(), dir); e != err::kNone) {
         return e;
     }

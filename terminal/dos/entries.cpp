@@ -224,7 +224,7 @@ std::uint16_t DosMachine::find_first(const char* pattern, std::uint8_t attribute
     if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, false); e != err::kNone) {
         return e;
     }
-    host::Fd dir;
+    Dir dir;
     if (const std::uint16_t e = s.open_folder(p, p.parts.size() - 1, dir); e != err::kNone) {
         return e;
     }

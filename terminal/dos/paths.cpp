@@ -115,46 +115,103 @@ std::uint16_t DosMachine::State::open_root(int drive, host::Fd& out) const {
 }
 
 std::uint16_t DosMachine::State::open_folder(const DosPath& path, std::size_t depth,
-                                             host::Fd& out) const {
-    if (const std::uint16_t e = open_root(path.drive, out); e != err::kNone) {
-        return e;
-    }
-    for (std::size_t i = 0; i < depth; ++i) {
-        std::string host_name;
+                                             Dir& out) const {
+    folders.sync();
+    std::string key(1, static_cast<char>('A' + path.drive));
+    key += ':';
+    std::shared_ptr<Folder> folder = folders.find(key);
+    if (folder) {
+        // A drive's folder has no kept parent to see it go: ask its path.
         struct stat st {};
-        if (!lookup(out.get(), path.parts[i], host_name, st) || !S_ISDIR(st.st_mode)) {
+        const Drive& d = drives[static_cast<std::size_t>(path.drive)];
+        if (::stat(d.root.c_str(), &st) != 0 || st.st_ino != folder->inode ||
+            st.st_dev != folder->device) {
+            folders.drop(key);
+            folder.reset();
+        }
+    }
+    if (!folder) {
+        host::Fd root;
+        if (const std::uint16_t e = open_root(path.drive, root); e != err::kNone) {
+            return e;
+        }
+        struct stat st {};
+        if (fstat(root.get(), &st) != 0) {
             return err::kPathNotFound;
         }
-        host::Fd next = host::open_dir(out.get(), host_name);
+        folder = folders.keep(key, std::move(root), true);
+        folder->device = st.st_dev;
+        folder->inode = st.st_ino;
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+        key += '/';
+        key += path.parts[i];
+        if (std::shared_ptr<Folder> kept = folders.find(key)) {
+            folder = std::move(kept);
+            continue;
+        }
+        std::string host_name;
+        struct stat st {};
+        if (!lookup(*folder, path.parts[i], host_name, st) || !S_ISDIR(st.st_mode)) {
+            return err::kPathNotFound;
+        }
+        host::Fd next = host::open_dir(folder->fd.get(), host_name);
         if (!next.valid()) {
             return err::kPathNotFound;
         }
-        out = std::move(next);
+        folder = folders.keep(key, std::move(next), folder->kept());
     }
+    out = Dir(std::move(folder));
     return err::kNone;
 }
 
 std::optional<std::string> DosMachine::State::dos_name_of(const std::string& host_name) const {
-    const std::optional<std::string> sjis = utf8_to_cp932(host_name);
-    if (!sjis) {
-        return std::nullopt;
+    return visible_dos_name(host_name);
+}
+
+namespace {
+
+bool usable(int dir_fd, const std::string& name, struct stat& st) {
+    return host::stat_entry(dir_fd, name, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+} // namespace
+
+bool DosMachine::State::lookup(Folder& folder, const std::string& dos_name, std::string& host_name,
+                               struct stat& st) const {
+    if (!folder.kept()) {
+        return lookup(folder.fd.get(), dos_name, host_name, st);
     }
-    std::string name;
-    // Only an exact 8.3 name (letter case aside) is visible: nothing cut,
-    // no trailing dot, no device name.
-    if (!dos_names::normalise(*sjis, name, false, false) || name != dos_names::upper(*sjis) ||
-        dos_names::is_device_name(name)) {
-        return std::nullopt;
+    if (!folder.indexed) {
+        index_folder(folder);
     }
-    return name;
+    const auto it = folder.names.find(dos_name);
+    if (it == folder.names.end()) {
+        return false;
+    }
+    // The same choice as a scan: the DOS name itself, then name order.
+    const std::vector<std::string>& hosts = it->second;
+    if (const std::optional<std::string> direct = cp932_to_utf8(dos_name)) {
+        if (std::binary_search(hosts.begin(), hosts.end(), *direct) &&
+            usable(folder.fd.get(), *direct, st)) {
+            host_name = *direct;
+            return true;
+        }
+    }
+    for (const std::string& name : hosts) {
+        if (usable(folder.fd.get(), name, st)) {
+            host_name = name;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool DosMachine::State::lookup(int dir_fd, const std::string& dos_name, std::string& host_name,
                                struct stat& st) const {
     // Most host names are the DOS name itself; try that before a scan.
     if (const std::optional<std::string> direct = cp932_to_utf8(dos_name)) {
-        if (host::stat_entry(dir_fd, *direct, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
-            dos_name_of(*direct) == dos_name) {
+        if (usable(dir_fd, *direct, st) && dos_name_of(*direct) == dos_name) {
             host_name = *direct;
             return true;
         }
@@ -163,8 +220,7 @@ bool DosMachine::State::lookup(int dir_fd, const std::string& dos_name, std::str
     std::vector<std::string> names = host::list_names(dir_fd);
     std::sort(names.begin(), names.end());
     for (std::string& name : names) {
-        if (dos_name_of(name) == dos_name && host::stat_entry(dir_fd, name, st) &&
-            (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        if (dos_name_of(name) == dos_name && usable(dir_fd, name, st)) {
             host_name = std::move(name);
             return true;
         }
@@ -181,7 +237,7 @@ std::uint16_t DosMachine::State::place(const DosPath& path, Place& out) const {
         return e;
     }
     const std::string& name = path.parts.back();
-    out.exists = lookup(out.dir.get(), name, out.host_name, out.st);
+    out.exists = lookup(*out.dir.folder(), name, out.host_name, out.st);
     if (!out.exists) {
         // New entries are named by the DOS name itself, in capitals.
         const std::optional<std::string> utf8 = cp932_to_utf8(name);

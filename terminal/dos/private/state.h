@@ -4,6 +4,7 @@
 // the memory arena and the interrupt vector table.
 
 #include "dos/dos_machine.h"
+#include "dos/private/folder_cache.h"
 #include "dos/private/host_fs.h"
 
 #include <array>
@@ -63,7 +64,7 @@ struct DosPath {
 
 // Where a path's last component lives on the host.
 struct Place {
-    host::Fd dir;          // the folder that holds it
+    Dir dir;               // the folder that holds it
     std::string host_name; // existing entry, or the name a new one gets
     bool exists = false;
     struct stat st {};
@@ -94,6 +95,7 @@ struct DosMachine::State {
     CardState card = CardState::Ok;
 
     std::array<Drive, 26> drives{};
+    mutable FolderCache folders;    // walking a path keeps what it opened
     std::uint8_t current_drive = 3; // D
 
     std::vector<Process> processes;
@@ -120,8 +122,13 @@ struct DosMachine::State {
     // Paths (paths.cpp).
     std::uint16_t parse(const char* path, DosPath& out, bool wildcards) const;
     std::uint16_t open_root(int drive, host::Fd& out) const;
-    // Opens the folder of parts [0, depth) of `path`.
-    std::uint16_t open_folder(const DosPath& path, std::size_t depth, host::Fd& out) const;
+    // Opens the folder of parts [0, depth) of `path`, through the kept
+    // folders where it can.
+    std::uint16_t open_folder(const DosPath& path, std::size_t depth, Dir& out) const;
+    // The entry named `dos_name` in a folder: its index where it has one,
+    // else a scan.
+    bool lookup(Folder& folder, const std::string& dos_name, std::string& host_name,
+                struct stat& st) const;
     bool lookup(int dir_fd, const std::string& dos_name, std::string& host_name,
                 struct stat& st) const;
     std::optional<std::string> dos_name_of(const std::string& host_name) const;

@@ -1,0 +1,183 @@
+#include "dos/private/folder_cache.h"
+
+#include "dos/private/dos_names.h"
+#include "text/cp932.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace terminal {
+
+namespace {
+
+constexpr std::size_t kMaxFolders = 64;
+constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kGone = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
+
+void add_name(Folder& folder, const std::string& name) {
+    const std::optional<std::string> dos = visible_dos_name(name);
+    if (!dos) {
+        return;
+    }
+    std::vector<std::string>& hosts = folder.names[*dos];
+    const auto at = std::lower_bound(hosts.begin(), hosts.end(), name);
+    if (at == hosts.end() || *at != name) {
+        hosts.insert(at, name);
+    }
+}
+
+void remove_name(Folder& folder, const std::string& name) {
+    const std::optional<std::string> dos = visible_dos_name(name);
+    const auto it = dos ? folder.names.find(*dos) : folder.names.end();
+    if (it == folder.names.end()) {
+        return;
+    }
+    std::vector<std::string>& hosts = it->second;
+    const auto at = std::lower_bound(hosts.begin(), hosts.end(), name);
+    if (at != hosts.end() && *at == name) {
+        hosts.erase(at);
+    }
+    if (hosts.empty()) {
+        folder.names.erase(it);
+    }
+}
+
+} // namespace
+
+std::optional<std::string> visible_dos_name(const std::string& host_name) {
+    const std::optional<std::string> sjis = utf8_to_cp932(host_name);
+    if (!sjis) {
+        return std::nullopt;
+    }
+    std::string name;
+    if (!dos_names::normalise(*sjis, name, false, false) || name != dos_names::upper(*sjis) ||
+        dos_names::is_device_name(name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+void index_folder(Folder& folder) {
+    folder.names.clear();
+    for (const std::string& name : host::list_names(folder.fd.get())) {
+        add_name(folder, name);
+    }
+    folder.indexed = true;
+}
+
+FolderCache::FolderCache() : m_notify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+void FolderCache::sync() {
+    if (!m_notify.valid() || m_folders.empty()) {
+        return;
+    }
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(m_notify.get(), buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return; // EAGAIN: nothing (more) queued
+        }
+        std::size_t at = 0;
+        while (at + sizeof(inotify_event) <= static_cast<std::size_t>(got)) {
+            inotify_event event{};
+            std::copy_n(buffer + at, sizeof(event), reinterpret_cast<char*>(&event));
+            const char* name = buffer + at + sizeof(event);
+            apply(event.mask, event.wd,
+                  event.len > 0 ? std::string(name, strnlen(name, event.len)) : std::string());
+            at += sizeof(event) + event.len;
+        }
+    }
+}
+
+void FolderCache::apply(std::uint32_t mask, int watch, const std::string& name) {
+    if ((mask & IN_Q_OVERFLOW) != 0) {
+        clear(); // changes were lost: trust nothing kept
+        return;
+    }
+    const auto it = m_keys.find(watch);
+    if (it == m_keys.end()) {
+        return;
+    }
+    const std::string key = it->second;
+    if ((mask & kGone) != 0) {
+        drop(key);
+        return;
+    }
+    if (name.empty()) {
+        return;
+    }
+    Folder& folder = *m_folders.at(key);
+    if (folder.indexed && name.front() != '.') {
+        if ((mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+            add_name(folder, name);
+        } else {
+            remove_name(folder, name);
+        }
+    }
+    // A sub-folder seen under this DOS name may now be another entry.
+    if (const std::optional<std::string> dos = visible_dos_name(name)) {
+        drop(key + "/" + *dos);
+    }
+}
+
+std::shared_ptr<Folder> FolderCache::find(const std::string& key) const {
+    const auto it = m_folders.find(key);
+    return it == m_folders.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Folder> FolderCache::keep(const std::string& key, host::Fd fd, bool parent_kept) {
+    auto folder = std::make_shared<Folder>();
+    folder->fd = std::move(fd);
+    if (!m_notify.valid() || !parent_kept || !folder->fd.valid()) {
+        return folder;
+    }
+    if (m_folders.size() >= kMaxFolders) {
+        clear();
+        if (key.find('/') != std::string::npos) {
+            return folder; // its parent went with the others
+        }
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(folder->fd.get());
+    const int watch = inotify_add_watch(m_notify.get(), path.c_str(), kWatched);
+    if (watch < 0 || m_keys.count(watch) != 0) {
+        return folder; // the same folder under a second name stays unkept
+    }
+    drop(key);
+    folder->watch = watch;
+    m_keys[watch] = key;
+    m_folders[key] = folder;
+    return folder;
+}
+
+void FolderCache::clear() {
+    for (const auto& [key, folder] : m_folders) {
+        inotify_rm_watch(m_notify.get(), folder->watch);
+    }
+    m_folders.clear();
+    m_keys.clear();
+}
+
+void FolderCache::drop(const std::string& key) {
+    const auto forget = [this](std::map<std::string, std::shared_ptr<Folder>>::iterator it) {
+        inotify_rm_watch(m_notify.get(), it->second->watch);
+        m_keys.erase(it->second->watch);
+        return m_folders.erase(it);
+    };
+    if (const auto it = m_folders.find(key); it != m_folders.end()) {
+        forget(it);
+    }
+    const std::string below = key + "/";
+    auto it = m_folders.lower_bound(below);
+    while (it != m_folders.end() && it->first.compare(0, below.size(), below) == 0) {
+        it = forget(it);
+    }
+}
+
+} // namespace terminal
