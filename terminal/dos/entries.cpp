@@ -88,7 +88,9 @@ std::uint16_t DosMachine::remove(const char* path) {
     }
     s.add_usage(p.drive, -static_cast<std::int64_t>(
                              s.clusters_of(p.drive, static_cast<std::uint64_t>(place.st.st_size))));
-    host::drop_bits(place.dir.get(), place.host_name, s.attribute_fallback);
+    if (!place.dir.folder()->bare()) {
+        host::drop_bits(place.dir.get(), place.host_name, s.attribute_fallback);
+    }
     return err::kNone;
 }
 
@@ -128,8 +130,10 @@ std::uint16_t DosMachine::rename(const char* from, const char* to) {
                   target.host_name.c_str(), RENAME_NOREPLACE) != 0) {
         return err::kAccessDenied;
     }
-    host::move_bits(source.dir.get(), source.host_name, target.dir.get(), target.host_name,
-                    s.attribute_fallback);
+    if (!source.dir.folder()->bare()) {
+        host::move_bits(source.dir.get(), source.host_name, target.dir.get(), target.host_name,
+                        s.attribute_fallback);
+    }
     return err::kNone;
 }
 

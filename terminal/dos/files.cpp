@@ -201,7 +201,16 @@ std::uint16_t DosMachine::create(const char* path, std::uint8_t attributes, std:
         }
         old_clusters = s.clusters_of(p.drive, static_cast<std::uint64_t>(place.st.st_size));
     }
-    const int fd = open_regular(place.dir.get(), place.host_name, O_RDWR | O_CREAT | O_TRUNC);
+    // A file made here and now carries no bits yet.
+    bool fresh = false;
+    int fd = -1;
+    if (!place.exists) {
+        fd = open_regular(place.dir.get(), place.host_name, O_RDWR | O_CREAT | O_EXCL);
+        fresh = fd >= 0;
+    }
+    if (fd < 0) {
+        fd = open_regular(place.dir.get(), place.host_name, O_RDWR | O_CREAT | O_TRUNC);
+    }
     if (fd < 0) {
         return err::kAccessDenied;
     }
@@ -211,7 +220,12 @@ std::uint16_t DosMachine::create(const char* path, std::uint8_t attributes, std:
         fstat(fd, &st);
         fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
     }
-    host::store_bits(place.dir.get(), place.host_name, attributes, s.attribute_fallback);
+    const bool nothing_to_clear = fresh && !s.attribute_fallback && place.dir.folder()->bare();
+    if ((attributes & (platform::attribute::kHidden | platform::attribute::kSystem |
+                       platform::attribute::kArchive)) != 0 ||
+        !nothing_to_clear) {
+        host::store_bits(place.dir.get(), place.host_name, attributes, s.attribute_fallback);
+    }
     FileRef file = s.make_file(OpenFile::Kind::Host);
     file->fd.reset(fd);
     file->drive = p.drive;

@@ -63,6 +63,8 @@ std::optional<std::string> visible_dos_name(const std::string& host_name) {
 
 void index_folder(Folder& folder) {
     folder.names.clear();
+    struct stat st {};
+    folder.side_file = host::stat_entry(folder.fd.get(), host::kSideFile, st);
     for (const std::string& name : host::list_names(folder.fd.get())) {
         add_name(folder, name);
     }
@@ -114,6 +116,9 @@ void FolderCache::apply(std::uint32_t mask, int watch, const std::string& name) 
         return;
     }
     Folder& folder = *m_folders.at(key);
+    if (name == host::kSideFile) {
+        folder.side_file = (mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+    }
     if (folder.indexed && name.front() != '.') {
         if ((mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
             add_name(folder, name);

@@ -24,11 +24,14 @@ struct Folder {
     host::Fd fd;
     int watch = -1; // -1: not kept, so nothing keeps an index up to date
     bool indexed = false;
-    dev_t device = 0; // of a drive's folder, which has no kept parent to watch
+    bool side_file = false; // the hidden/system bits' side file is there (when indexed)
+    dev_t device = 0;       // of a drive's folder, which has no kept parent to watch
     ino_t inode = 0;
     std::map<std::string, std::vector<std::string>> names; // DOS name -> host names, sorted
 
     bool kept() const { return watch >= 0; }
+    // Known to hold no side file, so there is no record in it to read or drop.
+    bool bare() const { return kept() && indexed && !side_file; }
 };
 
 // An open host folder, kept by the cache or by this reference alone; a
