@@ -120,7 +120,7 @@ std::uint16_t DosMachine::rename(const char* from, const char* to) {
         return err::kFileNotFound;
     }
     Place target;
-    if (const std::uint16_t e = s.place(b, target); e != err::kNone) {
+    if (const std::uint16_t e = s.place(b, target, true); e != err::kNone) {
         return e;
     }
     if (target.exists) {

@@ -77,6 +77,12 @@ int open_regular(int dir_fd, const std::string& name, int flags) {
     return fd;
 }
 
+// Makes a file that was not there: O_EXCL fails on any existing entry, a
+// link or a pipe included, so what opens is the new regular file itself.
+int create_new(int dir_fd, const std::string& name) {
+    return openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 } // namespace
 
 FileRef DosMachine::State::make_file(OpenFile::Kind kind) {
@@ -205,7 +211,7 @@ std::uint16_t DosMachine::create(const char* path, std::uint8_t attributes, std:
     bool fresh = false;
     int fd = -1;
     if (!place.exists) {
-        fd = open_regular(place.dir.get(), place.host_name, O_RDWR | O_CREAT | O_EXCL);
+        fd = create_new(place.dir.get(), place.host_name);
         fresh = fd >= 0;
     }
     if (fd < 0) {

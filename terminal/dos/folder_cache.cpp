@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -84,7 +85,7 @@ void FolderCache::sync() {
             continue;
         }
         if (got <= 0) {
-            return; // EAGAIN: nothing (more) queued
+            return; // EAGAIN: nothing queued
         }
         std::size_t at = 0;
         while (at + sizeof(inotify_event) <= static_cast<std::size_t>(got)) {
@@ -95,13 +96,27 @@ void FolderCache::sync() {
                   event.len > 0 ? std::string(name, strnlen(name, event.len)) : std::string());
             at += sizeof(event) + event.len;
         }
+        // A read with room left for the longest event took all that was
+        // queued: what comes later is seen by the next call.
+        if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <=
+            sizeof(buffer)) {
+            return;
+        }
     }
 }
 
 void FolderCache::apply(std::uint32_t mask, int watch, const std::string& name) {
     if ((mask & IN_Q_OVERFLOW) != 0) {
-        clear(); // changes were lost: trust nothing kept
+        // Changes were lost: trust nothing kept, nor what holds the drives.
+        clear();
+        for (const auto& [above, drives] : m_above) {
+            inotify_rm_watch(m_notify.get(), above);
+        }
+        m_above.clear();
         return;
+    }
+    if (m_above.count(watch) != 0) {
+        apply_above(mask, watch, name);
     }
     const auto it = m_keys.find(watch);
     if (it == m_keys.end()) {
@@ -132,6 +147,47 @@ void FolderCache::apply(std::uint32_t mask, int watch, const std::string& name) 
     }
 }
 
+void FolderCache::apply_above(std::uint32_t mask, int watch, const std::string& name) {
+    std::vector<Above>& drives = m_above.at(watch);
+    if ((mask & kGone) != 0) {
+        // The folder holding the drives went: its path may now be another.
+        const std::vector<Above> gone = std::move(drives);
+        m_above.erase(watch);
+        if ((mask & IN_IGNORED) == 0 && m_keys.count(watch) == 0) {
+            inotify_rm_watch(m_notify.get(), watch);
+        }
+        for (const Above& a : gone) {
+            drop(a.key);
+        }
+        return;
+    }
+    for (const Above& a : drives) {
+        if (a.name == name) {
+            drop(a.key);
+        }
+    }
+}
+
+bool FolderCache::watch_above(const std::string& key, const std::filesystem::path& root) {
+    if (!m_notify.valid() || !root.has_parent_path()) {
+        return false;
+    }
+    const std::filesystem::path above = root.parent_path();
+    const int watch = inotify_add_watch(m_notify.get(), above.c_str(), kWatched);
+    if (watch < 0) {
+        return false;
+    }
+    if (m_keys.count(watch) != 0) {
+        return false; // a kept folder: its own watch comes and goes with it
+    }
+    std::vector<Above>& drives = m_above[watch];
+    const std::string name = root.filename().string();
+    if (std::none_of(drives.begin(), drives.end(), [&](const Above& a) { return a.key == key; })) {
+        drives.push_back(Above{name, key});
+    }
+    return true;
+}
+
 std::shared_ptr<Folder> FolderCache::find(const std::string& key) const {
     const auto it = m_folders.find(key);
     return it == m_folders.end() ? nullptr : it->second;
@@ -151,7 +207,7 @@ std::shared_ptr<Folder> FolderCache::keep(const std::string& key, host::Fd fd, b
     }
     const std::string path = "/proc/self/fd/" + std::to_string(folder->fd.get());
     const int watch = inotify_add_watch(m_notify.get(), path.c_str(), kWatched);
-    if (watch < 0 || m_keys.count(watch) != 0) {
+    if (watch < 0 || m_keys.count(watch) != 0 || m_above.count(watch) != 0) {
         return folder; // the same folder under a second name stays unkept
     }
     drop(key);

@@ -114,16 +114,18 @@ std::uint16_t DosMachine::State::open_root(int drive, host::Fd& out) const {
     return out.valid() ? err::kNone : err::kPathNotFound;
 }
 
-std::uint16_t DosMachine::State::open_folder(const DosPath& path, std::size_t depth,
-                                             Dir& out) const {
-    folders.sync();
+std::uint16_t DosMachine::State::open_folder(const DosPath& path, std::size_t depth, Dir& out,
+                                             bool synced) const {
+    if (!synced) {
+        folders.sync();
+    }
     std::string key(1, static_cast<char>('A' + path.drive));
     key += ':';
     std::shared_ptr<Folder> folder = folders.find(key);
-    if (folder) {
-        // A drive's folder has no kept parent to see it go: ask its path.
+    const Drive& d = drives[static_cast<std::size_t>(path.drive)];
+    if (folder && !folder->above_watched && !synced) {
+        // Nothing sees this drive's folder go: ask its path.
         struct stat st {};
-        const Drive& d = drives[static_cast<std::size_t>(path.drive)];
         if (::stat(d.root.c_str(), &st) != 0 || st.st_ino != folder->inode ||
             st.st_dev != folder->device) {
             folders.drop(key);
@@ -131,6 +133,8 @@ std::uint16_t DosMachine::State::open_folder(const DosPath& path, std::size_t de
         }
     }
     if (!folder) {
+        // Watched before it is opened, so no change after the open is missed.
+        const bool above = folders.watch_above(key, d.root);
         host::Fd root;
         if (const std::uint16_t e = open_root(path.drive, root); e != err::kNone) {
             return e;
@@ -140,6 +144,7 @@ std::uint16_t DosMachine::State::open_folder(const DosPath& path, std::size_t de
             return err::kPathNotFound;
         }
         folder = folders.keep(key, std::move(root), true);
+        folder->above_watched = above && folder->kept();
         folder->device = st.st_dev;
         folder->inode = st.st_ino;
     }
@@ -228,11 +233,11 @@ bool DosMachine::State::lookup(int dir_fd, const std::string& dos_name, std::str
     return false;
 }
 
-std::uint16_t DosMachine::State::place(const DosPath& path, Place& out) const {
+std::uint16_t DosMachine::State::place(const DosPath& path, Place& out, bool synced) const {
     if (path.parts.empty()) {
         return err::kPathNotFound;
     }
-    if (const std::uint16_t e = open_folder(path, path.parts.size() - 1, out.dir);
+    if (const std::uint16_t e = open_folder(path, path.parts.size() - 1, out.dir, synced);
         e != err::kNone) {
         return e;
     }

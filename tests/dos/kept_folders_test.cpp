@@ -69,10 +69,21 @@ TEST_F(StoreTest, HostChangesBetweenCallsAreSeen) {
              write_host(d / "DATA/sub/F.TXT", "fresh");
          },
          "D:\\DATA\\SUB\\F.TXT", err::kNone, "fresh"},
+        {"the drive's folder renamed away and made again",
+         [](const fs::path& d, const fs::path&) {
+             fs::rename(d, d.string() + ".old");
+             write_host(d / "DATA/sub/F.TXT", "moved");
+         },
+         "D:\\DATA\\SUB\\F.TXT", err::kNone, "moved"},
+        {"the drive's folder renamed away",
+         [](const fs::path& d, const fs::path&) { fs::rename(d, d.string() + ".gone"); },
+         "D:\\DATA\\SUB\\F.TXT", err::kPathNotFound, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fs::remove_all(host("D"));
+        fs::remove_all(host("D").string() + ".old");
+        fs::remove_all(host("D").string() + ".gone");
         write_host(host("D") / "DATA/sub/F.TXT", "old");
         // Both walks keep the folders: one that finds, one that misses.
         ASSERT_EQ(read_dos(dos(), "D:\\DATA\\SUB\\F.TXT").bytes, "old");

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,8 +25,9 @@ struct Folder {
     host::Fd fd;
     int watch = -1; // -1: not kept, so nothing keeps an index up to date
     bool indexed = false;
-    bool side_file = false; // the hidden/system bits' side file is there (when indexed)
-    dev_t device = 0;       // of a drive's folder, which has no kept parent to watch
+    bool side_file = false;     // the hidden/system bits' side file is there (when indexed)
+    bool above_watched = false; // a drive's folder: the folder holding it is watched
+    dev_t device = 0; // of a drive's folder, checked by path when nothing above is watched
     ino_t inode = 0;
     std::map<std::string, std::vector<std::string>> names; // DOS name -> host names, sorted
 
@@ -63,13 +65,22 @@ public:
     std::shared_ptr<Folder> keep(const std::string& key, host::Fd fd, bool parent_kept);
     void drop(const std::string& key); // and every folder below it
     void clear();
+    // Watches the folder holding drive folder `root` (kept as `key`), so its
+    // removal, rename or replacement drops `key`; false when it cannot.
+    bool watch_above(const std::string& key, const std::filesystem::path& root);
 
 private:
+    struct Above {
+        std::string name; // the drive folder's name in the watched folder
+        std::string key;
+    };
     void apply(std::uint32_t mask, int watch, const std::string& name);
+    void apply_above(std::uint32_t mask, int watch, const std::string& name);
 
     host::Fd m_notify;
     std::map<std::string, std::shared_ptr<Folder>> m_folders;
-    std::unordered_map<int, std::string> m_keys; // watch -> key
+    std::unordered_map<int, std::string> m_keys;         // watch -> key
+    std::unordered_map<int, std::vector<Above>> m_above; // watch -> the drives it holds
 };
 
 // The DOS name a host entry is seen under, if any: only an exact 8.3 name

@@ -123,8 +123,10 @@ struct DosMachine::State {
     std::uint16_t parse(const char* path, DosPath& out, bool wildcards) const;
     std::uint16_t open_root(int drive, host::Fd& out) const;
     // Opens the folder of parts [0, depth) of `path`, through the kept
-    // folders where it can.
-    std::uint16_t open_folder(const DosPath& path, std::size_t depth, Dir& out) const;
+    // folders where it can. `synced`: this call has already taken in the
+    // changes made since the last one (a second path of the same call).
+    std::uint16_t open_folder(const DosPath& path, std::size_t depth, Dir& out,
+                              bool synced = false) const;
     // The entry named `dos_name` in a folder: its index where it has one,
     // else a scan.
     bool lookup(Folder& folder, const std::string& dos_name, std::string& host_name,
@@ -132,7 +134,7 @@ struct DosMachine::State {
     bool lookup(int dir_fd, const std::string& dos_name, std::string& host_name,
                 struct stat& st) const;
     std::optional<std::string> dos_name_of(const std::string& host_name) const;
-    std::uint16_t place(const DosPath& path, Place& out) const;
+    std::uint16_t place(const DosPath& path, Place& out, bool synced = false) const;
     // The drive checked with `guard`, then the entry found with `place`.
     std::uint16_t guarded_place(DosCall call, const DosPath& path, bool writes, Place& out);
     // A call on one named entry: `text` parsed without wildcards, an empty
