@@ -178,6 +178,29 @@ TEST_F(ExtractTest, ExistingFilesAreReplacedButFoldersAreNot) {
                                             {"SUB/KEEP.TXT", text_of("kept")}}));
 }
 
+TEST_F(ExtractTest, AnExistingFileIsReplacedWhateverItsAttributes) {
+    namespace attr = platform::attribute;
+    Bytes archive;
+    add_stored(archive, "OLD.TXT", text_of("new contents"));
+    archive.push_back(0);
+    write_host(m_base / "attrs.lzh", archive);
+    for (const std::uint8_t bits :
+         {std::uint8_t{attr::kArchive}, std::uint8_t{attr::kReadOnly}, std::uint8_t{attr::kHidden},
+          std::uint8_t{attr::kSystem},
+          std::uint8_t{attr::kReadOnly | attr::kHidden | attr::kSystem}}) {
+        SCOPED_TRACE(static_cast<int>(bits));
+        fs::remove_all(work());
+        write_host(work() / "OLD.TXT", text_of("old"));
+        ASSERT_EQ(m_dos->set_attributes("A:\\DATA\\WORK\\OLD.TXT", bits), 0);
+        EXPECT_EQ(extract(m_base / "attrs.lzh"), 0) << g_console;
+        EXPECT_EQ(files_below(work()),
+                  (std::map<std::string, Bytes>{{"OLD.TXT", text_of("new contents")}}));
+        std::uint8_t now = 0xFF;
+        ASSERT_EQ(m_dos->get_attributes("A:\\DATA\\WORK\\OLD.TXT", now), 0);
+        EXPECT_EQ(now, attr::kNormal); // the member's file, not the old one's bits
+    }
+}
+
 TEST_F(ExtractTest, AFullDiskFailsTheMemberAndLeavesNoPartialFile) {
     Bytes archive;
     add_stored(archive, "BIG.BIN", random_bytes(300000, 4));

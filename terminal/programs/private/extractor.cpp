@@ -110,7 +110,12 @@ bool Extraction::move_into_place(const std::string& temp, const std::string& pat
         why = "a folder has that name";
         return false;
     }
-    m_dos.set_attributes(path.c_str(), platform::attribute::kNormal);
+    // Only a read-only file refuses removal; hidden and system bits go with it.
+    constexpr std::uint8_t kKept = platform::attribute::kReadOnly | platform::attribute::kHidden |
+                                   platform::attribute::kSystem;
+    if ((attributes & kKept) != 0) {
+        m_dos.set_attributes(path.c_str(), platform::attribute::kNormal);
+    }
     if (m_dos.remove(path.c_str()) != err::kNone ||
         m_dos.rename(temp.c_str(), path.c_str()) != err::kNone) {
         why = "cannot replace the file";
