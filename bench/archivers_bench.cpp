@@ -213,6 +213,9 @@ void extract_vs_bsdtar(benchmark::State& state, const char* maker, const char* p
     double ours = 0;
     double peer = 0;
     for (auto _ : state) {
+        // Both extract into an empty folder; clearing it is no part of either time.
+        fs::remove_all(t.store / "D/DATA/X");
+        fs::create_directories(t.store / "D/DATA/X");
         const double o = t.run(program, std::string(options) + " D:\\DATA\\OUT\\" + archive_name +
                                             " D:\\DATA\\X\\");
         if (o < 0) {
