@@ -239,6 +239,41 @@ void BM_PkunzipExtract_vs_bsdtar(benchmark::State& state) {
     extract_vs_bsdtar(state, "PKZIP", "PKUNZIP", "-d ", "OUT.ZIP");
 }
 
+// Our extraction alone, many times over: a steady figure and a clean profile
+// of the per-member cost, which the peer's run would blur.
+void extract_alone(benchmark::State& state, const char* maker, const char* program,
+                   const char* options, const char* archive_name) {
+    const auto files = files_of(bench_corpora::corpus("small"));
+    Terminal t(files);
+    if (t.run(maker, std::string(" D:\\DATA\\OUT\\") + archive_name +
+                         " @D:\\DATA\\ZORVELT\\LIST.$$$") < 0 &&
+        t.run(maker, std::string("a D:\\DATA\\OUT\\") + archive_name + " *.*") < 0) {
+        state.SkipWithError("making the archive failed");
+        return;
+    }
+    for (auto _ : state) {
+        fs::remove_all(t.store / "D/DATA/X");
+        fs::create_directories(t.store / "D/DATA/X");
+        const double o = t.run(program, std::string(options) + " D:\\DATA\\OUT\\" + archive_name +
+                                            " D:\\DATA\\X\\");
+        if (o < 0) {
+            state.SkipWithError("extraction failed");
+            return;
+        }
+        state.SetIterationTime(o);
+    }
+    state.counters["us_per_member"] = benchmark::Counter(
+        static_cast<double>(files.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_LhaExtract_alone(benchmark::State& state) {
+    extract_alone(state, "LHA", "LHA", "e ", "OUT.LZH");
+}
+void BM_PkunzipExtract_alone(benchmark::State& state) {
+    extract_alone(state, "PKZIP", "PKUNZIP", "-d ", "OUT.ZIP");
+}
+
 void corpora(benchmark::internal::Benchmark* b) {
     b->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
@@ -248,6 +283,8 @@ BENCHMARK(BM_Lh5_vs_jlha)->Apply(corpora);
 BENCHMARK(BM_Pkzip_vs_zip6)->Apply(corpora);
 BENCHMARK(BM_LhaExtract_vs_bsdtar)->Apply(corpora);
 BENCHMARK(BM_PkunzipExtract_vs_bsdtar)->Apply(corpora);
+BENCHMARK(BM_LhaExtract_alone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PkunzipExtract_alone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 
