@@ -1,6 +1,8 @@
 #include "lh5/crc16.h"
 #include "lh5/header.h"
 #include "program_fixture.h"
+#include "programs/private/dos_io.h"
+#include "programs/private/extractor.h"
 
 #include <cstring>
 
@@ -210,6 +212,64 @@ TEST_F(ExtractTest, AFullDiskFailsTheMemberAndLeavesNoPartialFile) {
     m_dos->fill_drive('A', 2);
     EXPECT_NE(run("LHA", "e  D:\\DATA\\MAIL\\IN.LZH A:\\DATA\\WORK\\"), 0);
     EXPECT_TRUE(files_below(work()).empty());
+}
+
+TEST_F(ExtractTest, ADamagedMemberLeavesAnExistingFileAsItWasAndMakesNoNewOne) {
+    Bytes archive;
+    add_stored(archive, "OLD.TXT", text_bytes(3000));
+    archive.back() ^= 0x20;
+    add_stored(archive, "NEW.TXT", text_bytes(3000));
+    archive.back() ^= 0x20;
+    archive.push_back(0);
+    write_host(m_base / "bad.lzh", archive);
+    write_host(work() / "OLD.TXT", text_of("old"));
+    EXPECT_NE(extract(m_base / "bad.lzh"), 0);
+    EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"OLD.TXT", text_of("old")}}));
+}
+
+TEST_F(ExtractTest, AFullDiskDuringASmallMemberLeavesNoPartialFileAndKeepsTheOldOne) {
+    Bytes archive;
+    add_stored(archive, "SMALL.BIN", random_bytes(100000, 5));
+    archive.push_back(0);
+    write_host(mail() / "IN.LZH", archive);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        fs::remove_all(work());
+        std::map<std::string, Bytes> before;
+        if (existing) {
+            before["SMALL.BIN"] = text_of("old");
+            write_host(work() / "SMALL.BIN", before["SMALL.BIN"]);
+        }
+        fs::create_directories(work());
+        m_dos->fill_drive('A', 2);
+        EXPECT_NE(run("LHA", "e  D:\\DATA\\MAIL\\IN.LZH A:\\DATA\\WORK\\"), 0);
+        m_dos->unfill_drive('A');
+        EXPECT_EQ(files_below(work()), before);
+    }
+}
+
+TEST_F(ExtractTest, MembersEitherSideOfTheInMemoryLimitComeOutExactAndDated) {
+    const auto limit = static_cast<std::size_t>(terminal::archivers::kCheckedInMemory);
+    const Bytes at = random_bytes(limit, 6);
+    const Bytes above = random_bytes(limit + 1, 7);
+    Bytes archive;
+    add_stored(archive, "AT.BIN", at);
+    add_stored(archive, "ABOVE.BIN", above);
+    archive.push_back(0);
+    write_host(m_base / "limit.lzh", archive);
+    EXPECT_EQ(extract(m_base / "limit.lzh"), 0) << g_console;
+    EXPECT_EQ(files_below(work()),
+              (std::map<std::string, Bytes>{{"AT.BIN", at}, {"ABOVE.BIN", above}}));
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    terminal::archivers::unix_to_dos(1700000000, date, time);
+    for (const char* path : {"A:\\DATA\\WORK\\AT.BIN", "A:\\DATA\\WORK\\ABOVE.BIN"}) {
+        SCOPED_TRACE(path);
+        platform::FileStatus status;
+        ASSERT_EQ(m_dos->status(path, status), 0);
+        EXPECT_EQ(status.date, date);
+        EXPECT_EQ(status.time, time);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace terminal::archivers {
 
@@ -35,6 +36,14 @@ private:
                       const std::string& original);
     bool write_member(struct archive* a, struct archive_entry* entry, const std::string& path,
                       const std::string& shown);
+    // A member of a known size up to kCheckedInMemory: read into m_data and
+    // checked first, then written.
+    bool write_checked(struct archive* a, struct archive_entry* entry, const std::string& path,
+                       const std::string& shown);
+    bool read_whole(struct archive* a, std::uint64_t total, ProgressRow& row, std::string& why);
+    // Writes m_data to a new file; a failed write or close removes it.
+    bool write_file(const std::string& path, struct archive_entry* entry, std::string& why);
+    const std::string& temporary_for(const std::string& path);
     bool move_into_place(const std::string& temp, const std::string& path, std::string& why);
     void refuse(std::string_view name, std::string_view why);
 
@@ -44,7 +53,8 @@ private:
     ExtractOptions m_options;
     std::map<std::string, std::string> m_claimed; // DOS path -> member path
     std::string m_temp;
-    std::set<std::string> m_folders; // folders known to exist
+    std::vector<std::uint8_t> m_data; // the member being checked, kept for the run
+    std::set<std::string> m_folders;  // folders known to exist
     unsigned m_extracted = 0;
     unsigned m_failed = 0;
     unsigned m_skipped = 0;
@@ -124,15 +134,109 @@ bool Extraction::move_into_place(const std::string& temp, const std::string& pat
     return true;
 }
 
-bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
-                              const std::string& path, const std::string& shown) {
+bool Extraction::read_whole(struct archive* a, std::uint64_t total, ProgressRow& row,
+                            std::string& why) {
+    m_data.clear();
+    for (;;) {
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int r = archive_read_data_block(a, &block, &size, &offset);
+        if (r == ARCHIVE_EOF) {
+            break;
+        }
+        if (r != ARCHIVE_OK) { // a warning here is a CRC or data error
+            const char* e = archive_error_string(a);
+            why = e != nullptr ? e : "damaged data";
+            return false;
+        }
+        if (static_cast<std::uint64_t>(offset) != m_data.size()) {
+            why = "unexpected data layout"; // sparse members do not come from DOS archivers
+            return false;
+        }
+        if (size > total - m_data.size()) {
+            why = "size does not match"; // more than the header said: never past the limit
+            return false;
+        }
+        const auto* bytes = static_cast<const std::uint8_t*>(block);
+        m_data.insert(m_data.end(), bytes, bytes + size);
+        row.update(m_data.size());
+    }
+    if (m_data.size() != total) {
+        why = "size does not match";
+        return false;
+    }
+    return true;
+}
+
+bool Extraction::write_file(const std::string& path, struct archive_entry* entry,
+                            std::string& why) {
+    DosFile file(m_dos);
+    if (file.create(path) != err::kNone) {
+        why = "cannot create the file";
+        return false;
+    }
+    bool ok = file.write(m_data) == err::kNone;
+    if (ok) {
+        std::uint16_t date = 0;
+        std::uint16_t time = 0;
+        unix_to_dos(archive_entry_mtime(entry), date, time);
+        m_dos.set_file_time(file.handle(), time, date);
+    }
+    if (file.close() != err::kNone) {
+        ok = false;
+    }
+    if (!ok) {
+        why = "write failed (disk full?)";
+        m_dos.remove(path.c_str());
+    }
+    return ok;
+}
+
+bool Extraction::write_checked(struct archive* a, struct archive_entry* entry,
+                               const std::string& path, const std::string& shown) {
+    const auto total = static_cast<std::uint64_t>(archive_entry_size(entry));
+    ProgressRow row(m_out, 'M', shown, total);
+    row.update(0);
+    std::string why;
+    // Nothing is written before the member has been read whole and checked.
+    // A new name is written directly; a file already there stays untouched
+    // until its replacement is complete beside it.
+    bool ok = read_whole(a, total, row, why);
+    if (ok && !file_exists(m_dos, path)) {
+        ok = write_file(path, entry, why);
+    } else if (ok) {
+        const std::string temp = temporary_for(path);
+        ok = write_file(temp, entry, why) && move_into_place(temp, path, why);
+        if (!ok) {
+            m_dos.remove(temp.c_str());
+        }
+    }
+    if (!ok) {
+        row.finish_melted("failed: " + why);
+        return false;
+    }
+    row.finish_melted(std::to_string(total) + " bytes  OK");
+    return true;
+}
+
+const std::string& Extraction::temporary_for(const std::string& path) {
     // One temporary name serves the whole run: each member's is gone
     // (renamed or removed) before the next begins.
     const std::string folder = folder_of(path);
     if (m_temp.empty() || folder_of(m_temp) != folder) {
         m_temp = temporary_beside(m_dos, path);
     }
-    const std::string& temp = m_temp;
+    return m_temp;
+}
+
+bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
+                              const std::string& path, const std::string& shown) {
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
+        archive_entry_size(entry) <= static_cast<std::int64_t>(kCheckedInMemory)) {
+        return write_checked(a, entry, path, shown);
+    }
+    const std::string& temp = temporary_for(path);
     DosFile file(m_dos);
     if (file.create(temp) != err::kNone) {
         m_out.line("  " + shown + ": cannot create the file");

@@ -1,7 +1,9 @@
 #pragma once
 // Extraction shared by LHA.EXE and PKUNZIP.EXE: each member is checked and
-// renamed to a DOS name, written under a temporary name, and moved to its
-// final name only once the library has read it whole with a good CRC.
+// renamed to a DOS name, and appears under its final name only once the
+// library has read it whole with a good CRC. Small members are read into
+// memory and checked before anything is written; larger ones are written
+// under a temporary name and moved to their final name.
 
 #include "programs/private/archive_reader.h"
 #include "programs/private/console.h"
@@ -10,6 +12,11 @@
 #include <string>
 
 namespace terminal::archivers {
+
+// Members up to this size are checked in memory. One buffer of at most this
+// size is kept for the run; above it, the temporary name's rename costs
+// little beside writing the member.
+inline constexpr std::uint64_t kCheckedInMemory = 256 * 1024;
 
 struct ExtractOptions {
     ArchiveFormat format = ArchiveFormat::Lzh;
