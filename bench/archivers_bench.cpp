@@ -195,29 +195,41 @@ void BM_Pkzip_vs_zip6(benchmark::State& state) {
     state.SetLabel(kCorpora[state.range(0)]);
 }
 
+// Makes D:\DATA\OUT\<archive_name> of the corpus with `maker` (PKZIP's
+// list form first, else LHA's); false when neither worked.
+bool make_archive(Terminal& t, const char* maker, const char* archive_name) {
+    return t.run(maker, std::string(" D:\\DATA\\OUT\\") + archive_name +
+                            " @D:\\DATA\\ZORVELT\\LIST.$$$") >= 0 ||
+           t.run(maker, std::string("a D:\\DATA\\OUT\\") + archive_name + " *.*") >= 0;
+}
+
+// One extraction into an empty D:\DATA\X (clearing it is not timed); its
+// seconds, or a negative value when it failed.
+double extract_once(Terminal& t, const char* program, const char* options,
+                    const char* archive_name) {
+    fs::remove_all(t.store / "D/DATA/X");
+    fs::create_directories(t.store / "D/DATA/X");
+    return t.run(program,
+                 std::string(options) + " D:\\DATA\\OUT\\" + archive_name + " D:\\DATA\\X\\");
+}
+
 // Extraction of the same archive by our program and by bsdtar.
 void extract_vs_bsdtar(benchmark::State& state, const char* maker, const char* program,
                        const char* options, const char* archive_name) {
     const fs::path corpus = bench_corpora::corpus(kCorpora[state.range(0)]);
     const auto files = files_of(corpus);
     Terminal t(files);
-    if (t.run(maker, std::string(" D:\\DATA\\OUT\\") + archive_name +
-                         " @D:\\DATA\\ZORVELT\\LIST.$$$") < 0 &&
-        t.run(maker, std::string("a D:\\DATA\\OUT\\") + archive_name + " *.*") < 0) {
+    if (!make_archive(t, maker, archive_name)) {
         state.SkipWithError("making the archive failed");
         return;
     }
     const fs::path archive = t.store / "D/DATA/OUT" / archive_name;
     const fs::path peer_dir = bench_corpora::root() / "peer-x";
-    fs::create_directories(t.store / "D/DATA/X");
     double ours = 0;
     double peer = 0;
     for (auto _ : state) {
         // Both extract into an empty folder; clearing it is no part of either time.
-        fs::remove_all(t.store / "D/DATA/X");
-        fs::create_directories(t.store / "D/DATA/X");
-        const double o = t.run(program, std::string(options) + " D:\\DATA\\OUT\\" + archive_name +
-                                            " D:\\DATA\\X\\");
+        const double o = extract_once(t, program, options, archive_name);
         if (o < 0) {
             state.SkipWithError("extraction failed");
             return;
@@ -245,17 +257,12 @@ void extract_alone(benchmark::State& state, const char* maker, const char* progr
                    const char* options, const char* archive_name) {
     const auto files = files_of(bench_corpora::corpus("small"));
     Terminal t(files);
-    if (t.run(maker, std::string(" D:\\DATA\\OUT\\") + archive_name +
-                         " @D:\\DATA\\ZORVELT\\LIST.$$$") < 0 &&
-        t.run(maker, std::string("a D:\\DATA\\OUT\\") + archive_name + " *.*") < 0) {
+    if (!make_archive(t, maker, archive_name)) {
         state.SkipWithError("making the archive failed");
         return;
     }
     for (auto _ : state) {
-        fs::remove_all(t.store / "D/DATA/X");
-        fs::create_directories(t.store / "D/DATA/X");
-        const double o = t.run(program, std::string(options) + " D:\\DATA\\OUT\\" + archive_name +
-                                            " D:\\DATA\\X\\");
+        const double o = extract_once(t, program, options, archive_name);
         if (o < 0) {
             state.SkipWithError("extraction failed");
             return;
