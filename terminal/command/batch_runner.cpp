@@ -1,6 +1,6 @@
 #include "command/private/batch_runner.h"
 
-#include "command/command_line.h"
+#include "command/line_parser.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
 

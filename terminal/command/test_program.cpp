@@ -1,6 +1,6 @@
 #include "command/private/test_program.h"
 
-#include "command/command_line.h"
+#include "command/line_parser.h"
 
 #include <charconv>
 #include <string>

@@ -1,7 +1,7 @@
 // The calls on names: delete, rename, attributes, status, find first and
 // next with DOS attribute masks, make and remove folder.
 
-#include "dos/private/dos_names.h"
+#include "dos/private/name_rules.h"
 #include "dos/private/state.h"
 
 #include <algorithm>

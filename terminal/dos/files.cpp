@@ -2,7 +2,7 @@
 // length, file times and duplicated handles. Text mode writes "\n" as
 // CR LF and reads CR LF as "\n"; handles 0-2 start as the console.
 
-#include "dos/private/dos_names.h"
+#include "dos/private/name_rules.h"
 #include "dos/private/state.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "dos/private/folder_cache.h"
 
-#include "dos/private/dos_names.h"
+#include "dos/private/name_rules.h"
 #include "text/cp932.h"
 
 #include <algorithm>

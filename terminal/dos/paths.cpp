@@ -2,7 +2,7 @@
 // then a walk from the drive's folder that opens one host folder at a time
 // without following links, so nothing outside the drive can be reached.
 
-#include "dos/private/dos_names.h"
+#include "dos/private/name_rules.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"

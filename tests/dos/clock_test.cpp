@@ -1,7 +1,7 @@
 // The BIOS clock: INT 1Ah 02h and 04h in BCD, from the fixed time of the
 // settings or from the host's local clock.
 
-#include "bios/clock.h"
+#include "bios/bios_clock.h"
 #include "store_fixture.h"
 
 namespace dos_test {

@@ -1,4 +1,4 @@
-#include "dos/private/dos_names.h"
+#include "dos/private/name_rules.h"
 
 #include "platform/sjis.h"
 

@@ -1,7 +1,7 @@
 // How the interpreter reads one line: "@", the program word, its tail and
 // the redirections, with Shift-JIS characters kept whole.
 
-#include "command/command_line.h"
+#include "command/line_parser.h"
 
 #include <gtest/gtest.h>
 

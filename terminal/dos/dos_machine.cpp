@@ -2,7 +2,7 @@
 // handles 0-2, the test controls, the memory arena, interrupt vectors,
 // environment and exec of the built-in programs.
 
-#include "dos/private/dos_names.h"
+#include "dos/private/name_rules.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"

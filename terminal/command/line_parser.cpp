@@ -1,4 +1,4 @@
-#include "command/command_line.h"
+#include "command/line_parser.h"
 
 #include "platform/sjis.h"
 
