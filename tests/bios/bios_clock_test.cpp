@@ -2,7 +2,7 @@
 // settings or from the host's local clock.
 
 #include "bios/bios_clock.h"
-#include "store_fixture.h"
+#include "../dos/store_fixture.h"
 
 namespace dos_test {
 namespace {

@@ -2,7 +2,7 @@
 // critical error DOS raises through INT 24h, and service 158's answer.
 
 #include "card/card.h"
-#include "store_fixture.h"
+#include "../dos/store_fixture.h"
 
 #include <vector>
 
