@@ -33,21 +33,6 @@ void trim_right(std::string& s) {
 
 } // namespace
 
-std::string upper_dos(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = char_length(text, i);
-        if (n == 1 && text[i] >= 'a' && text[i] <= 'z') {
-            out.push_back(static_cast<char>(text[i] - 'a' + 'A'));
-        } else {
-            out.append(text.substr(i, n));
-        }
-        i += n;
-    }
-    return out;
-}
-
 CommandLine parse_command_line(std::string_view line) {
     CommandLine result;
     std::size_t pos = skip_blanks(line, 0);

@@ -2,6 +2,7 @@
 // length, file times and duplicated handles. Text mode writes "\n" as
 // CR LF and reads CR LF as "\n"; handles 0-2 start as the console.
 
+#include "common/dos_devices.h"
 #include "dos/private/name_rules.h"
 #include "dos/private/state.h"
 
@@ -121,7 +122,7 @@ namespace {
 // host file of that name is ever made.
 std::uint16_t open_device(DosMachine::State& s, const std::string& name, bool& handled,
                           FileHandle& handle) {
-    handled = dos_names::is_device_name(name);
+    handled = is_dos_device_name(name);
     if (!handled) {
         return err::kNone;
     }

@@ -51,9 +51,4 @@ TEST(CommandLine, Table) {
     }
 }
 
-TEST(CommandLine, UpperCasesSingleByteLettersOnly) {
-    // 0x82 0x61 is a double-byte character whose trail byte is "a".
-    EXPECT_EQ(terminal::upper_dos("lha.exe \x82\x61z"), "LHA.EXE \x82\x61Z");
-}
-
 } // namespace
