@@ -268,6 +268,14 @@ struct System::Impl {
     std::uint16_t card_power_answer(std::uint16_t request) const;
 
     void record(Event event);
+
+    // system.cpp: the device services by group; empty when `id` is not
+    // one of the group's.
+    std::optional<std::uint32_t> serve_queue(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_windows(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_painting(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_dialogs(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_machine(platform::Service id, void* record);
 };
 
 } // namespace terminal
