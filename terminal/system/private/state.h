@@ -126,6 +126,11 @@ struct System::Impl : sys::WindowTree,
     void give_up_dialog(sys::WindowHandle dialog, bool& close_sent);
     std::uint32_t control_procedure(sys::Window& control, std::uint16_t message,
                                     std::uint16_t wparam, sys::LParam lparam);
+    // The messages only an edit field answers: its buffer, limit and selection.
+    std::uint32_t edit_message(sys::Window& control, std::uint16_t message, std::uint16_t wparam,
+                               sys::LParam lparam);
+    // Invalidates the control unless its redraw is off.
+    void repaint_control(const sys::Window& control);
     std::string control_text(const sys::Window& control) const;
     void set_control_text(sys::Window& control, std::string_view text);
     void dialog_key(sys::WindowHandle dialog, std::uint16_t key);
