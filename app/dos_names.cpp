@@ -1,5 +1,7 @@
 #include "dos_names.h"
 
+#include "common/ascii.h"
+#include "common/dos_devices.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
 
@@ -12,20 +14,6 @@ namespace {
 
 // Characters DOS refuses in names, and those a batch line would act on.
 constexpr std::string_view kRefused = " \"*+,/:;<=>?[\\]|";
-
-constexpr std::array<std::string_view, 18> kDevices{
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5",
-    "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "CLOCK$"};
-
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 // The text in double quotes (built by appending: GCC 12 warns falsely on
 // a literal added to a temporary string).
@@ -89,8 +77,7 @@ std::string name_fault(std::string_view name) {
     if (extension > 3) {
         return "the extension has more than 3 bytes";
     }
-    const std::string stem = upper_ascii(name.substr(0, base));
-    if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) {
+    if (terminal::is_dos_device_name(name)) {
         return "it is the name of a DOS device";
     }
     return {};
@@ -130,7 +117,8 @@ DosName check_dos_name(std::string_view utf8) {
 }
 
 DosName check_store_folder(std::string_view utf8) {
-    const std::string head = upper_ascii(utf8.substr(0, std::min<std::size_t>(utf8.size(), 8)));
+    const std::string head =
+        terminal::ascii_upper(utf8.substr(0, std::min<std::size_t>(utf8.size(), 8)));
     if (head != "A:\\DATA\\" && head != "D:\\DATA\\") {
         return DosName{std::nullopt, quoted(utf8) +
                                          " is no store folder: it must be A:\\DATA\\NAME (the "
@@ -150,7 +138,7 @@ DosName check_store_folder(std::string_view utf8) {
 
 DosName check_dos_path(std::string_view utf8) {
     const std::string path(utf8);
-    const char drive = path.empty() ? '\0' : upper_ascii(path.substr(0, 1))[0];
+    const char drive = path.empty() ? '\0' : terminal::ascii_upper(path.substr(0, 1))[0];
     if (path.size() < 4 || path[1] != ':' || path[2] != '\\' ||
         std::string_view("ADIJ").find(drive) == std::string_view::npos) {
         return DosName{std::nullopt, quoted(path) +

@@ -1,5 +1,7 @@
 #include "linkage_file.h"
 
+#include "common/little_endian.h"
+
 #include <algorithm>
 
 namespace app {
@@ -7,8 +9,7 @@ namespace app {
 namespace {
 
 void put_u16(std::string& bytes, std::size_t offset, std::uint16_t value) {
-    bytes[offset] = static_cast<char>(value & 0xFF);
-    bytes[offset + 1] = static_cast<char>(value >> 8);
+    terminal::bytes::write_le16(reinterpret_cast<std::uint8_t*>(bytes.data() + offset), value);
 }
 
 // Copies at most size - 1 bytes; the rest of the field stays NUL.

@@ -1,6 +1,7 @@
 #include "command/private/batch_runner.h"
 
-#include "command/command_line.h"
+#include "command/line_parser.h"
+#include "common/ascii.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
 
@@ -37,7 +38,7 @@ std::size_t name_offset(std::string_view path) {
 }
 
 bool ends_with_bat(const std::string& path) {
-    return path.size() >= 4 && upper_dos(path.substr(path.size() - 4)) == ".BAT";
+    return path.size() >= 4 && sjis_upper(path.substr(path.size() - 4)) == ".BAT";
 }
 
 } // namespace
@@ -64,7 +65,7 @@ bool BatchRunner::run_line(std::string_view line, bool in_batch) {
         return false;
     }
 
-    const std::string word = upper_dos(cl.program);
+    const std::string word = sjis_upper(cl.program);
     const bool is_echo = word == "ECHO" || word.starts_with("ECHO.");
     std::optional<std::string> path;
     if (!is_echo && word != "REM") {
@@ -107,7 +108,7 @@ bool BatchRunner::run_line(std::string_view line, bool in_batch) {
 void BatchRunner::echo(std::string_view tail) { // tail: what follows the word
     // The word ends at a blank, a "/" or a "."; the text starts after it.
     const std::string_view text = tail.empty() ? tail : tail.substr(1);
-    const std::string word = upper_dos(text);
+    const std::string word = sjis_upper(text);
     if (tail.empty()) {
         print(m_echo ? "ECHO is on\r\n" : "ECHO is off\r\n");
     } else if (word == "OFF" && tail[0] != '.') {
@@ -189,7 +190,7 @@ std::optional<std::string> BatchRunner::resolve(const std::string& program) {
     std::vector<std::string> names;
     const std::size_t dot = base.rfind('.');
     if (dot != std::string::npos) {
-        if (!is_runnable_extension(upper_dos(base.substr(dot + 1)))) {
+        if (!is_runnable_extension(sjis_upper(base.substr(dot + 1)))) {
             return std::nullopt;
         }
         names.push_back(program);

@@ -1,6 +1,6 @@
 #include "command/interpreter.h"
 
-#include "command/command_line.h"
+#include "command/line_parser.h"
 #include "command/private/batch_runner.h"
 #include "command/private/test_program.h"
 

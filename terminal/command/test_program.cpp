@@ -1,6 +1,7 @@
 #include "command/private/test_program.h"
 
-#include "command/command_line.h"
+#include "command/line_parser.h"
+#include "common/ascii.h"
 
 #include <charconv>
 #include <string>
@@ -58,7 +59,7 @@ std::uint8_t test_program_main(ProgramRun& run) {
     bool from_input = false;
     for (;;) {
         const std::string_view word = next_word(rest);
-        const std::string upper = upper_dos(word.substr(0, 3));
+        const std::string upper = sjis_upper(word.substr(0, 3));
         if (upper == "/X:") {
             unsigned value = 0;
             const auto digits = word.substr(3);
@@ -71,7 +72,7 @@ std::uint8_t test_program_main(ProgramRun& run) {
             code = static_cast<std::uint8_t>(value);
         } else if (upper == "/F:") {
             file = std::string(word.substr(3));
-        } else if (upper_dos(word) == "/I") {
+        } else if (sjis_upper(word) == "/I") {
             from_input = true;
         } else {
             break;

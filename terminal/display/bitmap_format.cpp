@@ -1,5 +1,7 @@
 #include "display/private/bitmap_format.h"
 
+#include "common/little_endian.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -15,17 +17,15 @@ std::uint32_t bitmap_bytes(int width, int height) {
 
 void write_bitmap_header(std::uint8_t* out, int width, int height) {
     std::copy(std::begin(kBitmapMagic), std::end(kBitmapMagic), out);
-    out[4] = static_cast<std::uint8_t>(width & 0xFF);
-    out[5] = static_cast<std::uint8_t>((width >> 8) & 0xFF);
-    out[6] = static_cast<std::uint8_t>(height & 0xFF);
-    out[7] = static_cast<std::uint8_t>((height >> 8) & 0xFF);
+    bytes::write_le16(out + 4, static_cast<std::uint16_t>(width & 0xFFFF));
+    bytes::write_le16(out + 6, static_cast<std::uint16_t>(height & 0xFFFF));
 }
 
 std::optional<BitmapShape> read_bitmap_header(const std::uint8_t* in) {
     if (in == nullptr || !std::equal(std::begin(kBitmapMagic), std::end(kBitmapMagic), in)) {
         return std::nullopt;
     }
-    const BitmapShape shape{in[4] | (in[5] << 8), in[6] | (in[7] << 8)};
+    const BitmapShape shape{bytes::read_le16(in + 4), bytes::read_le16(in + 6)};
     if (bitmap_bytes(shape.width, shape.height) == 0) {
         return std::nullopt;
     }

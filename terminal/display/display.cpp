@@ -14,7 +14,7 @@ using display::Canvas;
 
 namespace {
 
-const Box kScreenBox{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+constexpr Box kScreenBox{0, 0, kScreenWidth - 1, kScreenHeight - 1};
 
 } // namespace
 

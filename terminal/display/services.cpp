@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace terminal {
@@ -71,26 +72,10 @@ bool Display::serves(Service id) {
            kDrawingServices.end();
 }
 
-std::uint32_t Display::call(Service id, void* record) {
-    if (record == nullptr && id != Service::BitmapSize) {
-        return 0;
-    }
-    Impl& impl = *m_impl;
+// Drawing contexts: memory contexts, selected objects, colours and the pen position.
+std::optional<std::uint32_t> Display::Impl::serve_contexts(Service id, void* record) {
+    Impl& impl = *this;
     switch (id) {
-    case Service::FillRect: {
-        const auto* call = static_cast<const args::FillRect*>(record);
-        Context* context = impl.find(call->context);
-        if (context == nullptr || call->rect == nullptr) {
-            return 0;
-        }
-        const platform::Rect& rect = *call->rect;
-        Canvas canvas = impl.canvas_of(*context);
-        display::fill_box(canvas, context->clip,
-                          Box{surface_x(*context, rect.left), surface_y(*context, rect.top),
-                              surface_x(*context, rect.right), surface_y(*context, rect.bottom)},
-                          grey_of_colour(context->draw_colour));
-        return 1;
-    }
     case Service::MakeMemoryContext: {
         Context context;
         context.memory = true;
@@ -103,26 +88,6 @@ std::uint32_t Display::call(Service id, void* record) {
             return 0;
         }
         impl.contexts.erase(call->context);
-        return 1;
-    }
-    case Service::PutBitmap: {
-        const auto* call = static_cast<const args::PutBitmap*>(record);
-        Context* context = impl.find(call->context);
-        const auto* bytes = static_cast<const std::uint8_t*>(call->bitmap);
-        const auto shape = display::read_bitmap_header(bytes);
-        if (context == nullptr || !context->memory || !shape) {
-            return 0;
-        }
-        const std::size_t count =
-            display::bitmap_bytes(shape->width, shape->height) - display::kBitmapHeaderBytes;
-        context->bitmap.assign(bytes + display::kBitmapHeaderBytes,
-                               bytes + display::kBitmapHeaderBytes + count);
-        for (std::uint8_t& level : context->bitmap) {
-            level = std::min<std::uint8_t>(level, 15);
-        }
-        context->bitmap_width = shape->width;
-        context->bitmap_height = shape->height;
-        context->clip = Box{0, 0, shape->width - 1, shape->height - 1};
         return 1;
     }
     case Service::SelectObject: {
@@ -172,6 +137,29 @@ std::uint32_t Display::call(Service id, void* record) {
         context->position_y = call->y;
         return 1;
     }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Drawing on a context: rectangles, lines, block copies and text.
+std::optional<std::uint32_t> Display::Impl::serve_drawing(Service id, void* record) {
+    Impl& impl = *this;
+    switch (id) {
+    case Service::FillRect: {
+        const auto* call = static_cast<const args::FillRect*>(record);
+        Context* context = impl.find(call->context);
+        if (context == nullptr || call->rect == nullptr) {
+            return 0;
+        }
+        const platform::Rect& rect = *call->rect;
+        Canvas canvas = impl.canvas_of(*context);
+        display::fill_box(canvas, context->clip,
+                          Box{surface_x(*context, rect.left), surface_y(*context, rect.top),
+                              surface_x(*context, rect.right), surface_y(*context, rect.bottom)},
+                          grey_of_colour(context->draw_colour));
+        return 1;
+    }
     case Service::LineTo: {
         const auto* call = static_cast<const args::LineTo*>(record);
         Context* context = impl.find(call->context);
@@ -203,6 +191,50 @@ std::uint32_t Display::call(Service id, void* record) {
                             surface_x(*source, call->source_x), surface_y(*source, call->source_y));
         return 1;
     }
+    case Service::DrawText: {
+        const auto* call = static_cast<const args::DrawText*>(record);
+        Context* context = impl.find(call->context);
+        if (context == nullptr || call->text == nullptr) {
+            return 0;
+        }
+        const Font font =
+            display::is_font_object(context->font) ? static_cast<Font>(context->font) : Font::Title;
+        Canvas canvas = impl.canvas_of(*context);
+        display::render_text(canvas, context->clip, font, surface_x(*context, call->x),
+                             surface_y(*context, call->y),
+                             std::string_view{call->text, call->count},
+                             grey_of_colour(context->draw_colour), text_background(*context));
+        return 1;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Bitmaps: their size, loading a named one and putting one in a memory context.
+std::optional<std::uint32_t> Display::Impl::serve_bitmaps(Service id, void* record) {
+    Impl& impl = *this;
+    switch (id) {
+    case Service::PutBitmap: {
+        const auto* call = static_cast<const args::PutBitmap*>(record);
+        Context* context = impl.find(call->context);
+        const auto* bytes = static_cast<const std::uint8_t*>(call->bitmap);
+        const auto shape = display::read_bitmap_header(bytes);
+        if (context == nullptr || !context->memory || !shape) {
+            return 0;
+        }
+        const std::size_t count =
+            display::bitmap_bytes(shape->width, shape->height) - display::kBitmapHeaderBytes;
+        context->bitmap.assign(bytes + display::kBitmapHeaderBytes,
+                               bytes + display::kBitmapHeaderBytes + count);
+        for (std::uint8_t& level : context->bitmap) {
+            level = std::min<std::uint8_t>(level, 15);
+        }
+        context->bitmap_width = shape->width;
+        context->bitmap_height = shape->height;
+        context->clip = Box{0, 0, shape->width - 1, shape->height - 1};
+        return 1;
+    }
     case Service::BitmapSize: {
         const auto* call = static_cast<const args::BitmapSize*>(record);
         return call == nullptr ? 0 : display::bitmap_bytes(call->width, call->height);
@@ -224,24 +256,22 @@ std::uint32_t Display::call(Service id, void* record) {
         call->result = call->buffer;
         return 1;
     }
-    case Service::DrawText: {
-        const auto* call = static_cast<const args::DrawText*>(record);
-        Context* context = impl.find(call->context);
-        if (context == nullptr || call->text == nullptr) {
-            return 0;
-        }
-        const Font font =
-            display::is_font_object(context->font) ? static_cast<Font>(context->font) : Font::Title;
-        Canvas canvas = impl.canvas_of(*context);
-        display::render_text(canvas, context->clip, font, surface_x(*context, call->x),
-                             surface_y(*context, call->y),
-                             std::string_view{call->text, call->count},
-                             grey_of_colour(context->draw_colour), text_background(*context));
-        return 1;
-    }
     default:
+        return std::nullopt;
+    }
+}
+
+std::uint32_t Display::call(Service id, void* record) {
+    if (record == nullptr && id != Service::BitmapSize) {
         return 0;
     }
+    Impl& impl = *m_impl;
+    for (const auto group : {&Impl::serve_contexts, &Impl::serve_drawing, &Impl::serve_bitmaps}) {
+        if (const std::optional<std::uint32_t> answer = (impl.*group)(id, record)) {
+            return *answer;
+        }
+    }
+    return 0;
 }
 
 } // namespace terminal

@@ -1,7 +1,8 @@
 // The calls on names: delete, rename, attributes, status, find first and
 // next with DOS attribute masks, make and remove folder.
 
-#include "dos/private/dos_names.h"
+#include "common/dos_devices.h"
+#include "dos/private/name_rules.h"
 #include "dos/private/state.h"
 
 #include <algorithm>
@@ -108,8 +109,8 @@ std::uint16_t DosMachine::rename(const char* from, const char* to) {
     if (a.drive != b.drive) {
         return kNotSameDevice;
     }
-    if (a.parts.empty() || b.parts.empty() || dos_names::is_device_name(b.parts.back()) ||
-        dos_names::is_device_name(a.parts.back())) {
+    if (a.parts.empty() || b.parts.empty() || is_dos_device_name(b.parts.back()) ||
+        is_dos_device_name(a.parts.back())) {
         return err::kAccessDenied;
     }
     Place source;
@@ -183,7 +184,7 @@ std::uint16_t DosMachine::status(const char* path, platform::FileStatus& status)
     if (const std::uint16_t e = s.parse(path, p, false); e != err::kNone) {
         return e;
     }
-    if (!p.parts.empty() && dos_names::is_device_name(p.parts.back())) {
+    if (!p.parts.empty() && is_dos_device_name(p.parts.back())) {
         return err::kFileNotFound;
     }
     if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, false); e != err::kNone) {

@@ -2,7 +2,8 @@
 // length, file times and duplicated handles. Text mode writes "\n" as
 // CR LF and reads CR LF as "\n"; handles 0-2 start as the console.
 
-#include "dos/private/dos_names.h"
+#include "common/dos_devices.h"
+#include "dos/private/name_rules.h"
 #include "dos/private/state.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ namespace {
 // host file of that name is ever made.
 std::uint16_t open_device(DosMachine::State& s, const std::string& name, bool& handled,
                           FileHandle& handle) {
-    handled = dos_names::is_device_name(name);
+    handled = is_dos_device_name(name);
     if (!handled) {
         return err::kNone;
     }
@@ -305,30 +306,68 @@ std::uint16_t DosMachine::read(FileHandle handle, void* buffer, std::uint16_t co
     return err::kNone;
 }
 
-std::uint16_t DosMachine::write(FileHandle handle, const void* buffer, std::uint16_t count,
-                                std::uint16_t& done) {
-    State& s = *m_state;
-    done = 0;
-    FileRef* ref = s.slot(handle);
-    if (ref == nullptr) {
-        return err::kInvalidHandle;
+namespace {
+
+// The console: each byte goes out through the video BIOS, whatever handler
+// holds INT 10h.
+void write_console(DosMachine& dos, const std::uint8_t* in, std::uint16_t count) {
+    for (std::uint16_t i = 0; i < count; ++i) {
+        platform::Registers regs;
+        regs.ax = static_cast<std::uint16_t>(0x0E00 | in[i]);
+        dos.raise_interrupt(platform::interrupt::kVideo, regs);
     }
-    OpenFile& f = **ref;
-    const auto* in = static_cast<const std::uint8_t*>(buffer);
-    if (f.kind == OpenFile::Kind::Console) {
-        // Each byte goes out through the video BIOS, whatever handler holds INT 10h.
-        for (std::uint16_t i = 0; i < count; ++i) {
-            platform::Registers regs;
-            regs.ax = static_cast<std::uint16_t>(0x0E00 | in[i]);
-            raise_interrupt(platform::interrupt::kVideo, regs);
+}
+
+// A file opened in text mode gets CR LF for each LF.
+std::vector<std::uint8_t> with_carriage_returns(const std::uint8_t* in, std::uint16_t count) {
+    std::vector<std::uint8_t> expanded;
+    expanded.reserve(count * 2U);
+    for (std::uint16_t i = 0; i < count; ++i) {
+        if (in[i] == '\n') {
+            expanded.push_back('\r');
         }
-        done = count;
-        return err::kNone;
+        expanded.push_back(in[i]);
     }
-    if (f.kind == OpenFile::Kind::Null) {
-        done = count;
-        return err::kNone;
+    return expanded;
+}
+
+// How many of the caller's bytes the first `written` text-mode bytes
+// stand for; a CR LF only half written counts as not written.
+std::uint16_t text_bytes_written(const std::uint8_t* in, std::uint16_t count, std::size_t written) {
+    std::size_t out = 0;
+    std::uint16_t consumed = 0;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        out += in[i] == '\n' ? 2 : 1;
+        if (out > written) {
+            break;
+        }
+        ++consumed;
     }
+    return consumed;
+}
+
+// How many of `length` bytes at `pos` fit on the drive. A full disk takes
+// what fits and reports fewer bytes, as DOS does.
+std::size_t bytes_that_fit(DosMachine::State& s, int drive, std::uint64_t size_before,
+                           std::uint64_t pos, std::size_t length) {
+    const std::uint32_t have = s.clusters_of(drive, size_before);
+    const std::uint32_t need = s.clusters_of(drive, std::max(size_before, pos + length));
+    if (need <= have) {
+        return length;
+    }
+    const std::uint32_t available = s.available_clusters(drive);
+    if (need - have <= available) {
+        return length;
+    }
+    const std::uint64_t limit = static_cast<std::uint64_t>(have + available) *
+                                s.drives[static_cast<std::size_t>(drive)].geometry.cluster_bytes;
+    return limit > pos ? static_cast<std::size_t>(std::min<std::uint64_t>(length, limit - pos)) : 0;
+}
+
+// A file on a drive's host folder: the guard, text mode, the free space,
+// then the write and the drive's usage after it.
+std::uint16_t write_host_file(DosMachine::State& s, OpenFile& f, const std::uint8_t* in,
+                              std::uint16_t count, std::uint16_t& done) {
     if (!f.can_write) {
         return err::kAccessDenied;
     }
@@ -342,13 +381,7 @@ std::uint16_t DosMachine::write(FileHandle handle, const void* buffer, std::uint
     const std::uint8_t* data = in;
     std::size_t length = count;
     if (f.text) {
-        expanded.reserve(count * 2U);
-        for (std::uint16_t i = 0; i < count; ++i) {
-            if (in[i] == '\n') {
-                expanded.push_back('\r');
-            }
-            expanded.push_back(in[i]);
-        }
+        expanded = with_carriage_returns(in, count);
         data = expanded.data();
         length = expanded.size();
     }
@@ -363,20 +396,7 @@ std::uint16_t DosMachine::write(FileHandle handle, const void* buffer, std::uint
     const auto size_before = static_cast<std::uint64_t>(st.st_size);
     const auto pos = static_cast<std::uint64_t>(position);
     const std::uint32_t have = s.clusters_of(f.drive, size_before);
-    const std::uint32_t need = s.clusters_of(f.drive, std::max(size_before, pos + length));
-    std::size_t allowed = length;
-    if (need > have) {
-        const std::uint32_t available = s.available_clusters(f.drive);
-        if (need - have > available) {
-            // A full disk takes what fits and reports fewer bytes, as DOS does.
-            const std::uint64_t limit =
-                static_cast<std::uint64_t>(have + available) *
-                s.drives[static_cast<std::size_t>(f.drive)].geometry.cluster_bytes;
-            allowed = limit > pos
-                          ? static_cast<std::size_t>(std::min<std::uint64_t>(length, limit - pos))
-                          : 0;
-        }
-    }
+    const std::size_t allowed = bytes_that_fit(s, f.drive, size_before, pos, length);
     const ssize_t put = allowed > 0 ? write_full(f.fd.get(), data, allowed) : 0;
     if (put < 0) {
         return err::kWriteFault;
@@ -386,21 +406,33 @@ std::uint16_t DosMachine::write(FileHandle handle, const void* buffer, std::uint
     const std::uint64_t size_after = std::max(size_before, pos + written);
     s.add_usage(f.drive, static_cast<std::int64_t>(s.clusters_of(f.drive, size_after)) -
                              static_cast<std::int64_t>(have));
-    if (!f.text) {
-        done = static_cast<std::uint16_t>(written);
-        return err::kNone;
-    }
-    std::size_t out = 0;
-    std::uint16_t consumed = 0;
-    for (std::uint16_t i = 0; i < count; ++i) {
-        out += in[i] == '\n' ? 2 : 1;
-        if (out > written) {
-            break;
-        }
-        ++consumed;
-    }
-    done = consumed;
+    done = f.text ? text_bytes_written(in, count, written) : static_cast<std::uint16_t>(written);
     return err::kNone;
+}
+
+} // namespace
+
+std::uint16_t DosMachine::write(FileHandle handle, const void* buffer, std::uint16_t count,
+                                std::uint16_t& done) {
+    done = 0;
+    FileRef* ref = m_state->slot(handle);
+    if (ref == nullptr) {
+        return err::kInvalidHandle;
+    }
+    OpenFile& f = **ref;
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    switch (f.kind) {
+    case OpenFile::Kind::Console:
+        write_console(*this, in, count);
+        done = count;
+        return err::kNone;
+    case OpenFile::Kind::Null:
+        done = count;
+        return err::kNone;
+    case OpenFile::Kind::Host:
+        break;
+    }
+    return write_host_file(*m_state, f, in, count, done);
 }
 
 std::uint16_t DosMachine::seek(FileHandle handle, std::int32_t offset, std::uint8_t origin,

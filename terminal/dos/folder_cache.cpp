@@ -1,6 +1,8 @@
 #include "dos/private/folder_cache.h"
 
-#include "dos/private/dos_names.h"
+#include "common/ascii.h"
+#include "common/dos_devices.h"
+#include "dos/private/name_rules.h"
 #include "text/cp932.h"
 
 #include <algorithm>
@@ -55,8 +57,8 @@ std::optional<std::string> visible_dos_name(const std::string& host_name) {
         return std::nullopt;
     }
     std::string name;
-    if (!dos_names::normalise(*sjis, name, false, false) || name != dos_names::upper(*sjis) ||
-        dos_names::is_device_name(name)) {
+    if (!dos_names::normalise(*sjis, name, false, false) || name != sjis_upper(*sjis) ||
+        is_dos_device_name(name)) {
         return std::nullopt;
     }
     return name;

@@ -2,7 +2,9 @@
 // then a walk from the drive's folder that opens one host folder at a time
 // without following links, so nothing outside the drive can be reached.
 
-#include "dos/private/dos_names.h"
+#include "common/ascii.h"
+#include "common/dos_devices.h"
+#include "dos/private/name_rules.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
@@ -59,9 +61,8 @@ std::uint16_t DosMachine::State::parse(const char* path, DosPath& out, bool wild
     out.drive = current_drive;
     if (text.size() >= 2 && text[1] == ':') {
         const char letter = text[0];
-        const int drive = letter >= 'a' && letter <= 'z'   ? letter - 'a'
-                          : letter >= 'A' && letter <= 'Z' ? letter - 'A'
-                                                           : -1;
+        const char upper = ascii_upper(letter);
+        const int drive = upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
         if (drive < 0 || !drives[static_cast<std::size_t>(drive)].exists) {
             return err::kPathNotFound;
         }
@@ -267,7 +268,7 @@ std::uint16_t DosMachine::State::locate(DosCall call, const char* text, bool wri
     if (const std::uint16_t e = parse(text, path, false); e != err::kNone) {
         return e;
     }
-    if (path.parts.empty() || dos_names::is_device_name(path.parts.back())) {
+    if (path.parts.empty() || is_dos_device_name(path.parts.back())) {
         return refusal;
     }
     return guarded_place(call, path, writes, out);

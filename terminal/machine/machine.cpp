@@ -1,6 +1,6 @@
 #include "machine/machine.h"
 
-#include "bios/clock.h"
+#include "bios/bios_clock.h"
 #include "bios/video.h"
 #include "card/card.h"
 #include "command/interpreter.h"

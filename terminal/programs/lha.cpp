@@ -2,6 +2,7 @@
 // standard input: a line "a <options>", the archive, then one file a line);
 // "e" extracts into a folder, "x" also recreates the members' folders.
 
+#include "common/ascii.h"
 #include "programs/archivers.h"
 #include "programs/private/archive_reader.h"
 #include "programs/private/command_tail.h"
@@ -40,9 +41,9 @@ LhaCommand parse(ProgramRun& run) {
     LhaCommand c;
     for (auto& w : words) {
         if (c.verb.empty() && !is_option(w)) {
-            c.verb = upper_name(w);
+            c.verb = sjis_upper(w);
         } else if (is_option(w)) {
-            c.options.push_back(upper_name(w));
+            c.options.push_back(sjis_upper(w));
         } else {
             c.operands.push_back(std::move(w));
         }
@@ -102,14 +103,14 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         }
         for (const auto& f : found) {
             // The archive never goes into itself (a wildcard may name it).
-            if (file_exists(dos, f) && upper_name(f) != upper_name(archive)) {
+            if (file_exists(dos, f) && sjis_upper(f) != sjis_upper(archive)) {
                 files.push_back(f);
             }
         }
     }
     std::set<std::string> names;
     for (const auto& f : files) {
-        names.insert(upper_name(last_element(f)));
+        names.insert(sjis_upper(last_element(f)));
     }
 
     // An existing archive keeps the members not given again.
@@ -135,7 +136,7 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
     bool write_failed = false;
     std::vector<std::uint8_t> bytes;
     for (const auto& m : kept) {
-        if (names.count(upper_name(m.name)) != 0) {
+        if (names.count(sjis_upper(m.name)) != 0) {
             continue;
         }
         LzhMemberInput in;
@@ -150,7 +151,7 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
     std::set<std::string> done;
     for (const auto& f : files) {
         const std::string name(last_element(f));
-        if (!done.insert(upper_name(name)).second || write_failed) {
+        if (!done.insert(sjis_upper(name)).second || write_failed) {
             continue;
         }
         std::vector<std::uint8_t> data;
@@ -168,7 +169,7 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
             failed = true;
             continue;
         }
-        in.name = upper_name(name);
+        in.name = sjis_upper(name);
         in.data = data;
         in.level = level;
         ProgressRow row(console, 'F', in.name, data.size());

@@ -2,6 +2,7 @@
 // as Shift-JIS bytes without the UTF-8 flag, as DOS tools wrote them.
 // PKUNZIP.EXE: extracts one; "-d" recreates folders, "-n" only newer files.
 
+#include "common/ascii.h"
 #include "programs/archivers.h"
 #include "programs/private/archive_reader.h"
 #include "programs/private/command_tail.h"
@@ -118,10 +119,10 @@ std::uint8_t run_pkzip(ProgramRun& run) {
     bool failed = false;
     std::vector<std::string> files = listed_files(run, console, operands, failed);
     // The archive never goes into itself (a wildcard may name it).
-    std::erase_if(files, [&](const std::string& f) { return upper_name(f) == upper_name(zip); });
+    std::erase_if(files, [&](const std::string& f) { return sjis_upper(f) == sjis_upper(zip); });
     std::set<std::string> names;
     for (const auto& f : files) {
-        names.insert(upper_name(last_element(f)));
+        names.insert(sjis_upper(last_element(f)));
     }
     if (files.empty()) {
         console.line("  No files to add; " + zip + " not written");
@@ -150,7 +151,7 @@ std::uint8_t run_pkzip(ProgramRun& run) {
     bool ok = locale.active() &&
               archive_write_open(a, &out, nullptr, &write_callback, nullptr) == ARCHIVE_OK;
     for (const auto& m : kept) {
-        if (ok && names.count(upper_name(m.name)) == 0) {
+        if (ok && names.count(sjis_upper(m.name)) == 0) {
             ok = add_member(a, m.name, m.mtime, m.data, nullptr);
         }
     }
@@ -158,7 +159,7 @@ std::uint8_t run_pkzip(ProgramRun& run) {
     unsigned count = 0;
     std::set<std::string> done;
     for (const auto& f : files) {
-        const std::string name = upper_name(last_element(f));
+        const std::string name = sjis_upper(last_element(f));
         if (!ok || !done.insert(name).second) {
             continue;
         }
@@ -207,7 +208,7 @@ std::uint8_t run_pkunzip(ProgramRun& run) {
     std::vector<std::string> operands;
     for (auto& w : split_words(run.command_tail)) {
         if (is_option(w)) {
-            const std::string o = upper_name(w);
+            const std::string o = sjis_upper(w);
             options.keep_folders = options.keep_folders || o.find('D') != std::string::npos;
             options.newer_only = options.newer_only || o.find('N') != std::string::npos;
         } else {

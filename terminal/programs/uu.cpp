@@ -2,6 +2,7 @@
 // the archive). UUDX.EXE decodes a file into a folder under the name its
 // begin line carries, reduced to its last element and made a DOS name.
 
+#include "common/ascii.h"
 #include "programs/archivers.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/console.h"
@@ -70,7 +71,7 @@ std::uint8_t run_uuex(ProgramRun& run) {
         console.line("Cannot read " + operands.front());
         return 2;
     }
-    const std::string name = upper_name(last_element(operands.front()));
+    const std::string name = sjis_upper(last_element(operands.front()));
     ProgressRow row(console, 'F', name, data.size());
     row.update(0);
     std::string text;

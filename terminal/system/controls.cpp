@@ -28,6 +28,74 @@ const char* text_at(LParam lparam) {
     return reinterpret_cast<const char*>(lparam);
 }
 
+// The messages only a list answers: its items, its selection and the
+// storage the tool gave it.
+template <class Repaint>
+std::uint32_t list_message(ControlState& c, std::uint16_t message, std::uint16_t wparam,
+                           LParam lparam, Repaint repaint) {
+    switch (message) {
+    case msg::kListSetStorage:
+        c.has_storage = lparam != 0;
+        c.storage_bytes = wparam;
+        c.storage_used = kListHeaderBytes;
+        for (const std::string& item : c.items) {
+            c.storage_used += item.size() + kListItemOverheadBytes;
+        }
+        return 1;
+    case msg::kListAdd: {
+        const std::string item = lparam != 0 ? std::string(text_at(lparam)) : std::string();
+        const std::size_t cost = item.size() + kListItemOverheadBytes;
+        if (c.has_storage && c.storage_used + cost > c.storage_bytes) {
+            return kNoSpace;
+        }
+        c.storage_used += cost;
+        std::size_t at = wparam;
+        if (wparam == 0xFFFF || at > c.items.size()) {
+            at = c.items.size();
+        }
+        c.items.insert(c.items.begin() + static_cast<std::ptrdiff_t>(at), item);
+        if (c.selected >= 0 && static_cast<std::size_t>(c.selected) >= at) {
+            ++c.selected;
+        }
+        repaint();
+        return static_cast<std::uint32_t>(at);
+    }
+    case msg::kListClear:
+        c.items.clear();
+        c.selected = -1;
+        c.storage_used = kListHeaderBytes;
+        repaint();
+        return 1;
+    case msg::kListSelect:
+        if (wparam < c.items.size()) {
+            c.selected = wparam;
+            repaint();
+            return wparam;
+        }
+        c.selected = -1;
+        repaint();
+        return kError;
+    case msg::kListSelection:
+        return c.selected >= 0 ? static_cast<std::uint32_t>(c.selected) : kError;
+    case msg::kListItemText: {
+        if (wparam >= c.items.size() || lparam == 0) {
+            return kError;
+        }
+        const std::string& item = c.items[wparam];
+        char* out = reinterpret_cast<char*>(lparam);
+        std::memcpy(out, item.c_str(), item.size() + 1);
+        return static_cast<std::uint32_t>(item.size());
+    }
+    case kListItemLength:
+        return wparam < c.items.size() ? static_cast<std::uint32_t>(c.items[wparam].size())
+                                       : kError;
+    case kListCount:
+        return static_cast<std::uint32_t>(c.items.size());
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 std::string_view sys::cut_whole(std::string_view text, std::size_t limit) {
@@ -74,20 +142,14 @@ void System::Impl::set_control_text(Window& control, std::string_view text) {
     } else {
         c.text.assign(text);
     }
-    if (c.redraw) {
-        invalidate(control.handle, control.frame, true);
-    }
+    repaint_control(control);
 }
 
+// The messages every control answers, then those of its kind.
 std::uint32_t System::Impl::control_procedure(Window& control, std::uint16_t message,
                                               std::uint16_t wparam, LParam lparam) {
     ControlState& c = control.control;
-    const WindowHandle handle = control.handle;
-    auto repaint = [&] {
-        if (c.redraw) {
-            invalidate(handle, control.frame, true);
-        }
-    };
+    auto repaint = [&] { repaint_control(control); };
     switch (message) {
     case msg::kSetText:
         set_control_text(control, lparam != 0 ? std::string_view(text_at(lparam)) : "");
@@ -121,98 +183,51 @@ std::uint32_t System::Impl::control_procedure(Window& control, std::uint16_t mes
         break;
     }
     if (c.kind == ControlKind::Edit) {
-        switch (message) {
-        case msg::kEditSetBuffer: {
-            const std::string text = control_text(control);
-            c.buffer = reinterpret_cast<char*>(lparam);
-            c.buffer_size = c.buffer != nullptr ? wparam : 0;
-            if (c.buffer_size == 0) {
-                c.buffer = nullptr;
-            }
-            set_control_text(control, text);
-            return 1;
-        }
-        case msg::kEditSetLimit:
-            c.limit = wparam == 0 ? 0xFFFF : wparam;
-            if (control_text(control).size() > c.limit) {
-                set_control_text(control, control_text(control));
-            }
-            return 1;
-        case msg::kEditSetSelection: {
-            const auto length = static_cast<std::uint16_t>(control_text(control).size());
-            c.selection_start = std::min(static_cast<std::uint16_t>(lparam & 0xFFFF), length);
-            c.selection_end = std::min(static_cast<std::uint16_t>((lparam >> 16) & 0xFFFF), length);
-            repaint();
-            return 1;
-        }
-        default:
-            return 0;
-        }
+        return edit_message(control, message, wparam, lparam);
     }
     if (c.kind == ControlKind::List) {
-        switch (message) {
-        case msg::kListSetStorage:
-            c.has_storage = lparam != 0;
-            c.storage_bytes = wparam;
-            c.storage_used = kListHeaderBytes;
-            for (const std::string& item : c.items) {
-                c.storage_used += item.size() + kListItemOverheadBytes;
-            }
-            return 1;
-        case msg::kListAdd: {
-            const std::string item = lparam != 0 ? std::string(text_at(lparam)) : std::string();
-            const std::size_t cost = item.size() + kListItemOverheadBytes;
-            if (c.has_storage && c.storage_used + cost > c.storage_bytes) {
-                return kNoSpace;
-            }
-            c.storage_used += cost;
-            std::size_t at = wparam;
-            if (wparam == 0xFFFF || at > c.items.size()) {
-                at = c.items.size();
-            }
-            c.items.insert(c.items.begin() + static_cast<std::ptrdiff_t>(at), item);
-            if (c.selected >= 0 && static_cast<std::size_t>(c.selected) >= at) {
-                ++c.selected;
-            }
-            repaint();
-            return static_cast<std::uint32_t>(at);
-        }
-        case msg::kListClear:
-            c.items.clear();
-            c.selected = -1;
-            c.storage_used = kListHeaderBytes;
-            repaint();
-            return 1;
-        case msg::kListSelect:
-            if (wparam < c.items.size()) {
-                c.selected = wparam;
-                repaint();
-                return wparam;
-            }
-            c.selected = -1;
-            repaint();
-            return kError;
-        case msg::kListSelection:
-            return c.selected >= 0 ? static_cast<std::uint32_t>(c.selected) : kError;
-        case msg::kListItemText: {
-            if (wparam >= c.items.size() || lparam == 0) {
-                return kError;
-            }
-            const std::string& item = c.items[wparam];
-            char* out = reinterpret_cast<char*>(lparam);
-            std::memcpy(out, item.c_str(), item.size() + 1);
-            return static_cast<std::uint32_t>(item.size());
-        }
-        case kListItemLength:
-            return wparam < c.items.size() ? static_cast<std::uint32_t>(c.items[wparam].size())
-                                           : kError;
-        case kListCount:
-            return static_cast<std::uint32_t>(c.items.size());
-        default:
-            return 0;
-        }
+        return list_message(c, message, wparam, lparam, [&] { repaint_control(control); });
     }
     return 0;
+}
+
+void System::Impl::repaint_control(const Window& control) {
+    if (control.control.redraw) {
+        invalidate(control.handle, control.frame, true);
+    }
+}
+
+std::uint32_t System::Impl::edit_message(Window& control, std::uint16_t message,
+                                         std::uint16_t wparam, LParam lparam) {
+    ControlState& c = control.control;
+    auto repaint = [&] { repaint_control(control); };
+    switch (message) {
+    case msg::kEditSetBuffer: {
+        const std::string text = control_text(control);
+        c.buffer = reinterpret_cast<char*>(lparam);
+        c.buffer_size = c.buffer != nullptr ? wparam : 0;
+        if (c.buffer_size == 0) {
+            c.buffer = nullptr;
+        }
+        set_control_text(control, text);
+        return 1;
+    }
+    case msg::kEditSetLimit:
+        c.limit = wparam == 0 ? 0xFFFF : wparam;
+        if (control_text(control).size() > c.limit) {
+            set_control_text(control, control_text(control));
+        }
+        return 1;
+    case msg::kEditSetSelection: {
+        const auto length = static_cast<std::uint16_t>(control_text(control).size());
+        c.selection_start = std::min(static_cast<std::uint16_t>(lparam & 0xFFFF), length);
+        c.selection_end = std::min(static_cast<std::uint16_t>((lparam >> 16) & 0xFFFF), length);
+        repaint();
+        return 1;
+    }
+    default:
+        return 0;
+    }
 }
 
 } // namespace terminal

@@ -64,113 +64,139 @@ void draw_button(Display& display, const Box& place, std::string_view caption, F
     display.draw_text(font, x, y, seen, kBlack, &clip);
 }
 
+// An edit field: its text, and the marked part or the caret when it has
+// the focus.
+void draw_edit(Display& display, const Window& w, const std::string& text, bool focused) {
+    const ControlState& c = w.control;
+    const Font font = font_of(c.font);
+    const int line = display.line_height(font);
+    const int text_y = w.frame.top + (w.frame.height() - line) / 2;
+    const platform::Rect frame = rect_of(w.frame);
+    const platform::Rect inner = rect_of(inflate(w.frame, -2));
+    display.fill(frame, kWhite);
+    display.frame(frame, focused ? kBlack : kDark);
+    const int x = w.frame.left + kEditTextInset;
+    display.draw_text(font, x, text_y, text, kBlack, &inner);
+    const std::size_t from = std::min<std::size_t>(c.selection_start, text.size());
+    const std::size_t to = std::min<std::size_t>(c.selection_end, text.size());
+    if (focused && from < to) {
+        const std::string_view all(text);
+        const int x0 = x + display.text_width(font, all.substr(0, from));
+        const int x1 = x + display.text_width(font, all.substr(0, to)) - 1;
+        const platform::Rect marked =
+            rect_of(intersect({x0, text_y, x1, text_y + line - 1}, box_of(inner)));
+        display.fill(marked, kBlack);
+        display.draw_text(font, x0, text_y, all.substr(from, to - from), kWhite, &marked);
+    } else if (focused) {
+        const int caret = x + display.text_width(font, std::string_view(text).substr(0, to));
+        display.line(caret, text_y, caret, text_y + line - 1, kBlack);
+    }
+}
+
+// A list: the rows that fit, the selected one inverted.
+void draw_list(Display& display, const Window& w, bool focused) {
+    const ControlState& c = w.control;
+    const Font font = font_of(c.font);
+    const platform::Rect frame = rect_of(w.frame);
+    const platform::Rect inner = rect_of(inflate(w.frame, -2));
+    display.fill(frame, kWhite);
+    display.frame(frame, focused ? kBlack : kDark);
+    const ListRows view = list_rows(display, w);
+    const int row = view.row_height;
+    for (int i = 0; i < view.rows; ++i) {
+        const auto index = static_cast<std::size_t>(view.first + i);
+        if (index >= c.items.size()) {
+            break;
+        }
+        const int y = view.top + i * row;
+        const bool marked = static_cast<int>(index) == c.selected;
+        if (marked) {
+            display.fill(rect_of(intersect({w.frame.left + 2, y, w.frame.right - 2, y + row - 1},
+                                           box_of(inner))),
+                         kBlack);
+        }
+        display.draw_text(font, w.frame.left + 4, y + 1, c.items[index], marked ? kWhite : kBlack,
+                          &inner);
+    }
+}
+
+// A control of a dialog; static text takes its dialog's background.
+void draw_control(Display& display, const Window& w, const std::string& text,
+                  std::uint8_t background, bool focused) {
+    const ControlState& c = w.control;
+    const Font font = font_of(c.font);
+    const platform::Rect frame = rect_of(w.frame);
+    switch (c.kind) {
+    case ControlKind::Text: {
+        const int text_y = w.frame.top + (w.frame.height() - display.line_height(font)) / 2;
+        display.fill(frame, background);
+        display.draw_text(font, w.frame.left, text_y, c.text, kBlack, &frame);
+        break;
+    }
+    case ControlKind::Button:
+        draw_button(display, w.frame, c.text, font, focused);
+        break;
+    case ControlKind::Edit:
+        draw_edit(display, w, text, focused);
+        break;
+    case ControlKind::List:
+        draw_list(display, w, focused);
+        break;
+    }
+}
+
+// A message box or the help screen: its lines, then its buttons.
+void draw_box(Display& display, const Window& w) {
+    const platform::Rect frame = rect_of(w.frame);
+    display.fill(frame, kWhite);
+    display.frame(frame, kBlack);
+    display.frame(rect_of(inflate(w.frame, -1)), kBlack);
+    const int line = display.line_height(Font::Title) + (w.kind == WindowKind::Help ? 2 : 4);
+    int y = w.frame.top + 12;
+    const std::vector<BoxButton> buttons = box_buttons(w.kind, w.style);
+    const int text_bottom = box_button_place(w, 0, buttons.size()).top - 4;
+    const platform::Rect clip =
+        rect_of({w.frame.left + 4, w.frame.top + 4, w.frame.right - 4, text_bottom});
+    int x = w.frame.left + 24;
+    std::size_t first = 0;
+    if (w.kind == WindowKind::Help) {
+        const platform::Rect heading =
+            rect_of({w.frame.left + 2, w.frame.top + 2, w.frame.right - 2, w.frame.top + 21});
+        display.fill(heading, kLight);
+        display.draw_text(Font::Title, w.frame.left + 8, w.frame.top + 4,
+                          platform::to_sjis(u8"ヘルプ"), kBlack, &heading);
+        y = w.frame.top + 26;
+        x = w.frame.left + 12;
+        first = static_cast<std::size_t>(w.first_line);
+    }
+    for (std::size_t i = first; i < w.lines.size() && y + line <= text_bottom + 4; ++i) {
+        display.draw_text(Font::Title, x, y, w.lines[i], kBlack, &clip);
+        y += line;
+    }
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        draw_button(display, box_button_place(w, i, buttons.size()),
+                    platform::to_sjis(buttons[i].caption), Font::Button, i == 0);
+    }
+}
+
 } // namespace
 
 void System::Impl::paint_system_window(Window& w) {
-    const platform::Rect frame = rect_of(w.frame);
     const bool focused = focus == w.handle;
     switch (w.kind) {
     case WindowKind::Control: {
-        const ControlState& c = w.control;
-        const Font font = font_of(c.font);
-        const int line = display.line_height(font);
-        const int text_y = w.frame.top + (w.frame.height() - line) / 2;
-        const platform::Rect inner = rect_of(inflate(w.frame, -2));
-        switch (c.kind) {
-        case ControlKind::Text: {
-            const Window* parent = find(w.parent);
-            display.fill(frame, parent != nullptr ? parent->background : kLight);
-            display.draw_text(font, w.frame.left, text_y, c.text, kBlack, &frame);
-            break;
-        }
-        case ControlKind::Button:
-            draw_button(display, w.frame, c.text, font, focused);
-            break;
-        case ControlKind::Edit: {
-            const std::string text = control_text(w);
-            display.fill(frame, kWhite);
-            display.frame(frame, focused ? kBlack : kDark);
-            const int x = w.frame.left + kEditTextInset;
-            display.draw_text(font, x, text_y, text, kBlack, &inner);
-            const std::size_t from = std::min<std::size_t>(c.selection_start, text.size());
-            const std::size_t to = std::min<std::size_t>(c.selection_end, text.size());
-            if (focused && from < to) {
-                const std::string_view all(text);
-                const int x0 = x + display.text_width(font, all.substr(0, from));
-                const int x1 = x + display.text_width(font, all.substr(0, to)) - 1;
-                const platform::Rect marked =
-                    rect_of(intersect({x0, text_y, x1, text_y + line - 1}, box_of(inner)));
-                display.fill(marked, kBlack);
-                display.draw_text(font, x0, text_y, all.substr(from, to - from), kWhite, &marked);
-            } else if (focused) {
-                const int caret =
-                    x + display.text_width(font, std::string_view(text).substr(0, to));
-                display.line(caret, text_y, caret, text_y + line - 1, kBlack);
-            }
-            break;
-        }
-        case ControlKind::List: {
-            display.fill(frame, kWhite);
-            display.frame(frame, focused ? kBlack : kDark);
-            const ListRows view = list_rows(display, w);
-            const int row = view.row_height;
-            for (int i = 0; i < view.rows; ++i) {
-                const auto index = static_cast<std::size_t>(view.first + i);
-                if (index >= c.items.size()) {
-                    break;
-                }
-                const int y = view.top + i * row;
-                const bool marked = static_cast<int>(index) == c.selected;
-                if (marked) {
-                    display.fill(
-                        rect_of(intersect({w.frame.left + 2, y, w.frame.right - 2, y + row - 1},
-                                          box_of(inner))),
-                        kBlack);
-                }
-                display.draw_text(font, w.frame.left + 4, y + 1, c.items[index],
-                                  marked ? kWhite : kBlack, &inner);
-            }
-            break;
-        }
-        }
+        const Window* parent = find(w.parent);
+        draw_control(display, w, control_text(w), parent != nullptr ? parent->background : kLight,
+                     focused);
         break;
     }
     case WindowKind::BarButton:
         draw_button(display, w.frame, w.control.text, font_of(w.control.font), false);
         break;
     case WindowKind::MessageBox:
-    case WindowKind::Help: {
-        display.fill(frame, kWhite);
-        display.frame(frame, kBlack);
-        display.frame(rect_of(inflate(w.frame, -1)), kBlack);
-        const int line = display.line_height(Font::Title) + (w.kind == WindowKind::Help ? 2 : 4);
-        int y = w.frame.top + 12;
-        const std::vector<BoxButton> buttons = box_buttons(w.kind, w.style);
-        const int text_bottom = box_button_place(w, 0, buttons.size()).top - 4;
-        const platform::Rect clip =
-            rect_of({w.frame.left + 4, w.frame.top + 4, w.frame.right - 4, text_bottom});
-        int x = w.frame.left + 24;
-        std::size_t first = 0;
-        if (w.kind == WindowKind::Help) {
-            const platform::Rect heading =
-                rect_of({w.frame.left + 2, w.frame.top + 2, w.frame.right - 2, w.frame.top + 21});
-            display.fill(heading, kLight);
-            display.draw_text(Font::Title, w.frame.left + 8, w.frame.top + 4,
-                              platform::to_sjis(u8"ヘルプ"), kBlack, &heading);
-            y = w.frame.top + 26;
-            x = w.frame.left + 12;
-            first = static_cast<std::size_t>(w.first_line);
-        }
-        for (std::size_t i = first; i < w.lines.size() && y + line <= text_bottom + 4; ++i) {
-            display.draw_text(Font::Title, x, y, w.lines[i], kBlack, &clip);
-            y += line;
-        }
-        for (std::size_t i = 0; i < buttons.size(); ++i) {
-            draw_button(display, box_button_place(w, i, buttons.size()),
-                        platform::to_sjis(buttons[i].caption), Font::Button, i == 0);
-        }
+    case WindowKind::Help:
+        draw_box(display, w);
         break;
-    }
     case WindowKind::Tool:
     case WindowKind::Dialog:
         break;

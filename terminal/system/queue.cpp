@@ -227,14 +227,14 @@ void System::Impl::give_up() {
     wait_until.reset();
 }
 
-void System::Impl::start_timer(WindowHandle window, std::uint16_t id, std::uint16_t interval_ms) {
+void MessageQueue::start_timer(WindowHandle window, std::uint16_t id, std::uint16_t interval_ms) {
     // Too short an interval would flood a long wait; the device ticks at 50 ms.
     const std::uint32_t interval = std::max<std::uint32_t>(interval_ms, 50);
     stop_timer(window, id);
     timers.push_back({window, id, interval, now_ms + interval});
 }
 
-void System::Impl::stop_timer(WindowHandle window, std::uint16_t id) {
+void MessageQueue::stop_timer(WindowHandle window, std::uint16_t id) {
     std::erase_if(timers, [&](const Timer& t) { return t.window == window && t.id == id; });
     std::erase_if(queue, [&](const Queued& q) {
         return q.message.window == window && q.message.message == msg::kTimer &&

@@ -1,6 +1,7 @@
 // The smaller services: the button bar, character input, program start
 // and card power.
 
+#include "common/little_endian.h"
 #include "system/private/state.h"
 #include "text/cp932.h"
 
@@ -17,10 +18,6 @@ constexpr std::size_t kBarEntryBytes = kBarLabelBytes + 2;
 constexpr std::uint16_t kBarButtonsMax = 6;
 constexpr int kBarButtonHeight = 16;
 constexpr int kBarButtonGap = 2;
-
-std::uint16_t read_u16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 } // namespace
 
@@ -58,7 +55,7 @@ std::uint32_t System::Impl::fill_button_bar(const platform::args::FillButtonBar&
         return 0;
     }
     const auto* table = static_cast<const std::uint8_t*>(a.table);
-    const std::uint16_t count = table != nullptr ? read_u16(table) : 0;
+    const std::uint16_t count = table != nullptr ? bytes::read_le16(table) : 0;
     if (count > kBarButtonsMax) {
         return 0;
     }
@@ -81,7 +78,7 @@ std::uint32_t System::Impl::fill_button_bar(const platform::args::FillButtonBar&
         b.control.kind = ControlKind::Button;
         b.control.text.assign(reinterpret_cast<const char*>(entry),
                               strnlen(reinterpret_cast<const char*>(entry), kBarLabelBytes));
-        b.control.command = read_u16(entry + kBarLabelBytes);
+        b.control.command = bytes::read_le16(entry + kBarLabelBytes);
         b.control.font = static_cast<std::uint16_t>(Font::Button);
         const std::size_t first = b.control.text.find_first_not_of(' ');
         const std::string seen = first == std::string::npos ? "" : b.control.text.substr(first);

@@ -4,6 +4,7 @@
 #include "system/format_text.h"
 #include "system/private/state.h"
 
+#include <optional>
 #include <utility>
 
 namespace terminal {
@@ -35,6 +36,34 @@ std::uint32_t widen(std::int16_t value) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
 }
 
+// The class's atom, 0 when it is incomplete or already registered.
+std::uint32_t register_class(std::vector<sys::ClassEntry>& classes, const WindowClass* c) {
+    if (c == nullptr || c->procedure == nullptr || c->class_name == nullptr) {
+        return 0;
+    }
+    for (const sys::ClassEntry& e : classes) {
+        if (e.name == c->class_name && e.instance == c->instance) {
+            return 0;
+        }
+    }
+    classes.push_back({c->class_name, c->instance, c->procedure});
+    return static_cast<std::uint32_t>(0xC000U + classes.size());
+}
+
+std::uint32_t unregister_class(std::vector<sys::ClassEntry>& classes,
+                               const args::UnregisterClass& a) {
+    if (a.class_name == nullptr) {
+        return 0;
+    }
+    for (auto it = classes.begin(); it != classes.end(); ++it) {
+        if (it->name == a.class_name && it->instance == a.instance) {
+            classes.erase(it);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 std::uint32_t System::call(Service id, void* record) {
@@ -48,14 +77,9 @@ std::uint32_t System::call(Service id, void* record) {
     }
 }
 
-std::uint32_t System::serve(Service id, void* record) {
-    Impl& s = *m_impl;
-    if (Display::serves(id)) {
-        return s.display.call(id, record);
-    }
-    if (record == nullptr) {
-        return 0;
-    }
+// The message queue and the timers on virtual time.
+std::optional<std::uint32_t> System::Impl::serve_queue(Service id, void* record) {
+    Impl& s = *this;
     switch (id) {
     case Service::Dispatch: {
         const Message* m = as<args::Dispatch>(record).message;
@@ -78,41 +102,44 @@ std::uint32_t System::serve(Service id, void* record) {
         const auto& a = as<args::SendMessage>(record);
         return s.deliver(a.window, a.message, a.wparam, a.lparam, true);
     }
-    case Service::CreateWindow:
-        return s.create_window(as<args::CreateWindow>(record));
     case Service::DefaultProcedure: {
         const auto& a = as<args::DefaultProcedure>(record);
         return s.default_procedure(a.window, a.message, a.wparam, a.lparam);
     }
+    case Service::StopTimer: {
+        const auto& a = as<args::StopTimer>(record);
+        s.stop_timer(a.window, a.timer);
+        return 1;
+    }
+    case Service::StartTimer: {
+        const auto& a = as<args::StartTimer>(record);
+        if (s.find(a.window) == nullptr) {
+            return 0;
+        }
+        s.start_timer(a.window, a.timer, a.interval_ms);
+        return a.timer != 0 ? a.timer : 1;
+    }
+    case Service::MessageFilterLate:
+    case Service::MessageFilterEarly:
+        return 0; // nothing of the system's own takes a message before the tool sees it
+    default:
+        return std::nullopt;
+    }
+}
+
+// Windows, their classes and the focus.
+std::optional<std::uint32_t> System::Impl::serve_windows(Service id, void* record) {
+    Impl& s = *this;
+    switch (id) {
+    case Service::CreateWindow:
+        return s.create_window(as<args::CreateWindow>(record));
     case Service::DestroyWindow:
         s.destroy_window(as<args::DestroyWindow>(record).window);
         return 1;
-    case Service::RegisterClass: {
-        const WindowClass* c = as<args::RegisterClass>(record).record;
-        if (c == nullptr || c->procedure == nullptr || c->class_name == nullptr) {
-            return 0;
-        }
-        for (const sys::ClassEntry& e : s.classes) {
-            if (e.name == c->class_name && e.instance == c->instance) {
-                return 0;
-            }
-        }
-        s.classes.push_back({c->class_name, c->instance, c->procedure});
-        return static_cast<std::uint32_t>(0xC000U + s.classes.size());
-    }
-    case Service::UnregisterClass: {
-        const auto& a = as<args::UnregisterClass>(record);
-        if (a.class_name == nullptr) {
-            return 0;
-        }
-        for (auto it = s.classes.begin(); it != s.classes.end(); ++it) {
-            if (it->name == a.class_name && it->instance == a.instance) {
-                s.classes.erase(it);
-                return 1;
-            }
-        }
-        return 0;
-    }
+    case Service::RegisterClass:
+        return register_class(s.classes, as<args::RegisterClass>(record).record);
+    case Service::UnregisterClass:
+        return unregister_class(s.classes, as<args::UnregisterClass>(record));
     case Service::ClientRect: {
         const auto& a = as<args::ClientRect>(record);
         if (a.rect == nullptr) {
@@ -133,21 +160,25 @@ std::uint32_t System::serve(Service id, void* record) {
     }
     case Service::FocusedWindow:
         return s.focus;
-    case Service::StopTimer: {
-        const auto& a = as<args::StopTimer>(record);
-        s.stop_timer(a.window, a.timer);
-        return 1;
-    }
     case Service::SetFocus:
         return s.set_focus(as<args::SetFocus>(record).window);
-    case Service::StartTimer: {
-        const auto& a = as<args::StartTimer>(record);
-        if (s.find(a.window) == nullptr) {
-            return 0;
-        }
-        s.start_timer(a.window, a.timer, a.interval_ms);
-        return a.timer != 0 ? a.timer : 1;
+    case Service::StartApplication:
+        return s.next_instance++;
+    case Service::EndApplication: {
+        const std::uint16_t instance = as<args::EndApplication>(record).instance;
+        std::erase_if(s.classes,
+                      [instance](const sys::ClassEntry& e) { return e.instance == instance; });
+        return 1;
     }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Invalid areas, painting and drawing contexts.
+std::optional<std::uint32_t> System::Impl::serve_painting(Service id, void* record) {
+    Impl& s = *this;
+    switch (id) {
     case Service::BeginPaint: {
         const auto& a = as<args::BeginPaint>(record);
         return s.begin_paint(a.window, a.paint);
@@ -176,6 +207,23 @@ std::uint32_t System::serve(Service id, void* record) {
     case Service::Update:
         s.update(as<args::Update>(record).window);
         return 1;
+    case Service::Scroll:
+        s.scroll(as<args::Scroll>(record));
+        return 1;
+    case Service::GetContext:
+        return s.get_context(as<args::GetContext>(record).window);
+    case Service::ReleaseContext:
+        s.release_context(as<args::ReleaseContext>(record).context);
+        return 1;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Modal dialogs, their controls, message boxes and help.
+std::optional<std::uint32_t> System::Impl::serve_dialogs(Service id, void* record) {
+    Impl& s = *this;
+    switch (id) {
     case Service::ModalDialog:
         return widen(s.modal_dialog(as<args::ModalDialog>(record)));
     case Service::EndDialog: {
@@ -193,26 +241,24 @@ std::uint32_t System::serve(Service id, void* record) {
         const sys::Window* c = s.control_of(a.dialog, a.id);
         return c != nullptr ? s.deliver(c->handle, a.message, a.wparam, a.lparam, true) : 0;
     }
-    case Service::Scroll:
-        s.scroll(as<args::Scroll>(record));
-        return 1;
     case Service::MessageBox: {
         const auto& a = as<args::MessageBox>(record);
         return s.message_box(a.owner, a.text != nullptr ? a.text : "", a.style);
     }
-    case Service::GetContext:
-        return s.get_context(as<args::GetContext>(record).window);
-    case Service::ReleaseContext:
-        s.release_context(as<args::ReleaseContext>(record).context);
-        return 1;
-    case Service::StartApplication:
-        return s.next_instance++;
-    case Service::EndApplication: {
-        const std::uint16_t instance = as<args::EndApplication>(record).instance;
-        std::erase_if(s.classes,
-                      [instance](const sys::ClassEntry& e) { return e.instance == instance; });
-        return 1;
+    case Service::Help: {
+        const auto& a = as<args::Help>(record);
+        return s.help(a.window, a.file, a.topic);
     }
+    default:
+        return std::nullopt;
+    }
+}
+
+// What the terminal adds to a window system: text formatting, program
+// start, character input, the button bar, the card and the power.
+std::optional<std::uint32_t> System::Impl::serve_machine(Service id, void* record) {
+    Impl& s = *this;
+    switch (id) {
     case Service::FormatText: {
         const auto& a = as<args::FormatText>(record);
         return static_cast<std::uint32_t>(
@@ -220,10 +266,6 @@ std::uint32_t System::serve(Service id, void* record) {
     }
     case Service::StartProgram:
         return s.start_program(as<args::StartProgram>(record).path);
-    case Service::Help: {
-        const auto& a = as<args::Help>(record);
-        return s.help(a.window, a.file, a.topic);
-    }
     case Service::CharacterInput:
         return s.character_input(as<args::CharacterInput>(record));
     case Service::MakeButtonBar:
@@ -232,9 +274,6 @@ std::uint32_t System::serve(Service id, void* record) {
         return s.drop_button_bar(as<args::DropButtonBar>(record).bar);
     case Service::FillButtonBar:
         return s.fill_button_bar(as<args::FillButtonBar>(record));
-    case Service::MessageFilterLate:
-    case Service::MessageFilterEarly:
-        return 0; // nothing of the system's own takes a message before the tool sees it
     case Service::CardPower:
         return s.card_power_answer(as<args::CardPower>(record).request);
     case Service::BackupBatteryState:
@@ -245,8 +284,25 @@ std::uint32_t System::serve(Service id, void* record) {
     case Service::ChildRunStarting:
         return 1;
     default:
+        return std::nullopt;
+    }
+}
+
+std::uint32_t System::serve(Service id, void* record) {
+    Impl& s = *m_impl;
+    if (Display::serves(id)) {
+        return s.display.call(id, record);
+    }
+    if (record == nullptr) {
         return 0;
     }
+    for (const auto group : {&Impl::serve_queue, &Impl::serve_windows, &Impl::serve_painting,
+                             &Impl::serve_dialogs, &Impl::serve_machine}) {
+        if (const std::optional<std::uint32_t> answer = (s.*group)(id, record)) {
+            return *answer;
+        }
+    }
+    return 0;
 }
 
 void System::set_user(UserAgent* user) {

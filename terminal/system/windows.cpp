@@ -29,17 +29,17 @@ Box inflate(const Box& a, int by) {
 
 } // namespace sys
 
-Window* System::Impl::find(WindowHandle handle) {
+Window* WindowTree::find(WindowHandle handle) {
     const auto it = windows.find(handle);
     return it == windows.end() ? nullptr : it->second.get();
 }
 
-const Window* System::Impl::find(WindowHandle handle) const {
+const Window* WindowTree::find(WindowHandle handle) const {
     const auto it = windows.find(handle);
     return it == windows.end() ? nullptr : it->second.get();
 }
 
-Window& System::Impl::add_window(WindowKind kind, WindowHandle parent) {
+Window& WindowTree::add_window(WindowKind kind, WindowHandle parent) {
     while (next_handle == 0 || windows.count(next_handle) != 0) {
         ++next_handle;
     }
@@ -59,7 +59,7 @@ Window& System::Impl::add_window(WindowKind kind, WindowHandle parent) {
     return w;
 }
 
-std::vector<WindowHandle> System::Impl::paint_order() const {
+std::vector<WindowHandle> WindowTree::paint_order() const {
     std::vector<WindowHandle> out;
     for (const WindowHandle top : order) {
         const Window* w = find(top);
@@ -180,7 +180,7 @@ void System::Impl::show_window(WindowHandle handle, bool visible) {
     }
 }
 
-WindowHandle System::Impl::dialog_of(WindowHandle control) const {
+WindowHandle WindowTree::dialog_of(WindowHandle control) const {
     const Window* c = find(control);
     if (c == nullptr || c->kind != WindowKind::Control) {
         return 0;
@@ -212,7 +212,7 @@ WindowHandle System::Impl::set_focus(WindowHandle handle) {
     return previous;
 }
 
-Window* System::Impl::control_of(WindowHandle dialog, std::uint16_t id) {
+Window* WindowTree::control_of(WindowHandle dialog, std::uint16_t id) {
     Window* d = find(dialog);
     if (d == nullptr) {
         return nullptr;
@@ -226,7 +226,7 @@ Window* System::Impl::control_of(WindowHandle dialog, std::uint16_t id) {
     return nullptr;
 }
 
-Box System::Impl::centred_over(WindowHandle owner, int width, int height) const {
+Box WindowTree::centred_over(WindowHandle owner, int width, int height) const {
     const Window* o = find(owner);
     const Box area = o != nullptr ? o->frame : Box{0, 0, kScreenWidth - 1, kScreenHeight - 1};
     int left = area.left + (area.width() - width) / 2;

@@ -46,6 +46,8 @@ TEST(DosNames, EightDotThreeNames) {
         {"NUL.TXT", nullptr},
         {"LPT1", nullptr},
         {"CONS.TXT", "CONS.TXT"},
+        {"clock$.dat", nullptr},
+        {"COM5", "COM5"},   // a plain name on the terminal's DOS, so the launcher takes it too
         {"é.TXT", nullptr}, // not in the code page
         {"😀.TXT", nullptr}, // not in the code page
     };

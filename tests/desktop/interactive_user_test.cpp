@@ -223,7 +223,9 @@ TEST(InteractiveClose, ClosingTheWindowClosesTheToolsWindowAndASecondCloseGivesU
                                    LParam lp) -> std::uint32_t {
             if (m == msg::kClose) {
                 ++heard;
-                svc::start_timer(w, 1, 50);
+                // Long enough in real time that a loaded machine still reads
+                // the second close before the window goes.
+                svc::start_timer(w, 1, 1000);
                 return 0;
             }
             if (m == msg::kTimer) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,12 @@ struct Display::Impl {
     display::Context* find(platform::ContextHandle handle);
     platform::ContextHandle add(display::Context context);
     const display::NamedBitmap* find_bitmap(std::string_view module, std::string_view name) const;
+
+    // services.cpp: the drawing services by group; empty when `id` is not
+    // one of the group's.
+    std::optional<std::uint32_t> serve_contexts(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_drawing(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_bitmaps(platform::Service id, void* record);
 };
 
 } // namespace terminal

@@ -1,5 +1,6 @@
 #include "lh5/header.h"
 
+#include "common/little_endian.h"
 #include "lh5/crc16.h"
 
 #include <cstring>
@@ -13,20 +14,8 @@ constexpr std::uint8_t kExtHeaderCrc = 0x00;
 constexpr std::uint8_t kExtFileName = 0x01;
 constexpr std::uint8_t kExtDirectory = 0x02;
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFFU);
-    put16(out, v >> 16);
-}
-
-void set16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+using terminal::bytes::append_le16;
+using terminal::bytes::append_le32;
 
 void put_method(std::vector<std::uint8_t>& out, const MemberHeader& h) {
     for (char c : h.method) {
@@ -48,17 +37,17 @@ bool encode_level1(const MemberHeader& h, std::vector<std::uint8_t>& out) {
     out.push_back(static_cast<std::uint8_t>(25 + n));
     out.push_back(0);
     put_method(out, h);
-    put32(out, h.packed_size);
-    put32(out, h.original_size);
-    put16(out, h.dos_time);
-    put16(out, h.dos_date);
+    append_le32(out, h.packed_size);
+    append_le32(out, h.original_size);
+    append_le16(out, h.dos_time);
+    append_le16(out, h.dos_date);
     out.push_back(h.attribute);
     out.push_back(1);
     out.push_back(n);
     out.insert(out.end(), h.name.begin(), h.name.end());
-    put16(out, h.crc);
+    append_le16(out, h.crc);
     out.push_back(kOsMsDos);
-    put16(out, 0);
+    append_le16(out, 0);
     unsigned sum = 0;
     for (std::size_t i = at + 2; i < out.size(); ++i) {
         sum += out[i];
@@ -96,39 +85,39 @@ bool encode_level2(const MemberHeader& h, std::vector<std::uint8_t>& out) {
         return false;
     }
     const std::size_t at = out.size();
-    put16(out, static_cast<std::uint32_t>(total));
+    append_le16(out, static_cast<std::uint16_t>(total));
     put_method(out, h);
-    put32(out, h.packed_size);
-    put32(out, h.original_size);
-    put32(out, h.unix_time);
+    append_le32(out, h.packed_size);
+    append_le32(out, h.original_size);
+    append_le32(out, h.unix_time);
     out.push_back(h.attribute);
     out.push_back(2);
-    put16(out, h.crc);
+    append_le16(out, h.crc);
     out.push_back(kOsMsDos);
-    put16(out, static_cast<std::uint32_t>(crc_ext));
+    append_le16(out, static_cast<std::uint16_t>(crc_ext));
 
     out.push_back(kExtHeaderCrc);
     const std::size_t crc_at = out.size();
-    put16(out, 0);
-    put16(out, static_cast<std::uint32_t>(name_ext));
+    append_le16(out, 0);
+    append_le16(out, static_cast<std::uint16_t>(name_ext));
 
     out.push_back(kExtFileName);
     out.insert(out.end(), file.begin(), file.end());
-    put16(out, static_cast<std::uint32_t>(dir_ext));
+    append_le16(out, static_cast<std::uint16_t>(dir_ext));
 
     if (!folder.empty()) {
         out.push_back(kExtDirectory);
         for (const char c : folder) {
             out.push_back(c == '/' ? 0xFF : static_cast<std::uint8_t>(c));
         }
-        put16(out, 0);
+        append_le16(out, 0);
     }
     if (pad) {
         out.push_back(0);
     }
     const std::uint16_t crc =
         crc16(std::span<const std::uint8_t>(out.data() + at, out.size() - at));
-    set16(out, crc_at, crc);
+    terminal::bytes::write_le16(out.data() + crc_at, crc);
     return true;
 }
 

@@ -93,17 +93,4 @@ std::vector<std::string> expand_wildcards(platform::Dos& dos, const std::string&
     return out;
 }
 
-std::string upper_name(std::string_view name) {
-    std::string s(name);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(s[i]);
-        if (platform::is_sjis_lead_byte(c)) {
-            ++i;
-        } else if (c >= 'a' && c <= 'z') {
-            s[i] = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return s;
-}
-
 } // namespace terminal::archivers

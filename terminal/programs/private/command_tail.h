@@ -25,7 +25,4 @@ std::string folder_path(std::string_view folder);
 // The files a name stands for: itself, or the matches of its wildcards.
 std::vector<std::string> expand_wildcards(platform::Dos& dos, const std::string& name);
 
-// Upper-cases single-byte letters, Shift-JIS aware.
-std::string upper_name(std::string_view name);
-
 } // namespace terminal::archivers

@@ -1,5 +1,6 @@
 #include "programs/private/extractor.h"
 
+#include "common/ascii.h"
 #include "platform/sjis.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/member_names.h"
@@ -75,13 +76,13 @@ bool Extraction::make_folders(const MemberPath& path, std::string& folder) {
     folder = m_destination;
     for (const auto& f : path.folders) {
         folder = join_path(folder, f);
-        if (m_folders.count(upper_name(folder)) != 0) {
+        if (m_folders.count(sjis_upper(folder)) != 0) {
             continue;
         }
         if (!is_folder(m_dos, folder) && m_dos.make_directory(folder.c_str()) != err::kNone) {
             return false;
         }
-        m_folders.insert(upper_name(folder));
+        m_folders.insert(sjis_upper(folder));
     }
     return true;
 }
@@ -90,7 +91,7 @@ std::string Extraction::claim(const std::string& folder, const std::string& name
                               const std::string& original) {
     std::string candidate = name;
     for (unsigned n = 1; n < 1000; ++n) {
-        const std::string key = upper_name(join_path(folder, candidate));
+        const std::string key = sjis_upper(join_path(folder, candidate));
         const auto it = m_claimed.find(key);
         if (it == m_claimed.end() || (it->second == original && !changed)) {
             m_claimed[key] = original;

@@ -1,5 +1,7 @@
 #include "programs/private/member_names.h"
 
+#include "common/ascii.h"
+#include "common/dos_devices.h"
 #include "platform/sjis.h"
 #include "programs/private/charset.h"
 
@@ -35,13 +37,11 @@ std::string clean_part(std::string_view part, std::size_t limit, bool& changed) 
         if (pair) {
             out.push_back(part[i]);
             out.push_back(part[i + 1]);
-        } else if (c >= 'a' && c <= 'z') {
-            out.push_back(static_cast<char>(c - 'a' + 'A'));
         } else if (is_forbidden(c) || c == '.' || platform::is_sjis_lead_byte(c)) {
             out.push_back('_');
             changed = true;
         } else {
-            out.push_back(static_cast<char>(c));
+            out.push_back(ascii_upper(static_cast<char>(c)));
         }
         i += width;
     }
@@ -91,29 +91,6 @@ std::string dos_short_name(std::string_view sjis, bool& changed) {
     return out;
 }
 
-bool is_device(std::string_view dos_name) {
-    const std::string_view base = dos_name.substr(0, dos_name.find('.'));
-    static constexpr std::array<std::string_view, 12> kDevices = {"CON",  "AUX",  "NUL",  "PRN",
-                                                                  "COM1", "COM2", "COM3", "COM4",
-                                                                  "LPT1", "LPT2", "LPT3", "CLOCK$"};
-    for (const auto d : kDevices) {
-        if (base.size() == d.size()) {
-            bool same = true;
-            for (std::size_t i = 0; i < d.size(); ++i) {
-                char c = base[i];
-                if (c >= 'a' && c <= 'z') {
-                    c = static_cast<char>(c - 'a' + 'A');
-                }
-                same = same && c == d[i];
-            }
-            if (same) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 std::string numbered_variant(std::string_view dos_name, unsigned n) {
     const std::size_t dot = dos_name.find('.');
     const std::string_view base = dos_name.substr(0, dot);
@@ -160,7 +137,7 @@ MemberPath map_member_path(std::string_view utf8_path) {
             result.changed = true; // characters the code page lacks became "?", then "_"
         }
         std::string dos = dos_short_name(bytes, result.changed);
-        if (is_device(dos)) {
+        if (is_dos_device_name(dos)) {
             result.verdict = NameVerdict::Device;
             return result;
         }
@@ -193,7 +170,7 @@ MemberPath map_file_name(std::string_view sjis) {
         return result;
     }
     result.name = dos_short_name(last, result.changed);
-    if (is_device(result.name)) {
+    if (is_dos_device_name(result.name)) {
         result.verdict = NameVerdict::Device;
     }
     return result;

@@ -31,9 +31,6 @@ MemberPath map_file_name(std::string_view sjis);
 // than the case changed.
 std::string dos_short_name(std::string_view sjis, bool& changed);
 
-// CON, AUX, NUL, PRN, COM1-COM4, LPT1-LPT3, with or without an extension.
-bool is_device(std::string_view dos_name);
-
 // "NAME~1.EXT"-style variant number `n` of a DOS name.
 std::string numbered_variant(std::string_view dos_name, unsigned n);
 

@@ -1,14 +1,18 @@
 #pragma once
-// The window system's state: windows in a tree, classes, the message
-// queue, timers on virtual time, the modal loops that are open, and the
-// button bars. Only the system's own sources include this.
+// The window system: its parts (window tree, message queue and timers,
+// modal loops, button bars, drawing contexts, the terminal's input) and
+// what works across them. Only the system's own sources include this.
 
-#include "display/box.h"
 #include "platform/service_args.h"
+#include "system/private/button_bars.h"
+#include "system/private/geometry.h"
+#include "system/private/message_queue.h"
+#include "system/private/modal_state.h"
+#include "system/private/paint_contexts.h"
+#include "system/private/terminal_input.h"
+#include "system/private/window_tree.h"
 #include "system/system.h"
 
-#include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,91 +21,6 @@ namespace terminal::sys {
 
 using platform::LParam;
 using platform::WindowHandle;
-
-// Screen rectangles are the display's.
-using display::Box;
-using display::box_of;
-using display::intersect;
-using display::rect_of;
-Box unite(const Box& a, const Box& b);
-Box inflate(const Box& a, int by);
-
-enum class WindowKind { Tool, Dialog, Control, BarButton, MessageBox, Help };
-
-struct ControlState {
-    std::uint16_t id = 0;
-    ControlKind kind = ControlKind::Text;
-    std::string text;       // caption; an edit's text while it has no buffer
-    char* buffer = nullptr; // an edit's caller buffer (0x40F)
-    std::uint16_t buffer_size = 0;
-    std::uint16_t limit = 0xFFFF; // an edit's length limit in bytes (0x415)
-    std::uint16_t selection_start = 0;
-    std::uint16_t selection_end = 0;
-    std::vector<std::string> items; // list items
-    int selected = -1;
-    bool has_storage = false;      // a list given its item storage (0x425)
-    std::size_t storage_bytes = 0; // its size
-    std::size_t storage_used = 0;
-    bool redraw = true;
-    std::uint16_t font = 0x3000;
-    std::uint16_t command = 0; // a button bar button's command
-};
-
-struct Window {
-    WindowHandle handle = 0;
-    WindowKind kind = WindowKind::Tool;
-    WindowHandle parent = 0; // controls: their dialog or window; popups: their owner
-    std::uint16_t instance = 0;
-    platform::WindowProcedure procedure = nullptr;
-    platform::DialogProcedure dialog_procedure = nullptr;
-    Box frame;  // on screen, border included
-    Box client; // on screen
-    bool visible = false;
-    Box invalid; // on screen
-    bool erase = false;
-    std::uint8_t background = 7;
-    std::vector<WindowHandle> children;
-    ControlState control;
-    // A modal dialog.
-    std::string template_name; // Shift-JIS
-    bool ended = false;
-    std::int16_t result = 0;
-    // A message box or the help screen.
-    std::string text; // Shift-JIS
-    std::vector<std::string> lines;
-    std::uint16_t style = 0;
-    std::uint16_t answer = 0;
-    bool answered = false;
-    int first_line = 0; // help: the line shown at the top
-};
-
-struct ClassEntry {
-    std::string name;
-    std::uint16_t instance = 0;
-    platform::WindowProcedure procedure = nullptr;
-};
-
-struct Queued {
-    platform::Message message;
-    bool quit = false;
-};
-
-struct Timer {
-    WindowHandle window = 0;
-    std::uint16_t id = 0;
-    std::uint32_t interval_ms = 0;
-    std::uint64_t due_ms = 0;
-};
-
-struct ButtonBar {
-    WindowHandle window = 0;
-    std::vector<WindowHandle> buttons;
-};
-
-struct OpenContext {
-    WindowHandle window = 0;
-    Box painted;
-};
 
 // The buttons of a message box style, first the one Enter presses, last
 // the one Esc presses; captions UTF-8.
@@ -143,7 +62,15 @@ inline constexpr int kAbandonBudget = 10000;
 
 namespace terminal {
 
-struct System::Impl {
+// The window system composes its parts; the methods below are what spans
+// them (a delivery finds a window, a dialog runs the queue, painting walks
+// the tree).
+struct System::Impl : sys::WindowTree,
+                      sys::MessageQueue,
+                      sys::ModalState,
+                      sys::ButtonBars,
+                      sys::PaintContexts,
+                      sys::TerminalInput {
     Impl(System& owner, Display& d, platform::Dos& o, Settings s, EventLog* e, UserAgent* u);
 
     System& desk;
@@ -153,45 +80,12 @@ struct System::Impl {
     EventLog* events = nullptr;
     UserAgent* user = nullptr;
     MessageRecorder* recorder = nullptr;
-    CardPower card_power;
-    bool input_busy = false;
-    std::uint16_t input_mode = 0;
-    std::vector<InputRequest> input_requests;
-
-    std::map<sys::WindowHandle, std::unique_ptr<sys::Window>> windows;
-    std::vector<sys::WindowHandle> order; // top-level windows and popups, bottom first
-    std::vector<sys::ClassEntry> classes;
-    std::deque<sys::Queued> queue;
-    std::vector<sys::Timer> timers;
-    std::map<std::uint16_t, sys::ButtonBar> bars;
-    std::map<platform::ContextHandle, sys::OpenContext> contexts;
-    std::vector<sys::WindowHandle> modal; // open modal dialogs, innermost last
-    std::vector<WaitKind> waits;          // what each open modal loop waits on
-    sys::WindowHandle box = 0;            // the open message box or help screen
-    sys::WindowHandle focus = 0;
-    sys::WindowHandle main = 0;
-    sys::WindowHandle next_handle = 0x0100;
-    std::uint16_t next_instance = 0x1000;
-    std::uint16_t next_bar = 1;
-    std::uint64_t now_ms = 0;
-    std::optional<std::uint64_t> wait_until;
-    bool abandoned = false;
-    bool close_posted = false;
-    bool quit_delivered = false;
-    int abandoned_deliveries = 0;
 
     // windows.cpp
-    sys::Window* find(sys::WindowHandle handle);
-    const sys::Window* find(sys::WindowHandle handle) const;
-    sys::Window& add_window(sys::WindowKind kind, sys::WindowHandle parent);
-    std::vector<sys::WindowHandle> paint_order() const;
     std::uint32_t create_window(const platform::args::CreateWindow& a);
     void destroy_window(sys::WindowHandle handle);
     void show_window(sys::WindowHandle handle, bool visible);
     sys::WindowHandle set_focus(sys::WindowHandle handle);
-    sys::Window* control_of(sys::WindowHandle dialog, std::uint16_t id);
-    sys::WindowHandle dialog_of(sys::WindowHandle control) const;
-    sys::Box centred_over(sys::WindowHandle owner, int width, int height) const;
 
     // queue.cpp
     void post(sys::WindowHandle window, std::uint16_t message, std::uint16_t wparam,
@@ -211,8 +105,6 @@ struct System::Impl {
     // outside.
     enum class ModalTurn : std::uint8_t { Went, Quit, GaveUp };
     ModalTurn modal_turn(bool& quit_seen);
-    void start_timer(sys::WindowHandle window, std::uint16_t id, std::uint16_t interval_ms);
-    void stop_timer(sys::WindowHandle window, std::uint16_t id);
     void give_up();
 
     // paint.cpp
@@ -234,6 +126,11 @@ struct System::Impl {
     void give_up_dialog(sys::WindowHandle dialog, bool& close_sent);
     std::uint32_t control_procedure(sys::Window& control, std::uint16_t message,
                                     std::uint16_t wparam, sys::LParam lparam);
+    // The messages only an edit field answers: its buffer, limit and selection.
+    std::uint32_t edit_message(sys::Window& control, std::uint16_t message, std::uint16_t wparam,
+                               sys::LParam lparam);
+    // Invalidates the control unless its redraw is off.
+    void repaint_control(const sys::Window& control);
     std::string control_text(const sys::Window& control) const;
     void set_control_text(sys::Window& control, std::string_view text);
     void dialog_key(sys::WindowHandle dialog, std::uint16_t key);
@@ -268,6 +165,14 @@ struct System::Impl {
     std::uint16_t card_power_answer(std::uint16_t request) const;
 
     void record(Event event);
+
+    // system.cpp: the device services by group; empty when `id` is not
+    // one of the group's.
+    std::optional<std::uint32_t> serve_queue(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_windows(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_painting(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_dialogs(platform::Service id, void* record);
+    std::optional<std::uint32_t> serve_machine(platform::Service id, void* record);
 };
 
 } // namespace terminal

@@ -2,7 +2,7 @@
 // waits (only what the user may act on now), and what a press there and
 // typing into the focused field do.
 
-#include "../system/harness.h"
+#include "harness.h"
 #include "platform/sjis.h"
 
 #include <cstring>

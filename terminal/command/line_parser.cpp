@@ -1,4 +1,4 @@
-#include "command/command_line.h"
+#include "command/line_parser.h"
 
 #include "platform/sjis.h"
 
@@ -32,21 +32,6 @@ void trim_right(std::string& s) {
 }
 
 } // namespace
-
-std::string upper_dos(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = char_length(text, i);
-        if (n == 1 && text[i] >= 'a' && text[i] <= 'z') {
-            out.push_back(static_cast<char>(text[i] - 'a' + 'A'));
-        } else {
-            out.append(text.substr(i, n));
-        }
-        i += n;
-    }
-    return out;
-}
 
 CommandLine parse_command_line(std::string_view line) {
     CommandLine result;

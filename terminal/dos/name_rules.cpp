@@ -1,5 +1,6 @@
-#include "dos/private/dos_names.h"
+#include "dos/private/name_rules.h"
 
+#include "common/ascii.h"
 #include "platform/sjis.h"
 
 #include <cstdint>
@@ -76,8 +77,7 @@ bool normalise(std::string_view in, std::string& out, bool wildcards, bool trunc
         if (forbidden(b) || ((b == '*' || b == '?') && !wildcards)) {
             return false;
         }
-        part.push_back(b >= 'a' && b <= 'z' ? static_cast<char>(b - ('a' - 'A'))
-                                            : static_cast<char>(b));
+        part.push_back(ascii_upper(static_cast<char>(b)));
         ++i;
     }
     if (base.empty() || !cut(base, 8, truncate) || !cut(ext, 3, truncate)) {
@@ -122,31 +122,6 @@ bool fcb_match(const Fcb& pattern, const Fcb& name) {
         }
     }
     return true;
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(out[i]);
-        if (platform::is_sjis_lead_byte(b)) {
-            ++i;
-        } else if (b >= 'a' && b <= 'z') {
-            out[i] = static_cast<char>(b - ('a' - 'A'));
-        }
-    }
-    return out;
-}
-
-bool is_device_name(std::string_view name) {
-    const std::string_view base = base_of(name);
-    constexpr std::string_view kDevices[] = {"CON",  "NUL",  "AUX",  "PRN",  "COM1", "COM2",
-                                             "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-    for (std::string_view d : kDevices) {
-        if (base == d) {
-            return true;
-        }
-    }
-    return false;
 }
 
 std::string_view device_of(std::string_view name) {

@@ -1,4 +1,4 @@
-#include "bios/clock.h"
+#include "bios/bios_clock.h"
 
 #include <charconv>
 #include <string_view>

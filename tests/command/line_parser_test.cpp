@@ -1,7 +1,7 @@
 // How the interpreter reads one line: "@", the program word, its tail and
 // the redirections, with Shift-JIS characters kept whole.
 
-#include "command/command_line.h"
+#include "command/line_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +49,6 @@ TEST(CommandLine, Table) {
         EXPECT_EQ(cl.output, c.output);
         EXPECT_EQ(cl.append, c.append);
     }
-}
-
-TEST(CommandLine, UpperCasesSingleByteLettersOnly) {
-    // 0x82 0x61 is a double-byte character whose trail byte is "a".
-    EXPECT_EQ(terminal::upper_dos("lha.exe \x82\x61z"), "LHA.EXE \x82\x61Z");
 }
 
 } // namespace

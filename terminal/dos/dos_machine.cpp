@@ -2,7 +2,8 @@
 // handles 0-2, the test controls, the memory arena, interrupt vectors,
 // environment and exec of the built-in programs.
 
-#include "dos/private/dos_names.h"
+#include "common/ascii.h"
+#include "dos/private/name_rules.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
@@ -253,7 +254,7 @@ const char* DosMachine::environment(const char* name) {
     if (name == nullptr) {
         return nullptr;
     }
-    const auto it = m_state->environment.find(dos_names::upper(name));
+    const auto it = m_state->environment.find(sjis_upper(name));
     return it == m_state->environment.end() ? nullptr : it->second.c_str();
 }
 
@@ -290,7 +291,7 @@ std::uint16_t DosMachine::exec(const char* program, const char* command_tail,
     // The child starts with its parent's handles; its own go when it ends.
     s.processes.push_back(s.process());
     const std::size_t depth = s.processes.size() - 1;
-    ProgramRun run{*this, dos_names::upper(program), command_tail != nullptr ? command_tail : ""};
+    ProgramRun run{*this, sjis_upper(program), command_tail != nullptr ? command_tail : ""};
     std::uint8_t code = 0;
     try {
         code = entry(run);

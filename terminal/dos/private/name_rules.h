@@ -1,7 +1,7 @@
 #pragma once
 // DOS 8.3 names on the Shift-JIS side: validation, DOS-style truncation
 // and upper-casing of a path component, the 11-byte blank-padded form that
-// wildcard patterns are matched in, and the reserved device names.
+// wildcard patterns are matched in, and which devices a program may open.
 
 #include <array>
 #include <string>
@@ -22,12 +22,6 @@ bool normalise(std::string_view in, std::string& out, bool wildcards, bool trunc
 Fcb fcb_form(std::string_view normalised);
 bool fcb_match(const Fcb& pattern, const Fcb& name);
 
-// Upper-cases the ASCII letters of Shift-JIS text; the bytes of double-byte
-// characters stay as they are.
-std::string upper(std::string_view sjis);
-
-// CON, NUL, AUX, PRN, COM1-4, LPT1-3, CLOCK$, with any extension.
-bool is_device_name(std::string_view normalised);
 // "NUL" or "CON" (the devices a program may open), else empty.
 std::string_view device_of(std::string_view normalised);
 

@@ -21,7 +21,4 @@ struct CommandLine {
 
 CommandLine parse_command_line(std::string_view line);
 
-// Single-byte letters upper-cased; double-byte characters kept whole.
-std::string upper_dos(std::string_view text);
-
 } // namespace terminal
