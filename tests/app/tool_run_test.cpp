@@ -111,7 +111,7 @@ TEST_F(ToolRun, TheWindowIsShownSavedAndClosedByTheSystem) {
     // The job is cancelled in its first dialog.
     ASSERT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"},
                        "dialog \"圧縮解凍先指定\"\nclick 2\n"),
-              0)
+              4)
         << m_err.str();
 
     // The main window received create, paint, and at the end close and
@@ -162,6 +162,7 @@ TEST_F(ToolRun, LaunchChecksOfTheMailApplicationsRequests) {
         const char* message; // part of the one message shown; null: none
         const char* linkage; // the linkage file's path
         bool read;           // whether the tool looks at it
+        int status;          // cancelled in the dialog, or the start failed
     };
     const Case cases[] = {
         {"registered document",
@@ -169,25 +170,28 @@ TEST_F(ToolRun, LaunchChecksOfTheMailApplicationsRequests) {
          "dialog \"圧縮解凍先指定\"\nclick 2\n",
          nullptr,
          "D:\\SYS\\MAILLINK.DAT",
-         true},
+         true,
+         4},
         {"document without a record",
          {"compress", "--folder", "D:\\DATA\\MAIL", "Y.TXT"},
          "box \"文書情報の読み込みに\"\nanswer ok\n",
          "文書情報の読み込みに",
          "D:\\SYS\\MAILLINK.DAT",
-         true},
+         true,
+         5},
         {"linkage file on a card with flat batteries",
          {"--card", "low-battery", "compress", "--folder", "A:\\DATA\\CARD", "--linkage",
           "A:\\LINK.DAT", "X.TXT"},
          "box \"電池残量が少ない\"\nanswer ok\n",
          "電池残量が少ない",
          "A:\\LINK.DAT",
-         false},
+         false,
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(m_root / "t.jsonl");
-        ASSERT_EQ(run_tool(c.args, c.answers), 0) << m_err.str();
+        ASSERT_EQ(run_tool(c.args, c.answers), c.status) << m_err.str();
         const auto events = transcript();
         const auto boxes = events_named(events, "message_box");
         if (c.message == nullptr) {

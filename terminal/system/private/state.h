@@ -268,6 +268,9 @@ struct System::Impl {
     std::uint16_t card_power_answer(std::uint16_t request) const;
 
     void record(Event event);
+    // A command for one of the dialog's buttons (pressed, or Enter or Esc
+    // turned into it) is told as the button that ended or moved the dialog.
+    void record_button(const sys::Window& dialog, std::uint16_t id);
 };
 
 } // namespace terminal
