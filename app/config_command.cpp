@@ -8,6 +8,7 @@
 #include "tool_table_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace app {
@@ -59,12 +60,18 @@ void print_table(const ToolTableFile& t, std::ostream& out) {
         std::string line = "  " + std::string(v.key);
         line.resize(20, ' ');
         line += quoted_value(v.value);
-        std::string source = v.in_file[0] != '\0' ? "set in the file" : "the default";
-        if (v.in_file[0] == '\0' && v.value[0] == '\0' && v.fallback[0] != '\0' && command) {
-            source = "no default: a command is configured";
+        // Shift-JIS bytes are screen columns.
+        const std::size_t shown = line.size() - quoted_value(v.value).size() +
+                                  (v.value[0] == '\0' ? 4 : std::strlen(v.value) + 2);
+        line += std::string(shown < 34 ? 34 - shown : 1, ' ');
+        if (v.in_file[0] != '\0') {
+            line += "set in the file, default " + quoted_value(v.fallback);
+        } else if (v.value[0] == '\0' && v.fallback[0] != '\0' && command) {
+            line += "not set: no defaults with a command";
+        } else {
+            line += "the default";
         }
-        source += std::string("; default ") + quoted_value(v.fallback);
-        out << line << "  (" << source << ")  " << v.what << "\n";
+        out << line << "; " << v.what << "\n";
     }
     if (command) {
         out << "a command is configured under [COMMAND]: the tool fills in no defaults\n";

@@ -122,6 +122,7 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
     bool dialogs_shown = false;
     bool decompress_done_box = false;
     std::int64_t interpreter_code = -1;
+    std::size_t failed_rows = 0;
 
     for (const Event& e : events) {
         if (e.name == "console") {
@@ -144,6 +145,8 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
             interpreter_code = code;
             if (code != 0 && !j.archiver_failed) {
                 j.archiver_failed = true;
+                // What the failed program printed, not what the batch printed after it.
+                failed_rows = j.console_rows.size();
                 if (!failure) {
                     failure = program_name(text_of(e, "program")) + " ended with code " +
                               std::to_string(code);
@@ -204,6 +207,9 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
         done = "the configured command ran";
     }
 
+    if (j.archiver_failed) {
+        j.console_rows.resize(failed_rows);
+    }
     if (failure) {
         j.status = 5;
         j.what = "the job failed: " + *failure;
