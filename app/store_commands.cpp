@@ -131,20 +131,6 @@ std::vector<std::string> missing_from(const std::vector<std::string>& a,
     return out;
 }
 
-// Single-byte letters in capitals; a double-byte character stays whole.
-std::string upper_ascii(const std::string& sjis) {
-    std::string out = sjis;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-            ++i;
-        } else if (c >= 'a' && c <= 'z') {
-            out[i] = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
 // A host file of the folder that DOS does not show, and why.
 struct LeftOut {
     std::string name; // the host name
@@ -169,8 +155,6 @@ std::vector<LeftOut> left_out_files(const fs::path& host_folder) {
             const std::string why =
                 at == std::string::npos ? dos.error : dos.error.substr(at + kLead.size());
             out.push_back({name, "not a DOS name: " + why});
-        } else if (*dos.sjis != upper_ascii(*dos.sjis)) {
-            out.push_back({name, "not a DOS name: DOS names are in capitals"});
         }
     }
     std::sort(out.begin(), out.end(),

@@ -210,6 +210,22 @@ TEST_F(ExitStatus, WithoutAUserNothingIsWritten) {
     EXPECT_EQ(tree(m_root), before) << "the store and the per-user folder are as they were";
 }
 
+TEST_F(ExitStatus, AFullDriveIsNamedWithItsSpace) {
+    // The store holds more than a main unit of 32 KiB: no cluster is free.
+    std::ifstream in(m_store / "terminal.conf");
+    std::string conf(std::istreambuf_iterator<char>(in), {});
+    const std::string key = "drive_d_capacity = 8388608";
+    ASSERT_NE(conf.find(key), std::string::npos);
+    conf.replace(conf.find(key), key.size(), "drive_d_capacity = 32768");
+    std::ofstream(m_store / "terminal.conf", std::ios::trunc) << conf;
+    EXPECT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"},
+                       "dialog \"圧縮解凍先指定\"\nclick 2\n"),
+              1);
+    EXPECT_EQ(m_err.str(), "zorvelt: drive D: (the main unit) is full: 0 bytes free of 32768; "
+                           "cannot write the linkage file D:\\SYS\\MAILLINK.DAT\n");
+    EXPECT_FALSE(fs::exists(m_store / "D/SYS/MAILLINK.DAT")) << "no part of it is left";
+}
+
 TEST_F(ExitStatus, UnknownCommandsAndOptionsAreNamed) {
     const std::vector<std::vector<const char*>> cases{
         {"frobnicate"},
