@@ -97,8 +97,14 @@ std::string one_line(const std::string& utf8_text) {
                 break;
             }
         }
-        while (line.starts_with(' ')) {
-            line.remove_prefix(1);
+        for (;;) {
+            if (line.starts_with(' ')) {
+                line.remove_prefix(1);
+            } else if (line.starts_with(kWideBlank)) {
+                line.remove_prefix(kWideBlank.size());
+            } else {
+                break;
+            }
         }
         if (!line.empty()) {
             // Words of Latin letters keep a blank between them; Japanese

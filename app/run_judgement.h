@@ -45,8 +45,8 @@ Judgement judge_run(Command command, const std::vector<terminal::Event>& events,
 // is none of them.
 int message_number(const std::string& utf8_text);
 
-// A message box text as one line: its lines joined as the box shows them
-// one under the other, the blanks that pad each line dropped.
+// A message box text as one line: its lines joined in the order the box
+// shows them, the blanks that pad or indent each line dropped.
 std::string one_line(const std::string& utf8_text);
 
 } // namespace app
