@@ -53,8 +53,8 @@ TEST(CommandLine, HelpAndVersionExitWithZero) {
     }
     // The help tells a script what each exit status means.
     const app::ParseOutcome help = parse({"--help"});
-    for (const char* line : {"  0  the job was done", "  4  the user cancelled",
-                             "  5  the job failed"}) {
+    for (const char* line :
+         {"  0  the job was done", "  4  the user cancelled", "  5  the job failed"}) {
         EXPECT_NE(help.output.find(line), std::string::npos) << help.output;
     }
 }
