@@ -8,7 +8,6 @@
 #include "tool_table_file.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace app {
@@ -59,11 +58,9 @@ void print_table(const ToolTableFile& t, std::ostream& out) {
     for (const Value& v : values) {
         std::string line = "  " + std::string(v.key);
         line.resize(20, ' ');
-        line += quoted_value(v.value);
-        // Shift-JIS bytes are screen columns.
-        const std::size_t shown = line.size() - quoted_value(v.value).size() +
-                                  (v.value[0] == '\0' ? 4 : std::strlen(v.value) + 2);
-        line += std::string(shown < 34 ? 34 - shown : 1, ' ');
+        // Shift-JIS bytes are screen columns: the values line up in UTF-8 too.
+        const std::string shown = v.value[0] == '\0' ? "none" : "\"" + std::string(v.value) + "\"";
+        line += sjis_to_utf8(shown) + std::string(shown.size() < 14 ? 14 - shown.size() : 1, ' ');
         if (v.in_file[0] != '\0') {
             line += "set in the file, default " + quoted_value(v.fallback);
         } else if (v.value[0] == '\0' && v.fallback[0] != '\0' && command) {

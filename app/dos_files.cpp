@@ -2,6 +2,8 @@
 
 #include "dos_names.h"
 
+#include <algorithm>
+
 namespace app {
 
 std::optional<std::string> read_dos_file(platform::Dos& dos, const std::string& path) {
@@ -37,7 +39,10 @@ std::string write_failure(terminal::Machine& machine, const std::string& what,
         const std::uint64_t cluster =
             std::uint64_t{free.sectors_per_cluster} * free.bytes_per_sector;
         const std::uint64_t available = free.available_clusters * cluster;
-        if (available < bytes + cluster) {
+        const std::uint64_t needed =
+            cluster == 0 ? bytes
+                         : std::max<std::uint64_t>(1, (bytes + cluster - 1) / cluster) * cluster;
+        if (available < needed) {
             return "drive " + std::string(1, letter) + ": (" + drive_name(letter) +
                    ") is full: " + std::to_string(available) + " bytes free of " +
                    std::to_string(drive->capacity_bytes) + "; cannot write " + what + " " +

@@ -1,9 +1,9 @@
 #pragma once
 // ZORVELT.INI as the tool finds it: which copy it reads (the card's first,
 // then the main unit's), the values the file sets and the table with the
-// defaults filled in, read by the tool's own line reader; and the changes
-// `zorvelt config` makes to the archiver lines, leaving every other line of
-// the file as it was.
+// defaults filled in, each line taken by the tool's own reader of a line;
+// and the changes `zorvelt config` makes to the archiver lines, leaving
+// every other line of the file as it was.
 
 #include "config/tool_table.h"
 #include "dos_files.h"
