@@ -1,7 +1,10 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 
 #ifndef ZORVELT_VERSION
 #define ZORVELT_VERSION "0"
@@ -17,6 +20,51 @@ CLI::App* add_command(CLI::App& parent, const char* name, const char* descriptio
     CLI::App* command = parent.add_subcommand(name, description);
     command->fallthrough(); // the global options may also follow the command
     return command;
+}
+
+// The options that take a value, at any level.
+bool takes_value(std::string_view option) {
+    static constexpr std::string_view kWithValue[] = {
+        "--store",      "--card",   "--answers", "--scale",    "--screens",
+        "--transcript", "--folder", "--linkage", "--compress", "--decompress"};
+    for (std::string_view o : kWithValue) {
+        if (option == o) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first word that names no command where a command is expected, as
+// "frobnicate" or "store frobnicate"; empty when there is none.
+std::string unknown_command(int argc, const char* const* argv) {
+    static constexpr std::string_view kCommands[] = {"compress", "decompress", "register",
+                                                     "demo",     "config",     "store"};
+    static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list"};
+    bool in_store = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.starts_with("-")) {
+            if (takes_value(word) && i + 1 < argc) {
+                ++i;
+            }
+            continue;
+        }
+        const auto known = [word](const auto& names) {
+            return std::find(std::begin(names), std::end(names), word) != std::end(names);
+        };
+        if (in_store) {
+            return known(kStoreCommands) ? std::string() : "store " + std::string(word);
+        }
+        if (!known(kCommands)) {
+            return std::string(word);
+        }
+        if (word != "store") {
+            return {};
+        }
+        in_store = true;
+    }
+    return {};
 }
 
 } // namespace
@@ -44,7 +92,21 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         ->check(CLI::Range(1, 8));
     cli.add_option("--screens", r.screens, "folder for a PNG each time the tool waits");
     cli.add_option("--transcript", r.transcript, "JSON-lines transcript of the run");
+    cli.add_flag("--quiet", r.quiet,
+                 "print only what the run made and the errors, not the archiver's rows");
     cli.require_subcommand(1);
+    cli.footer(
+        "Exit status:\n"
+        "  0  the job was done (archive made and registered, files extracted and registered,\n"
+        "     the tool menu registered, kept or removed)\n"
+        "  1  the terminal could not run the tool (no store, unreadable settings)\n"
+        "  2  usage (also names that are no DOS names, or no user for a run that needs one)\n"
+        "  3  the answers did not fit what the tool showed\n"
+        "  4  the user cancelled (a dialog cancelled, Escape, the window closed); nothing was "
+        "made\n"
+        "  5  the job failed: the tool showed a failure message, or the archiver failed\n"
+        "On 4 and 5 stderr says what happened, the last message shown and what the archiver "
+        "printed.\nSee zorvelt(1).");
 
     CLI::App* compress = add_command(cli, "compress", "compress the selected documents");
     compress->add_option("--folder", r.folder, "DOS folder of the documents, e.g. D:\\DATA\\MAIL")
@@ -60,6 +122,15 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
 
     CLI::App* reg = add_command(cli, "register", "start without a job (tool-menu registration)");
     CLI::App* demo = add_command(cli, "demo", "the main job on a fresh sample store");
+
+    CLI::App* config = add_command(
+        cli, "config", "print the tool table the tool reads, or set the archivers in ZORVELT.INI");
+    config->add_flag("--on-card", r.on_card,
+                     "write the memory card's copy, A:\\DATA\\ZORVELT\\ZORVELT.INI");
+    config->add_option("--compress", r.set_compress, "the compress archiver")
+        ->check(CLI::IsMember({"LHA", "PKZIP", "UUEX"}, CLI::ignore_case));
+    config->add_option("--decompress", r.set_decompress, "the decompress archiver")
+        ->check(CLI::IsMember({"LHA", "PKUNZIP", "UUDX"}, CLI::ignore_case));
 
     CLI::App* store = add_command(cli, "store", "make, synchronise or list a store");
     store->require_subcommand(1);
@@ -81,6 +152,14 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         outcome.status = code == 0 ? 0 : kUsageStatus;
         outcome.output_is_error = code != 0;
         outcome.output = code == 0 ? out.str() : err.str();
+        // A word that is no command is named rather than asked for again.
+        if (const std::string unknown = unknown_command(argc, argv);
+            code != 0 && !unknown.empty()) {
+            outcome.output =
+                "zorvelt: unknown command \"" + unknown + "\"\nRun with --help for the commands.\n";
+        } else if (code != 0 && outcome.output.find("zorvelt") != 0) {
+            outcome.output = "zorvelt: " + outcome.output;
+        }
         return outcome;
     }
 
@@ -96,6 +175,12 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         r.command = Command::Register;
     } else if (demo->parsed()) {
         r.command = Command::Demo;
+    } else if (config->parsed()) {
+        r.command = Command::Config;
+        std::transform(r.set_compress.begin(), r.set_compress.end(), r.set_compress.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::transform(r.set_decompress.begin(), r.set_decompress.end(), r.set_decompress.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     } else if (init->parsed()) {
         r.command = Command::StoreInit;
     } else if (sync->parsed()) {

@@ -12,7 +12,16 @@
 
 namespace app {
 
-enum class Command { Compress, Decompress, Register, Demo, StoreInit, StoreSync, StoreList };
+enum class Command {
+    Compress,
+    Decompress,
+    Register,
+    Demo,
+    Config,
+    StoreInit,
+    StoreSync,
+    StoreList
+};
 
 struct Request {
     Command command = Command::Register;
@@ -27,6 +36,12 @@ struct Request {
     std::string folder;  // DOS folder of compress/decompress, or the store command's folder
     std::vector<std::string> files; // compress: documents; decompress: the archive
     std::string init_dir;           // store init
+    bool quiet = false;             // only the result lines and errors
+    // config: the archivers to set ("LHA", "PKZIP", ...; empty: keep) and
+    // whether the card's copy of the tool table is the one written.
+    std::string set_compress;
+    std::string set_decompress;
+    bool on_card = false;
 };
 
 struct ParseOutcome {

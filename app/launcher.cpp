@@ -1,5 +1,6 @@
 #include "launcher.h"
 
+#include "config_command.h"
 #include "dos_names.h"
 #include "machine/store_layout.h"
 #include "store_commands.h"
@@ -33,7 +34,7 @@ constexpr std::string_view kDemoAnswers = "dialog \"圧縮解凍先指定\"\n"
                                           "click 1\n";
 
 // The store a run works on: --store, or the per-user one made on first use.
-std::optional<fs::path> resolve_store(const Request& r, std::ostream& out, std::ostream& err) {
+std::optional<fs::path> resolve_store(const Request& r, std::ostream& err) {
     if (!r.store.empty()) {
         return fs::path(r.store);
     }
@@ -44,7 +45,8 @@ std::optional<fs::path> resolve_store(const Request& r, std::ostream& out, std::
     }
     std::error_code ec;
     if (!fs::exists(store / "terminal.conf", ec)) {
-        if (init_store_folder(store, out, err) != kStatusDone) {
+        // A note, not a result: it stays out of what the command prints.
+        if (init_store_folder(store, err, err) != kStatusDone) {
             return std::nullopt;
         }
     }
@@ -82,6 +84,17 @@ std::optional<fs::path> demo_store(const Request& r, std::ostream& out, std::ost
     return store;
 }
 
+const char* command_word(Command command) {
+    switch (command) {
+    case Command::Compress:
+        return "compress";
+    case Command::Decompress:
+        return "decompress";
+    default:
+        return "register";
+    }
+}
+
 } // namespace
 
 fs::path default_store_folder() {
@@ -104,12 +117,23 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
             err << "zorvelt: " << folder.error << "\n";
             return kStatusUsage;
         }
-        const auto store = resolve_store(r, out, err);
+        const auto store = resolve_store(r, err);
         if (!store) {
             return kStatusNoTerminal;
         }
         return r.command == Command::StoreSync ? sync_store_folder(*store, r.folder, out, err)
                                                : list_store_folder(*store, r.folder, out, err);
+    }
+    case Command::Config: {
+        if (r.on_card && r.set_compress.empty() && r.set_decompress.empty()) {
+            err << "zorvelt: config --on-card: give --compress or --decompress to set\n";
+            return kStatusUsage;
+        }
+        const auto store = resolve_store(r, err);
+        if (!store) {
+            return kStatusNoTerminal;
+        }
+        return run_config(r, *store, out, err);
     }
     case Command::Compress:
     case Command::Decompress:
@@ -121,11 +145,19 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
                 return kStatusUsage;
             }
         }
+        // The tool waits for its user at every dialog: without one the run
+        // could only stop at the first, after the tool had begun to write.
+        if (r.answers.empty() && !r.interactive) {
+            err << "zorvelt: " << command_word(r.command)
+                << " needs a user: give --answers FILE (the steps of a scripted user) or "
+                   "--interactive (you, in a desktop window)\n";
+            return kStatusUsage;
+        }
         const auto answers = load_answers(r, {}, err);
         if (!answers) {
             return kStatusUsage;
         }
-        const auto store = resolve_store(r, out, err);
+        const auto store = resolve_store(r, err);
         if (!store) {
             return kStatusNoTerminal;
         }

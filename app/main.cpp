@@ -5,6 +5,7 @@
 #include "shell/entry.h"
 
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     const app::ParseOutcome parsed = app::parse_command_line(argc, argv);
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     }
     app::Launch launch;
     launch.tool = shell::tool_main;
+    launch.live_console = isatty(STDOUT_FILENO) == 1;
     return app::run_request(*parsed.request, launch, std::cout, std::cerr);
 }

@@ -1,13 +1,17 @@
 #include "store_commands.h"
 
 #include "docstore/listing.h"
+#include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "dos_names.h"
 #include "machine/store_layout.h"
 #include "resources/help.h"
 #include "storage/far_memory.h"
+#include "text/cp932.h"
+#include "tool_table_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -110,7 +114,74 @@ int open_store_folder(const fs::path& store, const std::string& folder, std::ost
     return kStatusDone;
 }
 
+// "1 document", "2 documents".
+std::string count_of(std::size_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// The names in `a` that `b` lacks, in a's order.
+std::vector<std::string> missing_from(const std::vector<std::string>& a,
+                                      const std::vector<std::string>& b) {
+    std::vector<std::string> out;
+    for (const std::string& name : a) {
+        if (std::find(b.begin(), b.end(), name) == b.end()) {
+            out.push_back(name);
+        }
+    }
+    return out;
+}
+
+// A host file of the folder that DOS does not show, and why.
+struct LeftOut {
+    std::string name; // the host name
+    std::string why;
+};
+
+std::vector<LeftOut> left_out_files(const fs::path& host_folder) {
+    std::vector<LeftOut> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(host_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(kind) || name.starts_with(".")) {
+            continue;
+        }
+        const std::optional<std::string> sjis = terminal::utf8_to_cp932(name);
+        if (!sjis) {
+            out.push_back({name, "not Shift-JIS: its name holds a character Shift-JIS lacks"});
+        } else if (const DosName dos = check_dos_name(name); !dos.sjis) {
+            constexpr std::string_view kLead = "DOS name: ";
+            const std::size_t at = dos.error.find(kLead);
+            const std::string why =
+                at == std::string::npos ? dos.error : dos.error.substr(at + kLead.size());
+            out.push_back({name, "not a DOS name: " + why});
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const LeftOut& a, const LeftOut& b) { return a.name < b.name; });
+    return out;
+}
+
 } // namespace
+
+std::vector<std::string> record_names(platform::Dos& dos, const std::string& sjis_folder) {
+    std::vector<std::string> names;
+    const std::optional<std::string> bytes = read_dos_file(dos, sjis_folder + "\\DIRINFO.SYS");
+    if (!bytes || bytes->size() < docstore::kInfoHeaderBytes) {
+        return names;
+    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+    const docstore::InfoHeader header = docstore::decode_info_header(data);
+    for (std::uint32_t i = 0; i < header.count; ++i) {
+        const std::size_t at = docstore::kInfoHeaderBytes + i * docstore::kDocumentRecordBytes;
+        if (at + docstore::kDocumentRecordBytes > bytes->size()) {
+            break;
+        }
+        const docstore::DocumentRecord record = docstore::decode_document_record(data + at);
+        names.push_back(field_text(record.name, sizeof record.name));
+    }
+    return names;
+}
 
 std::string store_code_text(std::uint16_t code) {
     namespace c = docstore::store_code;
@@ -172,19 +243,26 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
         return status;
     }
     const std::string& sjis = opened.sjis;
-    Listing before;
-    list_folder(sjis, before);
+    const std::vector<std::string> before = record_names(opened.machine->dos(), sjis);
     if (const std::uint16_t code = docstore::sync_documents(sjis.c_str()); code != 0) {
         err << "zorvelt: cannot synchronise " << folder << ": " << store_code_text(code) << "\n";
         return kStatusNoTerminal;
     }
-    Listing after;
-    list_folder(sjis, after);
-    out << folder << ": " << after.count << " documents registered";
-    if (before.code == 0 && after.count >= before.count) {
-        out << " (" << after.count - before.count << " new)";
+    const std::vector<std::string> after = record_names(opened.machine->dos(), sjis);
+    const std::vector<std::string> added = missing_from(after, before);
+    const std::vector<std::string> dropped = missing_from(before, after);
+    out << folder << ": " << count_of(after.size(), "document") << " registered (" << added.size()
+        << " new, " << dropped.size() << " dropped)\n";
+    for (const std::string& name : added) {
+        out << "registered " << sjis_to_utf8(name) << "\n";
     }
-    out << "\n";
+    for (const std::string& name : dropped) {
+        out << "dropped the record of " << sjis_to_utf8(name) << ": its file is gone\n";
+    }
+    const fs::path host = opened.machine->dos().host_path(sjis);
+    for (const LeftOut& file : left_out_files(host)) {
+        out << "left out " << file.name << ": " << file.why << "\n";
+    }
     return kStatusDone;
 }
 
@@ -201,14 +279,16 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
         err << "zorvelt: cannot list " << folder << ": " << store_code_text(listing.code) << "\n";
         return kStatusNoTerminal;
     }
-    out << folder << ": " << listing.count << (listing.count == 1 ? " document\n" : " documents\n");
+    out << folder << ": " << count_of(listing.count, "document") << "\n";
     for (std::uint16_t i = 0; i < listing.count; ++i) {
         const docstore::DocumentEntry& e = listing.entries[i];
-        char head[64];
-        std::snprintf(head, sizeof head, "%-12s %8lu  %s  ",
-                      field_text(e.record.name, sizeof e.record.name).c_str(),
-                      static_cast<unsigned long>(e.size), dos_date_time(e.date, e.time).c_str());
-        out << head << sjis_to_utf8(field_text(e.record.title, sizeof e.record.title))
+        // Shift-JIS bytes are screen columns: a double-byte character is two.
+        const std::string name = field_text(e.record.name, sizeof e.record.name);
+        char tail[48];
+        std::snprintf(tail, sizeof tail, " %8lu  %s  ", static_cast<unsigned long>(e.size),
+                      dos_date_time(e.date, e.time).c_str());
+        out << sjis_to_utf8(name) << std::string(name.size() < 12 ? 12 - name.size() : 0, ' ')
+            << tail << sjis_to_utf8(field_text(e.record.title, sizeof e.record.title))
             << (e.record.hidden == 1 ? "  (hidden)" : "") << "\n";
     }
     return kStatusDone;

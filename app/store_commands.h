@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -24,6 +25,10 @@ int list_store_folder(const std::filesystem::path& store, const std::string& fol
 // Puts the sample folders and documents on a fresh store's main unit and
 // registers them; empty on success, else what failed.
 std::string add_sample_documents(terminal::Machine& machine);
+
+// The names the records of a folder's DIRINFO.SYS hold (Shift-JIS), in
+// record order; none when the file is missing or unreadable.
+std::vector<std::string> record_names(platform::Dos& dos, const std::string& sjis_folder);
 
 // What a store operation's result code means, for the user.
 std::string store_code_text(std::uint16_t code);

@@ -1,11 +1,18 @@
 #include "tool_run.h"
 
+#include "archive_format.h"
+#include "card_in_hand.h"
 #include "desktop/interactive_user.h"
+#include "dos_files.h"
 #include "dos_names.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
+#include "run_judgement.h"
+#include "store_commands.h"
+#include "tool_table_file.h"
 
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace app {
@@ -50,81 +57,146 @@ std::string dos_name_of(const fs::path& store, const fs::path& file) {
     return relative.size() > 1 ? relative.substr(0, 1) + ":" + relative.substr(1) : relative;
 }
 
-std::string write_dos_file(platform::Dos& dos, const std::string& path, const std::string& bytes) {
-    platform::FileHandle handle = 0;
-    if (const std::uint16_t e = dos.create(path.c_str(), platform::attribute::kNormal,
-                                           platform::open_mode::kWrite, handle);
-        e != 0) {
-        return "cannot create the linkage file " + sjis_to_utf8(path) + " (DOS error " +
-               std::to_string(e) + ")";
-    }
-    std::size_t at = 0;
-    std::string error;
-    while (at < bytes.size() && error.empty()) {
-        const auto chunk =
-            static_cast<std::uint16_t>(std::min<std::size_t>(bytes.size() - at, 0x8000));
-        std::uint16_t done = 0;
-        if (dos.write(handle, bytes.data() + at, chunk, done) != 0 || done != chunk) {
-            error = "cannot write the linkage file " + sjis_to_utf8(path);
-        }
-        at += chunk;
-    }
-    if (dos.close(handle) != 0 && error.empty()) {
-        error = "cannot close the linkage file " + sjis_to_utf8(path);
-    }
-    return error;
-}
-
-// The e-mail application writes and removes its linkage file while the
-// card is fine; the run itself meets the card in the state asked for.
-class CardInHand {
+// The console rows of the run on stdout: on a terminal the row being
+// written is rewritten in place, elsewhere each row is one line once done.
+class ConsolePrinter {
 public:
-    explicit CardInHand(terminal::DosMachine& dos) : m_dos(dos), m_state(dos.card_state()) {
-        m_dos.set_card_state(terminal::CardState::Ok);
+    ConsolePrinter(std::ostream& out, bool live, bool quiet)
+        : m_out(out), m_live(live), m_quiet(quiet) {}
+    ~ConsolePrinter() { end_row(); }
+    ConsolePrinter(const ConsolePrinter&) = delete;
+    ConsolePrinter& operator=(const ConsolePrinter&) = delete;
+
+    void row(const std::string& text, bool done) {
+        if (m_quiet) {
+            return;
+        }
+        if (m_live) {
+            m_out << "\r\x1b[K" << text;
+            m_open = !done;
+            if (done) {
+                m_out << '\n';
+            }
+        } else if (done) {
+            m_out << text << '\n';
+        }
+        m_out.flush();
     }
-    ~CardInHand() { m_dos.set_card_state(m_state); }
-    CardInHand(const CardInHand&) = delete;
-    CardInHand& operator=(const CardInHand&) = delete;
+    void end_row() {
+        if (m_open) {
+            m_out << '\n';
+            m_open = false;
+        }
+    }
 
 private:
-    terminal::DosMachine& m_dos;
-    terminal::CardState m_state;
+    std::ostream& m_out;
+    bool m_live;
+    bool m_quiet;
+    bool m_open = false;
 };
 
-void print_outcome(const terminal::RunOutcome& outcome, const Snapshot& before,
-                   const Snapshot& after, const fs::path& store, bool user_answers,
-                   std::ostream& out) {
-    bool made = false;
+std::vector<MadeFile> made_files(platform::Dos& dos, const Snapshot& before, const Snapshot& after,
+                                 const fs::path& store) {
+    std::vector<MadeFile> made;
+    std::map<std::string, std::set<std::string>> records; // by folder
     for (const auto& [file, stamp] : after) {
         const auto was = before.find(file);
-        if (was == before.end() || was->second != stamp) {
-            out << (was == before.end() ? "made " : "changed ") << dos_name_of(store, file) << " ("
-                << stamp.first << " bytes)\n";
-            made = true;
+        if (was != before.end() && was->second == stamp) {
+            continue;
         }
-    }
-    if (!made && !outcome.last_message.empty()) {
-        std::string text = outcome.last_message;
-        for (char& c : text) {
-            if (c == '\n') {
-                c = ' ';
+        MadeFile f;
+        f.dos_path = dos_name_of(store, file);
+        f.bytes = stamp.first;
+        f.changed = was != before.end();
+        // X/DATA/FOLDER/NAME is a document of FOLDER; deeper is none.
+        const fs::path relative = fs::relative(file, store);
+        std::vector<std::string> parts;
+        for (const fs::path& p : relative) {
+            parts.push_back(p.string());
+        }
+        if (parts.size() >= 4) {
+            f.folder = parts[0] + ":\\DATA\\" + parts[2];
+            if (parts.size() > 4) {
+                f.place = MadeFile::Place::SubFolder;
+            } else {
+                const std::string sjis_folder = utf8_to_sjis(f.folder);
+                auto it = records.find(sjis_folder);
+                if (it == records.end()) {
+                    const std::vector<std::string> names = record_names(dos, sjis_folder);
+                    it = records.emplace(sjis_folder, std::set(names.begin(), names.end())).first;
+                }
+                f.place = it->second.count(utf8_to_sjis(parts[3])) != 0
+                              ? MadeFile::Place::Document
+                              : MadeFile::Place::Unregistered;
             }
         }
-        // The message table pads its lines with full-width blanks.
-        constexpr std::string_view kWideBlank = "\xE3\x80\x80";
-        while (text.ends_with(kWideBlank) || text.ends_with(' ')) {
-            text.resize(text.size() - (text.back() == ' ' ? 1 : kWideBlank.size()));
+        made.push_back(std::move(f));
+    }
+    return made;
+}
+
+void print_made(const std::vector<MadeFile>& made, std::ostream& out) {
+    for (const MadeFile& f : made) {
+        out << (f.changed ? "changed " : "made ") << f.dos_path << " (" << f.bytes << " bytes)";
+        switch (f.place) {
+        case MadeFile::Place::Document:
+            out << ", a document of " << f.folder;
+            break;
+        case MadeFile::Place::Unregistered:
+            out << ", in " << f.folder << " without a record";
+            break;
+        case MadeFile::Place::SubFolder:
+            out << ", in a sub-folder: no document of " << f.folder
+                << " (only the folder's own files are)";
+            break;
+        case MadeFile::Place::Elsewhere:
+            break;
         }
-        out << "last message: " << text << "\n";
+        out << "\n";
     }
-    out << "the tool ended with status " << outcome.tool_status;
-    if (!outcome.started_program.empty()) {
-        out << " and started " << outcome.started_program;
+}
+
+bool window_closed(const std::vector<terminal::Event>& events) {
+    for (const terminal::Event& e : events) {
+        if (e.name == "window_closed") {
+            return true;
+        }
     }
-    if (user_answers && outcome.answers_left > 0 && !outcome.answers_mismatched) {
-        out << " (" << outcome.answers_left << " answers not used)";
+    return false;
+}
+
+// A decompress job's archive that the configured program cannot read is
+// pointed out before the tool starts; the run goes on as configured.
+void hint_archive_format(terminal::Machine& machine, const Request& r, const Job& job,
+                         std::ostream& err) {
+    if (r.command != Command::Decompress || job.linkage.files.empty()) {
+        return;
     }
-    out << "\n";
+    const std::string path = job.linkage.source_folder + "\\" + job.linkage.files.front();
+    std::optional<std::string> bytes;
+    {
+        CardInHand card(machine.dos());
+        bytes = read_dos_file(machine.dos(), path);
+    }
+    if (!bytes) {
+        return;
+    }
+    const ArchiveFormat format = archive_format_of(*bytes);
+    const ToolTableFile table = find_tool_table(machine);
+    const std::string program = program_part(table.effective.melt_exe);
+    const ArchiveFormat reads = format_read_by(program);
+    if (format == ArchiveFormat::Unknown || reads == ArchiveFormat::Unknown || format == reads) {
+        return;
+    }
+    err << "zorvelt: " << sjis_to_utf8(job.linkage.files.front()) << " is " << format_name(format)
+        << ", but the decompress program is " << sjis_to_utf8(program) << ", which reads "
+        << format_name(reads, true) << "; to read it, set its program with:\n"
+        << "    zorvelt";
+    if (!r.store.empty()) {
+        err << " --store " << r.store;
+    }
+    err << " config --decompress " << decompress_program_for(format) << "\n";
 }
 
 } // namespace
@@ -170,6 +242,7 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
         err << "zorvelt: starting the tool is not available yet: the tool is not built in\n";
         return kStatusNoTerminal;
     }
+    ConsolePrinter printer(out, launch.live_console, r.quiet);
     terminal::MachineOptions options;
     options.store = store;
     options.card = r.card;
@@ -177,6 +250,7 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     options.screens = r.screens;
     options.transcript = r.transcript;
     options.report = &err;
+    options.console = [&printer](const std::string& row, bool done) { printer.row(row, done); };
     std::string error;
     std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
     if (!machine) {
@@ -185,8 +259,10 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     }
     std::vector<std::string> arguments;
     if (job) {
+        hint_archive_format(*machine, r, *job, err);
         CardInHand card(machine->dos());
-        error = write_dos_file(machine->dos(), job->linkage_path, encode_linkage(job->linkage));
+        error = write_dos_file(*machine, job->linkage_path, encode_linkage(job->linkage),
+                               "the linkage file");
         if (!error.empty()) {
             err << "zorvelt: " << error << "\n";
             return kStatusNoTerminal;
@@ -208,6 +284,7 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     }
     const Snapshot before = snapshot(store);
     const terminal::RunOutcome outcome = machine->run_tool(launch.tool, arguments);
+    printer.end_row();
     if (launch.after_run) {
         launch.after_run(*machine);
     }
@@ -218,19 +295,48 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
                 << "\n";
         }
     }
-    print_outcome(outcome, before, snapshot(store), store, !r.answers.empty(), out);
+    const std::vector<MadeFile> made = made_files(machine->dos(), before, snapshot(store), store);
+    print_made(made, out);
     if (outcome.answers_mismatched) {
         return kStatusAnswers;
     }
-    if (outcome.started_program.empty()) {
-        // Closing the desktop window is how a person leaves the tool.
-        if (r.interactive) {
-            return kStatusDone;
+    const Judgement judged = judge_run(r.command, outcome.events, made);
+    if (judged.status == kStatusDone && made.empty() && !judged.last_message.empty()) {
+        out << "last message: " << judged.last_message << "\n";
+    }
+    if (!r.quiet) {
+        out << "the tool ended with status " << outcome.tool_status;
+        if (!outcome.started_program.empty()) {
+            out << " and started " << outcome.started_program;
         }
+        if (!r.answers.empty() && outcome.answers_left > 0) {
+            out << " (" << outcome.answers_left << " answers not used)";
+        }
+        out << "\n";
+    }
+    // Closing the window is how a person leaves the tool; else a run that
+    // never handed back did not run as the terminal runs it.
+    if (outcome.started_program.empty() && !window_closed(outcome.events)) {
         err << "zorvelt: the tool ended without handing back to a caller\n";
         return kStatusNoTerminal;
     }
-    return kStatusDone;
+    if (judged.status != kStatusDone) {
+        err << "zorvelt: " << judged.what << "\n";
+        if (!judged.last_message.empty()) {
+            err << "zorvelt: last message";
+            if (judged.last_message_number != 0) {
+                err << " (" << judged.last_message_number << ")";
+            }
+            err << ": " << judged.last_message << "\n";
+        }
+        if (judged.archiver_failed) {
+            err << "zorvelt: the archiver printed:\n";
+            for (const std::string& row : judged.console_rows) {
+                err << "  " << row << "\n";
+            }
+        }
+    }
+    return judged.status;
 }
 
 } // namespace app

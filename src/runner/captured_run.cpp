@@ -71,6 +71,11 @@ void stop_console(platform::WindowHandle /*window*/) {
     unhook_video_interrupt();
 }
 
+bool fits_command_tail(const char* command_line) {
+    const std::size_t length = command_line != nullptr ? std::strlen(command_line) : 0;
+    return sizeof(kRunSwitch) - 1 + length < kTailCapacity;
+}
+
 std::int16_t run_interpreter(const char* command_line) {
     ConsoleState& s = console_state;
     s.run_dc = platform::svc::get_context(s.console_window);
@@ -79,8 +84,7 @@ std::int16_t run_interpreter(const char* command_line) {
     const char* comspec = platform::dos().environment("COMSPEC");
     const std::size_t length = command_line != nullptr ? std::strlen(command_line) : 0;
     // A command line that does not fit the tail is not run cut short.
-    if (comspec != nullptr && comspec[0] != '\0' &&
-        sizeof(kRunSwitch) - 1 + length < kTailCapacity) {
+    if (comspec != nullptr && comspec[0] != '\0' && fits_command_tail(command_line)) {
         char tail[kTailCapacity + 1]{};
         std::memcpy(tail, kRunSwitch, sizeof(kRunSwitch) - 1);
         if (length > 0) {

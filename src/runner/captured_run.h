@@ -19,6 +19,9 @@ std::uint16_t start_console(platform::WindowHandle window);
 // Removes the hook; `window` is not used.
 void stop_console(platform::WindowHandle window);
 
+// Whether "/c" and the command line fit the command tail DOS passes on.
+bool fits_command_tail(const char* command_line);
+
 // Runs COMSPEC with "/c" and the command line, holding a display context
 // of the console window for the run; result as for run_captured.
 std::int16_t run_interpreter(const char* command_line);

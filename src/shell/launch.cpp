@@ -105,8 +105,9 @@ std::uint16_t run_direct_command() {
     if (composed == 0) {
         return 0;
     }
-    if (composed < 0) {
-        // A cut or altered path would run the command on another file.
+    // A cut or altered path would run the command on another file; a line
+    // DOS cannot pass on whole would not run at all.
+    if (composed < 0 || !runner::fits_command_tail(command)) {
         show_message(process.main_window, 28, platform::box::kStyleOk);
         return 1;
     }

@@ -131,6 +131,13 @@ void Display::scroll(const platform::Rect& area, int dy) {
     }
     display::copy_block(canvas, box, box.left, box.top + dy, box.right - box.left + 1,
                         box.bottom - box.top + 1, canvas, box.left, box.top);
+    if (m_impl->text_observer != nullptr) {
+        m_impl->text_observer->area_scrolled(display::rect_of(box), dy);
+    }
+}
+
+void Display::set_text_observer(ScreenTextObserver* observer) {
+    m_impl->text_observer = observer;
 }
 
 void Display::add_bitmap(std::string_view module, std::string_view name, int width, int height,

@@ -26,6 +26,20 @@ constexpr std::uint8_t grey_of_colour(std::uint16_t colour) {
 
 enum class Font : std::uint16_t { Console = 0x5000, Title = 0x3000, Button = 0x2000 };
 
+// Told what the drawing services put on the screen, for a part that follows
+// the text a program prints there (the console rows of an archiver run).
+// Drawing into memory contexts and the system's own drawing are not told.
+class ScreenTextObserver {
+public:
+    virtual ~ScreenTextObserver() = default;
+    // Service 96 drew Shift-JIS `text` in `font` with its top-left at (x, y).
+    virtual void text_drawn(Font font, int x, int y, std::string_view text) = 0;
+    // Service 66 filled `area` (edges included).
+    virtual void area_filled(const platform::Rect& area) = 0;
+    // The pixels inside `area` moved by dy.
+    virtual void area_scrolled(const platform::Rect& area, int dy) = 0;
+};
+
 class Display {
 public:
     Display();
@@ -58,6 +72,9 @@ public:
     // Moves the pixels inside `area` by dy (negative: up); uncovered pixels
     // keep what they had, as the system's scroll does before it repaints.
     void scroll(const platform::Rect& area, int dy);
+
+    // Null: nobody is told.
+    void set_text_observer(ScreenTextObserver* observer);
 
     // Named bitmaps that service 92 loads: module "" for the application's
     // own resources, or a module path such as "i:\unishell.dll" (matched

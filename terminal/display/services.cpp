@@ -154,10 +154,14 @@ std::optional<std::uint32_t> Display::Impl::serve_drawing(Service id, void* reco
         }
         const platform::Rect& rect = *call->rect;
         Canvas canvas = impl.canvas_of(*context);
-        display::fill_box(canvas, context->clip,
-                          Box{surface_x(*context, rect.left), surface_y(*context, rect.top),
-                              surface_x(*context, rect.right), surface_y(*context, rect.bottom)},
-                          grey_of_colour(context->draw_colour));
+        const Box area{surface_x(*context, rect.left), surface_y(*context, rect.top),
+                       surface_x(*context, rect.right), surface_y(*context, rect.bottom)};
+        display::fill_box(canvas, context->clip, area, grey_of_colour(context->draw_colour));
+        if (impl.text_observer != nullptr && !context->memory) {
+            if (const Box seen = display::intersect(area, context->clip); !seen.empty()) {
+                impl.text_observer->area_filled(display::rect_of(seen));
+            }
+        }
         return 1;
     }
     case Service::LineTo: {
@@ -200,10 +204,14 @@ std::optional<std::uint32_t> Display::Impl::serve_drawing(Service id, void* reco
         const Font font =
             display::is_font_object(context->font) ? static_cast<Font>(context->font) : Font::Title;
         Canvas canvas = impl.canvas_of(*context);
+        const std::string_view text{call->text, call->count};
         display::render_text(canvas, context->clip, font, surface_x(*context, call->x),
-                             surface_y(*context, call->y),
-                             std::string_view{call->text, call->count},
+                             surface_y(*context, call->y), text,
                              grey_of_colour(context->draw_colour), text_background(*context));
+        if (impl.text_observer != nullptr && !context->memory) {
+            impl.text_observer->text_drawn(font, surface_x(*context, call->x),
+                                           surface_y(*context, call->y), text);
+        }
         return 1;
     }
     default:

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <system_error>
+#include <utility>
 
 namespace terminal {
 
@@ -24,6 +25,11 @@ public:
     explicit RunLog(EventLog* transcript) : m_transcript(transcript) {}
 
     void record(const Event& event) override {
+        // What a program printed is done when it ends, before its end is told.
+        if (event.name == "program_exit" && m_on_program_exit) {
+            m_on_program_exit();
+        }
+        m_events.push_back(event);
         if (event.name == "message_box") {
             m_last_message = text_field(event, "text");
         } else if (event.name == "start_program") {
@@ -39,6 +45,10 @@ public:
 
     // Called when the tool starts the program it hands back to.
     void on_hand_back(std::function<void()> action) { m_on_hand_back = std::move(action); }
+    // Called when a program ends, before its end is recorded.
+    void on_program_exit(std::function<void()> action) { m_on_program_exit = std::move(action); }
+
+    std::vector<Event> take_events() { return std::exchange(m_events, {}); }
 
     const std::string& last_message() const { return m_last_message; }
     const std::string& started_program() const { return m_started_program; }
@@ -55,9 +65,44 @@ private:
 
     EventLog* m_transcript = nullptr;
     std::function<void()> m_on_hand_back;
+    std::function<void()> m_on_program_exit;
+    std::vector<Event> m_events;
     std::string m_last_message;
     std::string m_started_program;
 };
+
+namespace {
+
+bool is_screen_file(const std::string& name) {
+    if (name == "final.png" || name == "handback.png" || name == "mismatch.png") {
+        return true;
+    }
+    // screen-NNN.png, as the scripted user numbers them.
+    constexpr std::string_view kPrefix = "screen-";
+    constexpr std::string_view kSuffix = ".png";
+    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) ||
+        name.size() <= kPrefix.size() + kSuffix.size()) {
+        return false;
+    }
+    const std::string_view digits = std::string_view(name).substr(
+        kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
+void clear_screens_folder(const fs::path& folder) {
+    // Only the pictures a run saves go; whatever else is there stays.
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->symlink_status(kind).type() == fs::file_type::regular &&
+            is_screen_file(it->path().filename().string())) {
+            std::error_code removed;
+            fs::remove(it->path(), removed);
+        }
+    }
+}
 
 std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::string& error) {
     std::error_code ec;
@@ -93,6 +138,16 @@ Machine::Machine(const MachineOptions& options, Settings settings)
     }
     m_log = std::make_unique<RunLog>(m_transcript.get());
     m_display = std::make_unique<Display>();
+    m_console = std::make_unique<ConsoleRows>([this](const std::string& row, bool done) {
+        if (done) {
+            m_log->record({"console", {{"text", row}}});
+        }
+        if (m_options.console) {
+            m_options.console(row, done);
+        }
+    });
+    m_display->set_text_observer(m_console.get());
+    m_log->on_program_exit([this] { m_console->finish(); });
     add_builtin_bitmaps(*m_display);
     register_command_interpreter(m_programs, m_log.get());
     register_archivers(m_programs);
@@ -109,14 +164,8 @@ Machine::Machine(const MachineOptions& options, Settings settings)
     // The tool's window as it was when the tool handed back, before the
     // system closes it: the last picture of a run that never waited.
     if (!m_options.screens.empty()) {
-        m_log->on_hand_back([this] {
-            std::error_code ec;
-            fs::create_directories(m_options.screens, ec);
-            const fs::path file = m_options.screens / "handback.png";
-            if (m_system->save_screen(file)) {
-                m_log->record({"screen", {{"file", file.string()}}});
-            }
-        });
+        clear_screens_folder(m_options.screens);
+        m_log->on_hand_back([this] { save_last_screen("handback.png"); });
     }
     install_video_bios(*m_dos);
     install_bios_clock(*m_dos, m_settings);
@@ -134,6 +183,17 @@ Machine::~Machine() {
     register_command_interpreter(unused, nullptr);
 }
 
+void Machine::save_last_screen(const char* name) {
+    // The screen as the user sees it now: what waits for a paint is painted.
+    m_system->paint_pending();
+    std::error_code ec;
+    fs::create_directories(m_options.screens, ec);
+    const fs::path file = m_options.screens / name;
+    if (m_system->save_screen(file)) {
+        m_log->record({"screen", {{"file", file.string()}}});
+    }
+}
+
 EventLog& Machine::events() {
     return *m_log;
 }
@@ -149,6 +209,8 @@ RunOutcome Machine::run_tool(ToolEntry entry, const std::vector<std::string>& ar
 
     RunOutcome outcome;
     outcome.tool_status = entry(static_cast<int>(args.size()), argv.data());
+    m_console->finish();
+    m_system->paint_pending();
     m_user->finish(*m_system);
     m_log->record({"exit", {{"status", std::int64_t{outcome.tool_status}}}});
     outcome.answers_mismatched = m_user->mismatched();
@@ -156,6 +218,7 @@ RunOutcome Machine::run_tool(ToolEntry entry, const std::vector<std::string>& ar
     outcome.mismatch = m_user->mismatch();
     outcome.last_message = m_log->last_message();
     outcome.started_program = m_log->started_program();
+    outcome.events = m_log->take_events();
     return outcome;
 }
 

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "dos/dos_machine.h"
+#include "machine/console_rows.h"
 #include "programs/program.h"
 #include "settings/events.h"
 #include "settings/settings.h"
@@ -16,6 +17,7 @@
 #include "user/transcript.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -33,6 +35,9 @@ struct MachineOptions {
     std::filesystem::path screens;    // empty: no screens
     std::filesystem::path transcript; // empty: no transcript
     std::ostream* report = nullptr;   // where a mismatch of the answers is told
+    // Told each console row of the tool's window in UTF-8 as it changes
+    // (`done` false) and when it is done; null: nobody.
+    std::function<void(const std::string& row, bool done)> console;
 };
 
 // What one run of the tool did, for the launcher's closing lines.
@@ -43,7 +48,12 @@ struct RunOutcome {
     std::size_t answers_left = 0; // steps the run did not come to
     std::string last_message;     // UTF-8 text of the last message box, empty when none
     std::string started_program;  // UTF-8 path of the program the tool started at its end
+    std::vector<Event> events;    // everything the terminal reported during the run, in order
 };
+
+// Removes the pictures an earlier run saved in a screens folder (screen-NNN,
+// final, handback and mismatch PNGs), and nothing else.
+void clear_screens_folder(const std::filesystem::path& folder);
 
 class Machine {
 public:
@@ -67,12 +77,14 @@ public:
 private:
     class RunLog;
     Machine(const MachineOptions& options, Settings settings);
+    void save_last_screen(const char* name);
 
     MachineOptions m_options;
     Settings m_settings;
     std::unique_ptr<Transcript> m_transcript;
     std::unique_ptr<RunLog> m_log;
     std::unique_ptr<Display> m_display;
+    std::unique_ptr<ConsoleRows> m_console;
     ProgramRegistry m_programs;
     std::unique_ptr<DosMachine> m_dos;
     std::unique_ptr<ScriptedUser> m_user;

@@ -153,7 +153,15 @@ void System::wait(std::uint32_t ms) {
 void System::close_main_window() {
     Impl& s = *m_impl;
     if (s.find(s.main) != nullptr) {
+        s.record({"window_closed", {}});
         s.post(s.main, msg::kClose, 0, 0);
+    }
+}
+
+void System::paint_pending() {
+    Impl& s = *m_impl;
+    for (const WindowHandle h : s.paint_order()) {
+        s.update(h);
     }
 }
 

@@ -99,6 +99,17 @@ std::int16_t System::Impl::modal_dialog(const platform::args::ModalDialog& a) {
     return result;
 }
 
+void System::Impl::record_button(const Window& dialog, std::uint16_t id) {
+    const Window* button = control_of(dialog.handle, id);
+    if (button == nullptr || button->control.kind != ControlKind::Button) {
+        return;
+    }
+    record({"button",
+            {{"template", cp932_to_utf8_replacing(dialog.template_name)},
+             {"id", std::int64_t{id}},
+             {"caption", cp932_to_utf8_replacing(button->control.text)}}});
+}
+
 void System::Impl::give_up_dialog(WindowHandle dialog, bool& close_sent) {
     // First as the user would leave it, so that the dialog releases what it
     // holds; a dialog that stays open is ended with 0.

@@ -40,6 +40,9 @@ std::uint32_t System::Impl::deliver(WindowHandle window, std::uint16_t message,
         if (recorder != nullptr) {
             recorder->record({window, message, wparam, lparam, true, sent});
         }
+        if (message == msg::kCommand) {
+            record_button(*w, wparam);
+        }
         const platform::DialogProcedure procedure = w->dialog_procedure;
         const std::int16_t answer =
             procedure != nullptr ? procedure(window, message, wparam, lparam) : 0;

@@ -55,6 +55,10 @@ public:
     void abandon();
     bool abandoned() const;
 
+    // Paints every window that waits for a paint now, the tool's own by
+    // their procedures, as the system does before it shows the screen.
+    void paint_pending();
+
     platform::WindowHandle main_window() const;
     std::uint32_t now_ms() const;
     // The character input requests seen by service 127, in order.

@@ -51,6 +51,12 @@ TEST(CommandLine, HelpAndVersionExitWithZero) {
         EXPECT_FALSE(o.output_is_error);
         EXPECT_NE(o.output.find("zorvelt"), std::string::npos);
     }
+    // The help tells a script what each exit status means.
+    const app::ParseOutcome help = parse({"--help"});
+    for (const char* line :
+         {"  0  the job was done", "  4  the user cancelled", "  5  the job failed"}) {
+        EXPECT_NE(help.output.find(line), std::string::npos) << help.output;
+    }
 }
 
 TEST(CommandLine, UsageErrorsGiveTwo) {

@@ -2,9 +2,11 @@
 // at its second argument (read back through the terminal's DOS), the file
 // gone after the run, and requests refused before anything is written.
 
+#include "dos_names.h"
 #include "launcher.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
+#include "shell/messages.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +46,16 @@ int stand_in_tool(int argc, const char* const* argv) {
         }
         g_machine->dos().set_card_state(card);
     }
+    // Ends as a run that did its work: a configured command that ran, or
+    // the tool menu registered.
+    if (argc > 1) {
+        g_machine->events().record(
+            {"program_exit",
+             {{"program", std::string("I:\\COMMAND.COM")}, {"code", std::int64_t{0}}}});
+    } else {
+        g_machine->events().record(
+            {"message_box", {{"text", app::sjis_to_utf8(shell::message_text(25))}}});
+    }
     g_machine->events().record({"start_program", {{"path", std::string("I:\\AP\\MAIL.EXE")}}});
     return 0;
 }
@@ -78,12 +90,15 @@ protected:
         m_store = m_root / "store";
         ASSERT_EQ(terminal::create_store_layout(m_store, terminal::Settings{}), "");
         fs::create_directories(m_store / "D/DATA/MAIL");
+        std::ofstream(m_root / "answers.txt").flush();
         g_seen = {};
     }
     void TearDown() override { fs::remove_all(m_root); }
 
+    // Runs zorvelt with a scripted user that has nothing to do.
     int run(std::vector<const char*> args) {
-        args.insert(args.begin(), "zorvelt");
+        const std::string answers = (m_root / "answers.txt").string();
+        args.insert(args.begin(), {"zorvelt", "--answers", answers.c_str()});
         const app::ParseOutcome parsed =
             app::parse_command_line(static_cast<int>(args.size()), args.data());
         EXPECT_TRUE(parsed.request) << parsed.output;

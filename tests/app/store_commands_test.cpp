@@ -4,6 +4,7 @@
 
 #include "launcher.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -59,6 +60,57 @@ TEST_F(StoreCommands, SyncRegistersANewFileAndListShowsIt) {
 
     ASSERT_EQ(run(app::Command::StoreSync, "D:\\DATA\\MAIL"), 0) << m_err.str();
     EXPECT_NE(m_out.str().find("0 new"), std::string::npos) << "a second sync adds nothing";
+}
+
+TEST_F(StoreCommands, ListShowsNamesInUtf8AndCountsInEnglish) {
+    fs::create_directories(m_root / "D/DATA/ONE");
+    std::ofstream(m_root / "D/DATA/ONE/資料.TXT", std::ios::binary) << "memo\r\n";
+    ASSERT_EQ(run(app::Command::StoreSync, "D:\\DATA\\ONE"), 0) << m_err.str();
+    ASSERT_EQ(run(app::Command::StoreList, "D:\\DATA\\ONE"), 0) << m_err.str();
+    // The name padded to twelve screen columns: a double-byte character is two.
+    const std::regex row(R"(^D:\\DATA\\ONE: 1 document\n資料\.TXT      +6  \d{4}-)");
+    EXPECT_TRUE(std::regex_search(m_out.str(), row)) << m_out.str();
+}
+
+TEST_F(StoreCommands, SyncSaysWhatItRegisteredDroppedAndLeftOut) {
+    const fs::path mail = m_root / "D/DATA/MAIL";
+    std::ofstream(mail / "資料.TXT") << "new\r\n";
+    std::ofstream(mail / "longfilename.txt") << "x";
+    std::ofstream(mail / "A B.TXT") << "x";
+    std::ofstream(mail / "\u2603.TXT") << "x"; // a snowman: no Shift-JIS for it
+    std::ofstream(mail / "lower.txt") << "x";  // DOS matches names case-blind: shown
+    fs::remove(mail / "SHOPPING.MEM");
+    ASSERT_EQ(run(app::Command::StoreSync, "D:\\DATA\\MAIL"), 0) << m_err.str();
+    EXPECT_EQ(m_out.str(),
+              "D:\\DATA\\MAIL: 4 documents registered (2 new, 1 dropped)\n"
+              "registered 資料.TXT\n"
+              "registered LOWER.TXT\n"
+              "dropped the record of SHOPPING.MEM: its file is gone\n"
+              "left out A B.TXT: not a DOS name: it holds \" \"\n"
+              "left out longfilename.txt: not a DOS name: the name before the \".\" has more "
+              "than 8 bytes\n"
+              "left out \u2603.TXT: not Shift-JIS: its name holds a character Shift-JIS lacks\n");
+    EXPECT_EQ(m_err.str(), "");
+}
+
+TEST_F(StoreCommands, TheFirstUseNoteGoesToStderr) {
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+    app::Request r;
+    r.command = app::Command::StoreList;
+    r.folder = "D:\\DATA\\MAIL";
+    m_out.str("");
+    m_err.str("");
+    const int status = app::run_request(r, app::Launch{}, m_out, m_err);
+    if (saved != nullptr) {
+        setenv("XDG_DATA_HOME", saved_value.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(status, 0) << m_err.str();
+    EXPECT_TRUE(m_out.str().starts_with("D:\\DATA\\MAIL: 3 documents\n")) << m_out.str();
+    EXPECT_TRUE(m_err.str().starts_with("made a terminal store in ")) << m_err.str();
 }
 
 TEST_F(StoreCommands, RefusesFoldersItCannotUse) {

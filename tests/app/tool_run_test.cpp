@@ -3,115 +3,23 @@
 // the transcript tells the run, and the e-mail application's requests
 // meet the launch checks as the device's would.
 
-#include "launcher.h"
-#include "shell/entry.h"
-#include "system/message_recorder.h"
+#include "tool_run_fixture.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<nlohmann::json> read_transcript(const fs::path& file) {
-    std::vector<nlohmann::json> events;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        events.push_back(nlohmann::json::parse(line));
-    }
-    return events;
-}
-
-std::vector<nlohmann::json> events_named(const std::vector<nlohmann::json>& events,
-                                         const std::string& name) {
-    std::vector<nlohmann::json> out;
-    std::copy_if(events.begin(), events.end(), std::back_inserter(out),
-                 [&](const nlohmann::json& e) { return e.at("event") == name; });
-    return out;
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-class ToolRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_root = fs::temp_directory_path() /
-                 ("zorvelt-run-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                  "-" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        m_store = m_root / "store";
-        ASSERT_EQ(run({"store", "init", m_store.string()}), 0) << m_err.str();
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    // Runs zorvelt with --store, --screens and --transcript under m_root.
-    int run_tool(std::vector<std::string> args, const std::string& answers = {}) {
-        std::vector<std::string> full{"--store",      m_store.string(),
-                                      "--screens",    (m_root / "screens").string(),
-                                      "--transcript", (m_root / "t.jsonl").string()};
-        if (!answers.empty()) {
-            std::ofstream(m_root / "answers.txt") << answers;
-            full.insert(full.end(), {"--answers", (m_root / "answers.txt").string()});
-        }
-        full.insert(full.end(), args.begin(), args.end());
-        return run(full);
-    }
-
-    int run(const std::vector<std::string>& args) {
-        std::vector<const char*> argv{"zorvelt"};
-        for (const std::string& a : args) {
-            argv.push_back(a.c_str());
-        }
-        const app::ParseOutcome parsed =
-            app::parse_command_line(static_cast<int>(argv.size()), argv.data());
-        EXPECT_TRUE(parsed.request) << parsed.output;
-        if (!parsed.request) {
-            return -1;
-        }
-        app::Launch launch;
-        launch.tool = shell::tool_main;
-        launch.before_run = [this](terminal::Machine& machine) {
-            m_paths.clear();
-            machine.system().set_recorder(&m_recorder);
-            machine.dos().set_path_observer(
-                [this](const terminal::PathCall& call) { m_paths.push_back(upper(call.path)); });
-        };
-        launch.after_run = [](terminal::Machine& machine) {
-            machine.dos().set_path_observer(nullptr);
-        };
-        m_recorder.clear();
-        m_out.str("");
-        m_err.str("");
-        return app::run_request(*parsed.request, launch, m_out, m_err);
-    }
-
-    std::vector<nlohmann::json> transcript() const { return read_transcript(m_root / "t.jsonl"); }
-
-    fs::path m_root;
-    fs::path m_store;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
-    terminal::MessageRecorder m_recorder;
-    std::vector<std::string> m_paths;
-};
+using tool_run_test::events_named;
+using tool_run_test::ToolRun;
 
 TEST_F(ToolRun, TheWindowIsShownSavedAndClosedByTheSystem) {
     // The job is cancelled in its first dialog.
     ASSERT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"},
                        "dialog \"圧縮解凍先指定\"\nclick 2\n"),
-              0)
+              4)
         << m_err.str();
 
     // The main window received create, paint, and at the end close and
@@ -162,6 +70,7 @@ TEST_F(ToolRun, LaunchChecksOfTheMailApplicationsRequests) {
         const char* message; // part of the one message shown; null: none
         const char* linkage; // the linkage file's path
         bool read;           // whether the tool looks at it
+        int status;          // cancelled in the dialog, or the start failed
     };
     const Case cases[] = {
         {"registered document",
@@ -169,25 +78,28 @@ TEST_F(ToolRun, LaunchChecksOfTheMailApplicationsRequests) {
          "dialog \"圧縮解凍先指定\"\nclick 2\n",
          nullptr,
          "D:\\SYS\\MAILLINK.DAT",
-         true},
+         true,
+         4},
         {"document without a record",
          {"compress", "--folder", "D:\\DATA\\MAIL", "Y.TXT"},
          "box \"文書情報の読み込みに\"\nanswer ok\n",
          "文書情報の読み込みに",
          "D:\\SYS\\MAILLINK.DAT",
-         true},
+         true,
+         5},
         {"linkage file on a card with flat batteries",
          {"--card", "low-battery", "compress", "--folder", "A:\\DATA\\CARD", "--linkage",
           "A:\\LINK.DAT", "X.TXT"},
          "box \"電池残量が少ない\"\nanswer ok\n",
          "電池残量が少ない",
          "A:\\LINK.DAT",
-         false},
+         false,
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(m_root / "t.jsonl");
-        ASSERT_EQ(run_tool(c.args, c.answers), 0) << m_err.str();
+        ASSERT_EQ(run_tool(c.args, c.answers), c.status) << m_err.str();
         const auto events = transcript();
         const auto boxes = events_named(events, "message_box");
         if (c.message == nullptr) {

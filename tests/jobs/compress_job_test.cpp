@@ -120,8 +120,9 @@ TEST_F(CompressJob, AnArchiverThatMakesNoArchiveShowsMessage41) {
     const std::string dirinfo = read("D/DATA/MAIL/DIRINFO.SYS");
     ASSERT_EQ(
         zorvelt(kCompress, through_both_dialogs("notes") + "box \"圧縮処理が正常に\"\nanswer ok\n"),
-        0)
+        5)
         << m_err << m_out;
+    EXPECT_NE(m_err.find("the job failed: the tool showed message 41"), std::string::npos) << m_err;
     EXPECT_EQ(program_runs("D:\\DATA\\ZORVELT\\LHA.EXE"), 1U);
     EXPECT_EQ(boxes(), std::vector<std::string>{"圧縮処理が正常に実行\nできませんでした。　"});
     EXPECT_EQ(dialogs(), (std::vector<std::string>{kDestination, kFileName}));
@@ -141,7 +142,8 @@ TEST_F(CompressJob, AnArchiveTheCardFolderCannotTakeIsDeleted) {
         "dialog \"圧縮解凍先指定\"\nclick 0xA91\nselect 0xA90 \"[CARD]\"\nclick 1\n"
         "dialog \"ﾌｧｲﾙ名指定\"\nclick 1\nkey enter\n"
         "box \"これ以上\"\nanswer ok\n";
-    ASSERT_EQ(zorvelt(kCompress, answers), 0) << m_err << m_out;
+    ASSERT_EQ(zorvelt(kCompress, answers), 5) << m_err << m_out;
+    EXPECT_NE(m_err.find("message 33"), std::string::npos) << m_err;
     EXPECT_EQ(program_runs("D:\\DATA\\ZORVELT\\LHA.EXE"), 1U);
     EXPECT_EQ(boxes(),
               std::vector<std::string>{"このフォルダにはこれ以上の\nファイルを登録できません。"});

@@ -89,7 +89,9 @@ TEST_F(Registration, AFirstStartRegistersBothEntriesOrNeither) {
             put(kToolMenu, c.before);
         }
         put("D/DATA/ZORVELT/ZORVELT.INI", sj(c.ini));
-        ASSERT_EQ(zorvelt({"register"}, "box \"\"\nanswer ok\n"), 0) << m_err << m_out;
+        // Registered is a job done; a full menu is a failure the tool showed.
+        const int status = c.message == kRegistered ? 0 : 5;
+        ASSERT_EQ(zorvelt({"register"}, "box \"\"\nanswer ok\n"), status) << m_err << m_out;
         EXPECT_EQ(boxes(), std::vector<std::string>{c.message});
         EXPECT_TRUE(dialogs().empty());
         EXPECT_EQ(read(kToolMenu), c.after);
@@ -150,7 +152,9 @@ TEST_F(Registration, WhatTheStoreRefusesIsToldAndChangesNothing) {
             put(kToolMenu, c.before);
         }
         m_before_run = c.terminal;
-        ASSERT_EQ(zorvelt({"register"}, c.answers + "box \"\"\nanswer ok\n"), 0) << m_err << m_out;
+        ASSERT_EQ(zorvelt({"register"}, c.answers + "box \"\"\nanswer ok\n"), 5) << m_out;
+        EXPECT_NE(m_err.find("the job failed: the tool showed message"), std::string::npos)
+            << m_err;
         EXPECT_EQ(boxes(), std::vector<std::string>{c.message});
         EXPECT_EQ(fs::exists(at(kToolMenu)), !c.before.empty());
         if (!c.before.empty()) {

@@ -62,6 +62,7 @@ TEST(TerminalRun, LaunchModesOnAFreshStore) {
     const std::string kRegistered =
         "電子メールの文書一覧にツール\nメニューを追加しました。　　\n次回"
         "から電子メールのツールメ\nニューから起動してください。";
+    const std::string kNotRun = "圧縮／解凍処理が正常に実行\nできませんでした。　　　　";
     const char* kCancelDestination = "dialog \"圧縮解凍先指定\"\nclick 2\n";
     const std::vector<RunCase> cases = {
         {"standalone start registers the tool-menu entries",
@@ -81,6 +82,11 @@ TEST(TerminalRun, LaunchModesOnAFreshStore) {
         {"a configured command runs in place of the job", "[COMMAND]\r\nFREEZE=\"echo %1 -v\"\r\n",
          kLink, request(1), terminal::CardState::Ok, "key enter\n", LaunchMode::DirectCommand, "",
          "I:\\AP\\MAIL.EXE", "ECHO D:\\\\DATA\\\\MAIL\\\\X.TXT\""},
+        // A command DOS cannot pass on whole is said to fail, not run with a blank console.
+        {"a configured command too long for DOS",
+         "[COMMAND]\r\nFREEZE=\"ECHO " + std::string(120, 'X') + "\"\r\n", kLink, request(1),
+         terminal::CardState::Ok, "box \"圧縮／解凍処理\"\nanswer ok\n", LaunchMode::DirectCommand,
+         kNotRun, "I:\\AP\\MAIL.EXE"},
         {"a document without a record", "", kLink, request(1, "NONE.TXT"), terminal::CardState::Ok,
          "box \"文書情報\"\nanswer ok\n", LaunchMode::FailedStart, kNoRecord, "I:\\AP\\MAIL.EXE"},
         {"a linkage file on a card with flat batteries", "", "A:\\LINK.DAT", request(1),

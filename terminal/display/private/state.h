@@ -71,6 +71,7 @@ struct Display::Impl {
     std::map<platform::ContextHandle, display::Context> contexts;
     platform::ContextHandle next_handle = 1;
     std::vector<display::NamedBitmap> bitmaps;
+    ScreenTextObserver* text_observer = nullptr;
 
     Impl();
     display::Canvas screen_canvas();

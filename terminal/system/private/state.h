@@ -173,6 +173,9 @@ struct System::Impl : sys::WindowTree,
     std::optional<std::uint32_t> serve_painting(platform::Service id, void* record);
     std::optional<std::uint32_t> serve_dialogs(platform::Service id, void* record);
     std::optional<std::uint32_t> serve_machine(platform::Service id, void* record);
+    // A command for one of the dialog's buttons (pressed, or Enter or Esc
+    // turned into it) is told as the button that ended or moved the dialog.
+    void record_button(const sys::Window& dialog, std::uint16_t id);
 };
 
 } // namespace terminal

@@ -1,0 +1,160 @@
+#include "config_command.h"
+
+#include "card_in_hand.h"
+#include "dos_files.h"
+#include "dos_names.h"
+#include "launcher.h"
+#include "platform/dos.h"
+#include "tool_table_file.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace app {
+
+namespace {
+
+std::string quoted_value(const char* sjis) {
+    return sjis[0] == '\0' ? "none" : "\"" + sjis_to_utf8(sjis) + "\"";
+}
+
+void print_table(const ToolTableFile& t, std::ostream& out) {
+    if (t.path.empty()) {
+        out << "no ZORVELT.INI on the card or the main unit: the tool uses its defaults\n";
+    } else {
+        out << "the tool reads " << t.path
+            << (t.path[0] == 'A' ? " (the memory card's copy)" : " (the main unit's copy)") << "\n";
+    }
+    const config::ToolTable& f = t.from_file;
+    const config::ToolTable& e = t.effective;
+    const bool command = e.freeze_command[0] != '\0' || e.melt_command[0] != '\0';
+    struct Value {
+        const char* key;
+        const char* value;
+        const char* in_file;
+        const char* fallback;
+        const char* what;
+    };
+    const std::string compress_title = utf8_to_sjis("圧縮");
+    const std::string decompress_title = utf8_to_sjis("解凍");
+    const Value values[] = {
+        {"[COMMAND] FREEZE=", e.freeze_command, f.freeze_command, "",
+         "a command run in place of the compress job"},
+        {"[COMMAND] MELT=", e.melt_command, f.melt_command, "",
+         "a command run in place of the decompress job"},
+        {"[TITLE] FREEZE=", e.freeze_title, f.freeze_title, compress_title.c_str(),
+         "the compress entry of the e-mail tool menu"},
+        {"[TITLE] MELT=", e.melt_title, f.melt_title, decompress_title.c_str(),
+         "the decompress entry of the e-mail tool menu"},
+        {"[EXENAME] FREEZE=", e.freeze_exe, f.freeze_exe, "LHA.EXE",
+         "the compress program: LHA.EXE, PKZIP.EXE or UUEX.EXE"},
+        {"[EXENAME] MELT=", e.melt_exe, f.melt_exe, "LHA.EXE",
+         "the decompress program: LHA.EXE, PKUNZIP.EXE or UUDX.EXE"},
+        {"[OPTIONS] FREEZE=", e.freeze_options, f.freeze_options, "-a1r2x1",
+         "extra options of the compress command line"},
+        {"[EXT]", e.archive_ext, f.archive_ext, "",
+         "extension of a new archive; none: LZH, ZIP or UEX by program"},
+    };
+    for (const Value& v : values) {
+        std::string line = "  " + std::string(v.key);
+        line.resize(20, ' ');
+        // Shift-JIS bytes are screen columns: the values line up in UTF-8 too.
+        const std::string shown = v.value[0] == '\0' ? "none" : "\"" + std::string(v.value) + "\"";
+        line += sjis_to_utf8(shown) + std::string(shown.size() < 14 ? 14 - shown.size() : 1, ' ');
+        if (v.in_file[0] != '\0') {
+            line += "set in the file, default " + quoted_value(v.fallback);
+        } else if (v.value[0] == '\0' && v.fallback[0] != '\0' && command) {
+            line += "not set: no defaults with a command";
+        } else {
+            line += "the default";
+        }
+        out << line << "; " << v.what << "\n";
+    }
+    if (command) {
+        out << "a command is configured under [COMMAND]: the tool fills in no defaults\n";
+    }
+}
+
+// Sets the archivers in the bytes of a copy; `changes` tells what was set.
+std::string edit(std::string bytes, const Request& r, std::string& changes) {
+    if (!r.set_compress.empty()) {
+        bytes = set_archiver_line(bytes, true, r.set_compress + ".EXE");
+        changes += " [EXENAME] FREEZE=\"" + r.set_compress + ".EXE\"";
+    }
+    if (!r.set_decompress.empty()) {
+        bytes = set_archiver_line(bytes, false, r.set_decompress + ".EXE");
+        changes += " [EXENAME] MELT=\"" + r.set_decompress + ".EXE\"";
+    }
+    return bytes;
+}
+
+// Makes each folder of `path` that is missing (DOS path of a file).
+void make_folders(platform::Dos& dos, const std::string& path) {
+    for (std::size_t at = path.find('\\', 3); at != std::string::npos;
+         at = path.find('\\', at + 1)) {
+        dos.make_directory(path.substr(0, at).c_str());
+    }
+}
+
+int write_table(terminal::Machine& machine, const Request& r, std::ostream& out,
+                std::ostream& err) {
+    const std::string path = r.on_card ? kCardToolTable : kMainUnitToolTable;
+    if (r.on_card && machine.dos().card_state() == terminal::CardState::Absent) {
+        err << "zorvelt: config --on-card: this terminal has no memory card\n";
+        return kStatusNoTerminal;
+    }
+    std::string changes;
+    std::string error;
+    {
+        CardInHand card(machine.dos());
+        const std::string bytes = edit(read_dos_file(machine.dos(), path).value_or(""), r, changes);
+        make_folders(machine.dos(), path);
+        // Through a new file beside it: a failed write leaves the old copy.
+        const std::string fresh = path.substr(0, path.rfind('\\')) + "\\ZORVELT.$$$";
+        error = write_dos_file(machine, fresh, bytes, "the tool table");
+        if (error.empty()) {
+            machine.dos().remove(path.c_str());
+            if (machine.dos().rename(fresh.c_str(), path.c_str()) != 0) {
+                error = "cannot put the new tool table in place as " + path;
+            }
+        }
+    }
+    if (!error.empty()) {
+        err << "zorvelt: " << error << "\n";
+        return kStatusNoTerminal;
+    }
+    out << "set in " << path << ":" << changes << "\n";
+    const ToolTableFile now = find_tool_table(machine);
+    if (now.path != path) {
+        err << "zorvelt: note: the tool reads " << now.path << " first, not " << path << "\n";
+    }
+    print_table(now, out);
+    return kStatusDone;
+}
+
+} // namespace
+
+int run_config(const Request& r, const std::filesystem::path& store, std::ostream& out,
+               std::ostream& err) {
+    terminal::MachineOptions options;
+    options.store = store;
+    options.card = r.card;
+    std::string error;
+    const std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
+    if (!machine) {
+        err << "zorvelt: " << error << "\n";
+        return kStatusNoTerminal;
+    }
+    if (!r.set_compress.empty() || !r.set_decompress.empty()) {
+        return write_table(*machine, r, out, err);
+    }
+    const ToolTableFile table = find_tool_table(*machine);
+    if (!table.error.empty()) {
+        err << "zorvelt: " << table.error << "\n";
+        return kStatusNoTerminal;
+    }
+    print_table(table, out);
+    return kStatusDone;
+}
+
+} // namespace app

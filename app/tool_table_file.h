@@ -1,0 +1,41 @@
+#pragma once
+// ZORVELT.INI as the tool finds it: which copy it reads (the card's first,
+// then the main unit's), the values the file sets and the table with the
+// defaults filled in, each line taken by the tool's own reader of a line;
+// and the changes `zorvelt config` makes to the archiver lines, leaving
+// every other line of the file as it was.
+
+#include "config/tool_table.h"
+#include "dos_files.h"
+#include "machine/machine.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+inline constexpr const char* kMainUnitToolTable = "D:\\DATA\\ZORVELT\\ZORVELT.INI";
+inline constexpr const char* kCardToolTable = "A:\\DATA\\ZORVELT\\ZORVELT.INI";
+
+struct ToolTableFile {
+    std::string path;            // the copy the tool reads; empty: none, defaults only
+    std::string bytes;           // its contents
+    config::ToolTable from_file; // the values its lines set, no defaults
+    config::ToolTable effective; // what the tool works with
+    std::string error;           // set when a copy is there but cannot be read
+};
+
+// Looks for the tool table on the booted terminal as the tool does; the card
+// is only looked at when it is in the terminal.
+ToolTableFile find_tool_table(terminal::Machine& machine);
+
+// The program name part of a configured archiver ("LHA.EXE").
+std::string program_part(std::string_view configured);
+
+// The file with the [EXENAME] FREEZE= (compress) or MELT= line set to
+// `program`; every line that sets it is changed, else one is added to the
+// section (made at the end when there is none). Lines end in CR LF.
+std::string set_archiver_line(const std::string& bytes, bool compress, const std::string& program);
+
+} // namespace app

@@ -1,0 +1,148 @@
+#include "machine/console_rows.h"
+
+#include "text/cp932.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+// The cell rows and columns that `area` covers whole.
+struct Cells {
+    int top = 0;
+    int bottom = -1;
+    int left = 0;
+    int right = -1;
+};
+
+int floor_div(int value, int by) {
+    return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
+Cells whole_cells(const platform::Rect& area) {
+    constexpr int cell = ConsoleRows::kCellPx;
+    Cells c;
+    c.top = std::max(0, floor_div(area.top - ConsoleRows::kTopPx + cell - 1, cell));
+    c.bottom = std::min(ConsoleRows::kRows - 1,
+                        floor_div(area.bottom - ConsoleRows::kTopPx + 1, cell) - 1);
+    c.left = std::max(0, floor_div(area.left + cell - 1, cell));
+    c.right = std::min(ConsoleRows::kColumns - 1, floor_div(area.right + 1, cell) - 1);
+    return c;
+}
+
+} // namespace
+
+ConsoleRows::ConsoleRows(Listener listener) : m_listener(std::move(listener)) {}
+
+std::string ConsoleRows::row_text(int row) const {
+    if (row < 0 || row >= kRows) {
+        return {};
+    }
+    std::string bytes(m_cells[static_cast<std::size_t>(row)].begin(),
+                      m_cells[static_cast<std::size_t>(row)].end());
+    std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+    std::string text = cp932_to_utf8_replacing(bytes);
+    // Trailing blanks, the full-width one included, are padding.
+    constexpr std::string_view kWideBlank = "\xE3\x80\x80";
+    for (;;) {
+        if (!text.empty() && text.back() == ' ') {
+            text.pop_back();
+        } else if (text.ends_with(kWideBlank)) {
+            text.resize(text.size() - kWideBlank.size());
+        } else {
+            return text;
+        }
+    }
+}
+
+void ConsoleRows::tell(int row, bool done) {
+    if (m_listener) {
+        m_listener(row_text(row), done);
+    }
+}
+
+void ConsoleRows::finish() {
+    if (m_active >= 0) {
+        tell(m_active, true);
+        m_active = -1;
+    }
+}
+
+void ConsoleRows::text_drawn(Font font, int x, int y, std::string_view text) {
+    if (font != Font::Console || y < kTopPx || x < 0) {
+        return;
+    }
+    const int row = (y - kTopPx) / kCellPx;
+    const int column = x / kCellPx;
+    if (row >= kRows || column >= kColumns) {
+        return;
+    }
+    if (row != m_active) {
+        const int previous = m_active;
+        finish();
+        // Rows passed over were left empty: they are lines of their own.
+        for (int r = previous + 1; previous >= 0 && r < row; ++r) {
+            tell(r, true);
+        }
+    }
+    auto& cells = m_cells[static_cast<std::size_t>(row)];
+    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < kColumns; ++i) {
+        cells[static_cast<std::size_t>(column) + i] = text[i];
+    }
+    m_active = row;
+    tell(row, false);
+}
+
+void ConsoleRows::area_filled(const platform::Rect& area) {
+    const Cells c = whole_cells(area);
+    if (c.top > c.bottom || c.left > c.right) {
+        return;
+    }
+    if (m_active >= c.top && m_active <= c.bottom) {
+        finish();
+    }
+    for (int r = c.top; r <= c.bottom; ++r) {
+        auto& cells = m_cells[static_cast<std::size_t>(r)];
+        std::fill(cells.begin() + c.left, cells.begin() + c.right + 1, '\0');
+    }
+}
+
+void ConsoleRows::area_scrolled(const platform::Rect& area, int dy) {
+    const Cells c = whole_cells(area);
+    const int rows = dy / kCellPx;
+    if (c.top > c.bottom || c.left > c.right || rows == 0) {
+        return;
+    }
+    const bool moved = m_active >= c.top && m_active <= c.bottom;
+    const int landing = m_active + rows;
+    // The row being written moves with the picture; a row that is covered
+    // or moved out of sight is done first.
+    if (moved && (landing < 0 || landing >= kRows)) {
+        finish();
+    } else if (!moved && m_active >= c.top + rows && m_active <= c.bottom + rows) {
+        finish();
+    }
+    const auto width = static_cast<std::size_t>(c.right - c.left + 1);
+    auto copy_row = [&](int from) {
+        const int to = from + rows;
+        if (to >= 0 && to < kRows) {
+            std::copy_n(m_cells[static_cast<std::size_t>(from)].begin() + c.left, width,
+                        m_cells[static_cast<std::size_t>(to)].begin() + c.left);
+        }
+    };
+    if (rows < 0) {
+        for (int r = c.top; r <= c.bottom; ++r) {
+            copy_row(r);
+        }
+    } else {
+        for (int r = c.bottom; r >= c.top; --r) {
+            copy_row(r);
+        }
+    }
+    if (m_active >= 0 && moved) {
+        m_active = landing;
+    }
+}
+
+} // namespace terminal
