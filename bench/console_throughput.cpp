@@ -2,12 +2,12 @@
 // lone CRs and folded, a summary row per file) through the INT 10h handler,
 // drawn into the terminal's display, and through a gate that only counts.
 
+#include "core/process.h"
 #include "display/display.h"
 #include "platform/gate.h"
 #include "platform/registers.h"
 #include "platform/service_args.h"
 #include "runner/console.h"
-#include "shell/process.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

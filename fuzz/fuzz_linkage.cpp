@@ -3,7 +3,7 @@
 // box answers 0). Whatever the bytes, the read must stay inside its buffers
 // and leave a consistent job state.
 
-#include "shell/job_state.h"
+#include "core/job_state.h"
 #include "shell/linkage.h"
 #include "storage/critical_error.h"
 #include "storage/far_memory.h"

@@ -3,7 +3,7 @@
 // archiver for both operations. Every value must stay within its limit.
 
 #include "config/tool_table.h"
-#include "shell/job_state.h"
+#include "core/job_state.h"
 #include "storage/critical_error.h"
 #include "support/temp_terminal.h"
 

@@ -1,10 +1,10 @@
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
+#include "core/sjis_text.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
-#include "storage/sjis_text.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "config/tool_table.h"
 
+#include "core/bounded_text.h"
+#include "core/job_state.h"
 #include "platform/dos.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
 #include "storage/card_checks.h"
 #include "storage/critical_error.h"
 #include "storage/file_guard.h"

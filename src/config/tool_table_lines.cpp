@@ -1,7 +1,7 @@
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/sjis_text.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "storage/sjis_text.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 #include "dialogs/completion_dialog.h"
 
+#include "core/bounded_text.h"
+#include "core/process.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/device.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "shell/process.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 // shows where it went, its title, file name and size. OK is its only way
 // out.
 
+#include "core/job_state.h"
 #include "platform/types.h"
-#include "shell/job_state.h"
 
 #include <cstdint>
 

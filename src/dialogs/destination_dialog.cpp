@@ -1,10 +1,10 @@
 #include "dialogs/destination_dialog.h"
 
+#include "core/job_state.h"
+#include "core/process.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
-#include "shell/job_state.h"
-#include "shell/process.h"
 #include "storage/far_memory.h"
 
 namespace dialogs {

@@ -1,7 +1,7 @@
 #include "dialogs/dialog_frame.h"
 
+#include "core/job_state.h"
 #include "platform/device.h"
-#include "shell/job_state.h"
 
 namespace dialogs {
 

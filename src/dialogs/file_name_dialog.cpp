@@ -1,13 +1,13 @@
 #include "dialogs/file_name_dialog.h"
 
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/sjis_text.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
 #include "storage/far_memory.h"
-#include "storage/sjis_text.h"
 
 namespace dialogs {
 

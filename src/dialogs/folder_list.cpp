@@ -2,16 +2,16 @@
 // entries "[" name "]" built from the store's listing in display order,
 // and reading back and remembering the chosen folder.
 
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
+#include "core/sjis_text.h"
 #include "dialogs/destination_dialog.h"
 #include "dialogs/dialog_frame.h"
 #include "docstore/listing.h"
 #include "platform/device.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
 #include "storage/card_checks.h"
 #include "storage/far_memory.h"
-#include "storage/sjis_text.h"
 
 #include <cstring>
 

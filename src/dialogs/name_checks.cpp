@@ -3,12 +3,12 @@
 // and storing the accepted names in the job state.
 
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
+#include "core/sjis_text.h"
 #include "dialogs/file_name_dialog.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
 #include "storage/card_checks.h"
-#include "storage/sjis_text.h"
 
 #include <cstring>
 

@@ -1,14 +1,14 @@
 #include "dialogs/registration.h"
 
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "dialogs/dialog_frame.h"
 #include "docstore/store.h"
 #include "docstore/tool_menu.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
 
 #include <cstring>
 

@@ -1,3 +1,4 @@
+#include "core/sjis_text.h"
 #include "docstore/info_files.h"
 #include "docstore/listing.h"
 #include "docstore/private/bytes.h"
@@ -5,7 +6,6 @@
 #include "docstore/private/files.h"
 #include "docstore/private/keep_found.h"
 #include "docstore/store.h"
-#include "storage/sjis_text.h"
 
 namespace docstore {
 

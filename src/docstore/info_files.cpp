@@ -1,11 +1,11 @@
 #include "docstore/info_files.h"
 
+#include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/files.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
-#include "storage/sjis_text.h"
 
 namespace docstore {
 

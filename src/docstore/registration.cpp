@@ -1,11 +1,11 @@
 #include "docstore/registration.h"
 
+#include "core/sjis_text.h"
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/far_block.h"
 #include "docstore/private/files.h"
 #include "docstore/store.h"
-#include "storage/sjis_text.h"
 
 namespace docstore {
 

@@ -1,8 +1,8 @@
 #include "docstore/store.h"
 
+#include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/files.h"
-#include "storage/sjis_text.h"
 
 #include <initializer_list>
 

@@ -1,3 +1,4 @@
+#include "core/sjis_text.h"
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/far_block.h"
@@ -6,7 +7,6 @@
 #include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
-#include "storage/sjis_text.h"
 
 namespace docstore {
 

@@ -1,12 +1,12 @@
 #include "runner/archiver_job.h"
 
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "platform/dos.h"
 #include "runner/batch_files.h"
 #include "runner/captured_run.h"
 #include "runner/console.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
 #include "storage/card_checks.h"
 
 #include <initializer_list>

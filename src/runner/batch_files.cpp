@@ -1,10 +1,10 @@
 #include "runner/batch_files.h"
 
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
 #include "storage/file_guard.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "runner/captured_run.h"
 
+#include "core/process.h"
 #include "platform/device.h"
 #include "platform/dos.h"
 #include "runner/console.h"
 #include "runner/console_display.h"
-#include "shell/process.h"
 #include "storage/critical_error.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "runner/console_display.h"
 
+#include "core/process.h"
 #include "platform/device.h"
-#include "shell/process.h"
 
 namespace runner {
 

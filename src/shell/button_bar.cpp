@@ -1,7 +1,7 @@
 #include "shell/button_bar.h"
 
+#include "core/process.h"
 #include "platform/device.h"
-#include "shell/process.h"
 
 namespace shell {
 

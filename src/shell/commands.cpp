@@ -1,7 +1,7 @@
 #include "shell/commands.h"
 
+#include "core/job_state.h"
 #include "platform/device.h"
-#include "shell/job_state.h"
 #include "shell/main_window.h"
 
 namespace shell {

@@ -1,8 +1,8 @@
 #include "shell/entry.h"
 
 #include "config/tool_table.h"
+#include "core/job_state.h"
 #include "platform/device.h"
-#include "shell/job_state.h"
 #include "shell/main_window.h"
 #include "storage/card_checks.h"
 #include "storage/critical_error.h"

@@ -1,5 +1,7 @@
 #include "shell/jobs.h"
 
+#include "core/bounded_text.h"
+#include "core/messages.h"
 #include "dialogs/completion_dialog.h"
 #include "dialogs/destination_dialog.h"
 #include "dialogs/dialog_frame.h"
@@ -9,9 +11,7 @@
 #include "platform/dos.h"
 #include "platform/sjis.h"
 #include "runner/archiver_job.h"
-#include "shell/bounded_text.h"
 #include "shell/commands.h"
-#include "shell/messages.h"
 #include "storage/card_checks.h"
 
 #include <cstring>

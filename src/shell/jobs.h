@@ -4,9 +4,9 @@
 // replaced), register the files a decompress job extracted, turn the
 // store's result codes into user messages and report a finished extraction.
 
+#include "core/job_state.h"
 #include "docstore/records.h"
 #include "docstore/registration.h"
-#include "shell/job_state.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,22 +1,22 @@
 #include "shell/launch.h"
 
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
+#include "core/sjis_text.h"
 #include "dialogs/registration.h"
 #include "docstore/store.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
 #include "runner/captured_run.h"
-#include "shell/bounded_text.h"
 #include "shell/button_bar.h"
 #include "shell/commands.h"
-#include "shell/job_state.h"
 #include "shell/linkage.h"
 #include "shell/main_window.h"
-#include "shell/messages.h"
 #include "shell/title_frame.h"
 #include "storage/card_checks.h"
 #include "storage/far_memory.h"
-#include "storage/sjis_text.h"
 
 #include <cstring>
 

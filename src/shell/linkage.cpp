@@ -1,14 +1,14 @@
 #include "shell/linkage.h"
 
+#include "core/bounded_text.h"
+#include "core/messages.h"
+#include "core/sjis_text.h"
 #include "docstore/listing.h"
 #include "platform/dos.h"
-#include "shell/bounded_text.h"
-#include "shell/messages.h"
 #include "storage/card_checks.h"
 #include "storage/critical_error.h"
 #include "storage/far_memory.h"
 #include "storage/file_guard.h"
-#include "storage/sjis_text.h"
 
 #include <cstring>
 

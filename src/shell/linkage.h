@@ -4,7 +4,7 @@
 // which program to start again afterwards. Read once, at start-up, into
 // the job state; never written or deleted.
 
-#include "shell/job_state.h"
+#include "core/job_state.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "shell/main_window.h"
 
+#include "core/bounded_text.h"
+#include "core/job_state.h"
 #include "platform/device.h"
 #include "platform/dos.h"
 #include "runner/console_display.h"
-#include "shell/bounded_text.h"
 #include "shell/commands.h"
-#include "shell/job_state.h"
 #include "shell/launch.h"
 #include "storage/far_memory.h"
 #include "titlebar/title_bar.h"

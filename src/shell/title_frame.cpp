@@ -1,8 +1,8 @@
 #include "shell/title_frame.h"
 
+#include "core/process.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
-#include "shell/process.h"
 #include "titlebar/title_bar.h"
 
 namespace shell {

@@ -1,8 +1,8 @@
 #include "storage/card_checks.h"
 
+#include "core/messages.h"
 #include "platform/device.h"
 #include "platform/dos.h"
-#include "shell/messages.h"
 #include "storage/critical_error.h"
 #include "storage/file_guard.h"
 

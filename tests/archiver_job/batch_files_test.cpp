@@ -1,9 +1,9 @@
 #include "config/tool_table.h"
+#include "core/job_state.h"
 #include "job_store.h"
 #include "platform/sjis.h"
 #include "runner/archiver_job.h"
 #include "runner/batch_files.h"
-#include "shell/job_state.h"
 
 #include <gtest/gtest.h>
 #include <string>

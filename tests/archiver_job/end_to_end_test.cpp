@@ -5,12 +5,12 @@
 #include "bios/video.h"
 #include "command/interpreter.h"
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
 #include "job_store.h"
 #include "programs/archivers.h"
 #include "programs/program.h"
 #include "runner/archiver_job.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

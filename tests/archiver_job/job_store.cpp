@@ -1,11 +1,11 @@
 #include "job_store.h"
 
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "platform/dos.h"
 #include "platform/service_args.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
 #include "storage/critical_error.h"
 #include "test_support/temp_store.h"
 

@@ -1,6 +1,6 @@
+#include "core/job_state.h"
 #include "job_store.h"
 #include "runner/archiver_job.h"
-#include "shell/job_state.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 #include "config/tool_table.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "tool_fixture.h"
 
 #include <gtest/gtest.h>

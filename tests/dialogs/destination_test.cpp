@@ -2,11 +2,11 @@
 // display order, the remembered folder, switching media, the card's
 // troubles, OK, Cancel and Esc, the 500-folder limit and the focus moves.
 
+#include "core/job_state.h"
 #include "dialog_fixture.h"
 #include "dialogs/destination_dialog.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/device.h"
-#include "shell/job_state.h"
 
 #include <cstring>
 #include <fstream>

@@ -4,11 +4,11 @@
 // input requests it makes.
 
 #include "config/tool_table.h"
+#include "core/job_state.h"
 #include "dialog_fixture.h"
 #include "dialogs/dialog_frame.h"
 #include "dialogs/file_name_dialog.h"
 #include "platform/device.h"
-#include "shell/job_state.h"
 
 #include <cstring>
 

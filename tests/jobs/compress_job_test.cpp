@@ -3,8 +3,8 @@
 // in the destination's DIRINFO.SYS and the completion dialog, and what
 // happens when the archive is missing or the store refuses it.
 
+#include "core/job_state.h"
 #include "job_run.h"
-#include "shell/job_state.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,11 +3,11 @@
 // message 39, a cancel or a dialog that ended without the user's choice
 // stops the job before the archiver runs, going back asks both again.
 
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "platform/device.h"
 #include "shell/commands.h"
-#include "shell/job_state.h"
 #include "shell/main_window.h"
-#include "shell/messages.h"
 #include "tool_fixture.h"
 
 #include <deque>

@@ -2,11 +2,11 @@
 // in place only while it runs, the INT 10h vector given back exactly, and
 // the key wait that ends the run.
 
+#include "core/process.h"
 #include "fake_dos.h"
 #include "recording_gate.h"
 #include "runner/captured_run.h"
 #include "runner/console.h"
-#include "shell/process.h"
 #include "storage/critical_error.h"
 
 #include <gtest/gtest.h>

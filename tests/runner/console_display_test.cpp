@@ -2,9 +2,9 @@
 // colours, the font and the contexts, for painting, clearing, refreshing,
 // drawing a character and the two picture scrolls.
 
+#include "core/process.h"
 #include "recording_gate.h"
 #include "runner/console_display.h"
-#include "shell/process.h"
 
 #include <cstdio>
 #include <functional>

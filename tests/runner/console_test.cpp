@@ -1,9 +1,9 @@
 // Byte streams and video calls through the INT 10h handler, against the
 // rows of the line buffer, the cursor and what was drawn.
 
+#include "core/process.h"
 #include "recording_gate.h"
 #include "runner/console.h"
-#include "shell/process.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -2,12 +2,12 @@
 // run and the message after it reach no window procedure, what was printed
 // shows in the window during the run, and the repaint takes it away.
 
+#include "core/process.h"
 #include "display/display.h"
 #include "fake_dos.h"
 #include "platform/device.h"
 #include "runner/captured_run.h"
 #include "runner/console_display.h"
-#include "shell/process.h"
 #include "system/system.h"
 
 #include <algorithm>

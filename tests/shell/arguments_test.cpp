@@ -1,4 +1,4 @@
-#include "shell/process.h"
+#include "core/process.h"
 #include "tool_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "shell/entry.h"
-#include "shell/job_state.h"
 #include "shell/launch.h"
 #include "shell/main_window.h"
-#include "shell/messages.h"
 #include "store_files.h"
 #include "tool_fixture.h"
 

@@ -1,6 +1,6 @@
-#include "shell/job_state.h"
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "shell/linkage.h"
-#include "shell/messages.h"
 #include "storage/far_memory.h"
 #include "store_files.h"
 #include "tool_fixture.h"

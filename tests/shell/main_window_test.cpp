@@ -1,9 +1,9 @@
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "shell/button_bar.h"
 #include "shell/commands.h"
 #include "shell/entry.h"
-#include "shell/job_state.h"
 #include "shell/main_window.h"
-#include "shell/messages.h"
 #include "shell/title_frame.h"
 #include "tool_fixture.h"
 

@@ -1,8 +1,8 @@
+#include "core/job_state.h"
 #include "machine/machine.h"
 #include "machine/store_layout.h"
 #include "platform/sjis.h"
 #include "shell/entry.h"
-#include "shell/job_state.h"
 #include "store_files.h"
 #include "user/answers.h"
 

@@ -5,10 +5,10 @@
 // forms the checks use, and records every call in order.
 
 #include "card/card.h"
+#include "core/messages.h"
 #include "dos/dos_machine.h"
 #include "platform/gate.h"
 #include "platform/service_args.h"
-#include "shell/messages.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "command/interpreter.h"
 #include "config/tool_table.h"
+#include "core/job_state.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
-#include "shell/job_state.h"
 #include "storage/critical_error.h"
 #include "test_support/temp_store.h"
 

@@ -1,7 +1,7 @@
-#include "shell/process.h"
+#include "core/process.h"
 
-#include "shell/bounded_text.h"
-#include "storage/sjis_text.h"
+#include "core/bounded_text.h"
+#include "core/sjis_text.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // The source texts of the user messages and the byte count each takes in
 // Shift-JIS, so the table's slot size can be checked when compiling.
 
-#include "shell/messages.h"
+#include "core/messages.h"
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
-#include "shell/messages.h"
+#include "core/messages.h"
 
+#include "core/bounded_text.h"
+#include "core/private/message_texts.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "shell/private/message_texts.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/bounded_text.h"
+#include "core/bounded_text.h"
 
 #include "platform/sjis.h"
 

@@ -1,7 +1,7 @@
+#include "core/messages.h"
+#include "core/private/message_texts.h"
 #include "platform/device.h"
 #include "platform/gate.h"
-#include "shell/messages.h"
-#include "shell/private/message_texts.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

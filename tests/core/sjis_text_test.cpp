@@ -1,4 +1,4 @@
-#include "storage/sjis_text.h"
+#include "core/sjis_text.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/job_state.h"
+#include "core/job_state.h"
 
 #include "platform/dos.h"
 

@@ -3,7 +3,7 @@
 // the job, the chosen archiver and the dialogs' flags. It lives for the
 // whole run and is cleared by the entry; every later step reads it.
 
-#include "shell/process.h"
+#include "core/process.h"
 
 #include <cstddef>
 #include <cstdint>
