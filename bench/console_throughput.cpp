@@ -88,7 +88,7 @@ void run(benchmark::State& state) {
     Gate gate;
     platform::install_device_gate(&gate);
     runner::reset_console_state();
-    shell::process.main_window = kWindow;
+    core::process.main_window = kWindow;
     runner::console_state.console_window = kWindow;
     runner::console_state.collapse_mode = 1;
     const std::string output = archiver_output(200);

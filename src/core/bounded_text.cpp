@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace shell {
+namespace core {
 
 std::size_t bounded_length(const char* text, std::size_t size) {
     std::size_t n = 0;
@@ -64,4 +64,4 @@ void clear_bytes(void* dest, std::size_t size) {
     std::memset(dest, 0, size);
 }
 
-} // namespace shell
+} // namespace core

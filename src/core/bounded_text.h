@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace shell {
+namespace core {
 
 // Length of `text` up to its NUL, but at most `size` bytes (for fields that
 // may lack one).
@@ -30,4 +30,4 @@ std::uint16_t append_text(char* dest, std::size_t size, const char* source);
 // Clears `size` bytes.
 void clear_bytes(void* dest, std::size_t size);
 
-} // namespace shell
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include "platform/dos.h"
 
-namespace shell {
+namespace core {
 
 JobState job_state;
 
@@ -22,4 +22,4 @@ std::uint16_t file_exists(const char* path) {
     return platform::dos().get_attributes(path, attributes) == platform::dos_error::kNone ? 1 : 0;
 }
 
-} // namespace shell
+} // namespace core

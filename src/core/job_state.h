@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace shell {
+namespace core {
 
 inline constexpr std::size_t kDosNameBytes = 13; // 8.3 name and its NUL
 
@@ -101,4 +101,4 @@ const char* file_list_entry(std::uint16_t index);
 // 1 when `path` names an existing file or folder, else 0.
 std::uint16_t file_exists(const char* path);
 
-} // namespace shell
+} // namespace core

@@ -5,7 +5,7 @@
 #include "platform/device.h"
 #include "platform/sjis.h"
 
-namespace shell {
+namespace core {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::uint16_t show_message(platform::WindowHandle owner, std::uint16_t number,
     return platform::svc::message_box(owner, message_text(number), style);
 }
 
-} // namespace shell
+} // namespace core

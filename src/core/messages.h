@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace shell {
+namespace core {
 
 inline constexpr std::uint16_t kMessageCount = 44;
 inline constexpr std::size_t kMessageSlotBytes = 120;
@@ -26,4 +26,4 @@ const char* message_text(std::uint16_t number);
 // number outside 1-44 shows nothing and answers 0.
 std::uint16_t show_message(platform::WindowHandle owner, std::uint16_t number, std::uint16_t style);
 
-} // namespace shell
+} // namespace core

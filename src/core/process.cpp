@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace shell {
+namespace core {
 
 ProcessValues process;
 
@@ -18,18 +18,18 @@ void keep_arguments(int argc, const char* const* argv) {
     const char* program = argc >= 1 && argv[0] != nullptr ? argv[0] : "";
 
     copy_text(process.program_path, sizeof process.program_path, program);
-    storage::upper_case(process.program_path);
+    core::upper_case(process.program_path);
 
     copy_text(process.program_dir, sizeof process.program_dir, program);
     const auto length = static_cast<std::uint16_t>(std::strlen(process.program_dir));
-    const std::uint16_t cut = storage::name_start(process.program_dir, length);
+    const std::uint16_t cut = core::name_start(process.program_dir, length);
     clear_bytes(process.program_dir + cut, sizeof process.program_dir - cut);
-    storage::upper_case(process.program_dir);
+    core::upper_case(process.program_dir);
 
     if (argc >= 2 && argv[1] != nullptr) {
         copy_text(process.linkage_path, sizeof process.linkage_path, argv[1]);
-        storage::upper_case(process.linkage_path);
+        core::upper_case(process.linkage_path);
     }
 }
 
-} // namespace shell
+} // namespace core

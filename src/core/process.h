@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace shell {
+namespace core {
 
 inline constexpr std::size_t kPathBytes = 128; // 127 characters and the NUL
 
@@ -31,4 +31,4 @@ void reset_process_values();
 // 127 characters each, upper-cased, Shift-JIS aware) and arg_count.
 void keep_arguments(int argc, const char* const* argv);
 
-} // namespace shell
+} // namespace core

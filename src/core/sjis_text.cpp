@@ -2,7 +2,7 @@
 
 #include "platform/sjis.h"
 
-namespace storage {
+namespace core {
 
 namespace {
 std::uint8_t byte_at(const char* text, std::uint16_t i) {
@@ -68,4 +68,4 @@ void upper_case(char* text) {
     upper_case_bounded(text, 0xFFFF);
 }
 
-} // namespace storage
+} // namespace core

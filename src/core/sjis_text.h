@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace storage {
+namespace core {
 
 // 1 when the byte at `position` is the second byte of a double-byte
 // character, scanning from the start of `text`; else 0.
@@ -22,4 +22,4 @@ void upper_case(char* text);
 // The same over at most `size` bytes (for fields that may lack a NUL).
 void upper_case_bounded(char* text, std::uint16_t size);
 
-} // namespace storage
+} // namespace core

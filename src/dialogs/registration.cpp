@@ -16,11 +16,11 @@ namespace dialogs {
 
 namespace {
 
-using shell::job_state;
-using shell::process;
+using core::job_state;
+using core::process;
 
 void report(std::uint16_t message) {
-    shell::show_message(process.main_window, message, platform::box::kStyleOk);
+    core::show_message(process.main_window, message, platform::box::kStyleOk);
 }
 
 } // namespace
@@ -35,14 +35,14 @@ void make_tool_menu_entry(std::uint16_t kind, docstore::ToolMenuEntry& entry) {
     if (title[0] == '\0') {
         title = platform::sjis(compress ? u8"圧縮" : u8"解凍");
     }
-    shell::copy_text(entry.title, sizeof entry.title, title);
-    shell::copy_text(entry.tool_name, sizeof entry.tool_name, platform::sjis(u8"圧縮／解凍ツール"));
+    core::copy_text(entry.title, sizeof entry.title, title);
+    core::copy_text(entry.tool_name, sizeof entry.tool_name, platform::sjis(u8"圧縮／解凍ツール"));
     // The field holds the path's first 64 bytes, without NUL when it is full.
     const std::size_t path_bytes =
-        shell::bounded_length(process.program_path, sizeof entry.module_path);
+        core::bounded_length(process.program_path, sizeof entry.module_path);
     std::memcpy(entry.module_path, process.program_path, path_bytes);
-    shell::copy_text(entry.label, sizeof entry.label,
-                     platform::sjis(compress ? u8"  圧縮  " : u8"  解凍  "));
+    core::copy_text(entry.label, sizeof entry.label,
+                    platform::sjis(compress ? u8"  圧縮  " : u8"  解凍  "));
 }
 
 std::int16_t query_tool_menu() {

@@ -30,7 +30,7 @@ bool take_folder(const char* folder, char (&copy)[kPathBytes]) {
         return false;
     }
     detail::copy_text(copy, sizeof copy, folder);
-    storage::upper_case(copy);
+    core::upper_case(copy);
     return true;
 }
 

@@ -35,7 +35,7 @@ std::uint16_t check_requests(std::uint16_t n, const DocumentRequest* requests) {
 
 void upper_case_names(std::uint16_t n, DocumentRequest* requests) {
     for (std::uint16_t i = 0; i < n; ++i) {
-        storage::upper_case_bounded(requests[i].name, kNameBytes);
+        core::upper_case_bounded(requests[i].name, kNameBytes);
     }
 }
 

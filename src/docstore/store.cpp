@@ -136,7 +136,7 @@ bool is_reserved_name(const char* name) {
     }
     char upper[kPathBytes];
     detail::copy_text(upper, sizeof upper, name);
-    storage::upper_case_bounded(upper, static_cast<std::uint16_t>(sizeof upper));
+    core::upper_case_bounded(upper, static_cast<std::uint16_t>(sizeof upper));
     for (const char* own : {"DIRINFO.SYS", "DATAINFO.SYS", "ADRINFO.SYS"}) {
         if (names_equal_exact(upper, own, sizeof upper)) {
             return true;

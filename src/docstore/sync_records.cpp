@@ -81,7 +81,7 @@ std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const cha
     for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
         detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
-        storage::upper_case_bounded(name, static_cast<std::uint16_t>(sizeof name));
+        core::upper_case_bounded(name, static_cast<std::uint16_t>(sizeof name));
         if (!wanted_entry(entry, mode) || name[0] == '\0' || is_reserved_name(name)) {
             continue;
         }

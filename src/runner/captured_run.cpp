@@ -41,11 +41,11 @@ void wait_for_key() {
 
 std::int16_t run_captured(const char* command_line) {
     refresh_console_area(1);
-    start_console(shell::process.main_window);
+    start_console(core::process.main_window);
     platform::svc::child_run_starting();
     const std::int16_t result = run_interpreter(command_line);
     platform::svc::child_run_ended();
-    stop_console(shell::process.main_window);
+    stop_console(core::process.main_window);
     // Clears whatever critical error the run recorded; the hook stays.
     storage::install_critical_error_hook();
     wait_for_key();

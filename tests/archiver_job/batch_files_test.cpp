@@ -10,11 +10,11 @@
 
 namespace {
 
-using shell::archiver::kLha;
-using shell::archiver::kPkunzip;
-using shell::archiver::kPkzip;
-using shell::archiver::kUudx;
-using shell::archiver::kUuex;
+using core::archiver::kLha;
+using core::archiver::kPkunzip;
+using core::archiver::kPkzip;
+using core::archiver::kUudx;
+using core::archiver::kUuex;
 
 // The last line of every batch file, as the disk holds it (text mode).
 const std::string kPrompt =
@@ -116,7 +116,7 @@ TEST(BatchFiles, MissingSelectedFilesAreDropped) {
     store.job(1, kPkzip, "D:\\DATA\\ZORVELT\\PKZIP.EXE", "D:\\DATA\\MAIL", "D:\\DATA\\WORK",
               "OUT.ZIP", {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
     ASSERT_EQ(runner::check_job_inputs(1), 1);
-    EXPECT_EQ(shell::file_list_entry(1)[0], '\0');
+    EXPECT_EQ(core::file_list_entry(1)[0], '\0');
     char batch[runner::kRunnerPathBytes];
     char work[runner::kRunnerPathBytes];
     ASSERT_EQ(runner::write_compress_batch(batch, work), 1);

@@ -19,11 +19,11 @@
 
 namespace {
 
-using shell::archiver::kLha;
-using shell::archiver::kPkunzip;
-using shell::archiver::kPkzip;
-using shell::archiver::kUudx;
-using shell::archiver::kUuex;
+using core::archiver::kLha;
+using core::archiver::kPkunzip;
+using core::archiver::kPkzip;
+using core::archiver::kUudx;
+using core::archiver::kUuex;
 
 // Output of a host command, or an empty text when it failed.
 std::string run_host(const std::string& command) {

@@ -15,8 +15,8 @@ std::uint32_t MessageGate::call(platform::Service id, void* record) {
     if (id == platform::Service::MessageBox) {
         const auto* box = static_cast<platform::args::MessageBox*>(record);
         int number = 0;
-        for (std::uint16_t n = 1; n <= shell::kMessageCount; ++n) {
-            if (box->text == shell::message_text(n)) {
+        for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
+            if (box->text == core::message_text(n)) {
                 number = n;
             }
         }
@@ -37,7 +37,7 @@ JobStore::JobStore(const terminal::ProgramRegistry* programs) {
     platform::install_dos(m_dos.get());
     platform::install_device_gate(&gate);
     storage::install_critical_error_hook(); // as the entry does first thing
-    shell::reset_job_state();
+    core::reset_job_state();
     config::reset_tool_table();
 }
 
@@ -45,7 +45,7 @@ JobStore::~JobStore() {
     storage::remove_critical_error_hook();
     platform::install_device_gate(nullptr);
     platform::install_dos(nullptr);
-    shell::reset_job_state();
+    core::reset_job_state();
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
 }
@@ -65,17 +65,17 @@ bool JobStore::exists(const std::string& relative) const {
 void JobStore::job(std::uint16_t operation, std::uint16_t kind, const char* archiver,
                    const char* source, const char* target, const char* name,
                    const std::vector<std::string>& files) {
-    auto& state = shell::job_state;
+    auto& state = core::job_state;
     state.linkage.operation = operation;
     state.archiver_kind = kind;
-    shell::copy_text(state.archiver_path, sizeof state.archiver_path, archiver);
-    shell::copy_text(state.linkage.source_folder, sizeof state.linkage.source_folder, source);
-    shell::copy_text(state.job.folder, sizeof state.job.folder, target);
-    shell::copy_text(state.job.file_name, sizeof state.job.file_name, name);
-    m_file_list.assign(files.size() * shell::kDosNameBytes + 1, '\0');
+    core::copy_text(state.archiver_path, sizeof state.archiver_path, archiver);
+    core::copy_text(state.linkage.source_folder, sizeof state.linkage.source_folder, source);
+    core::copy_text(state.job.folder, sizeof state.job.folder, target);
+    core::copy_text(state.job.file_name, sizeof state.job.file_name, name);
+    m_file_list.assign(files.size() * core::kDosNameBytes + 1, '\0');
     for (std::size_t i = 0; i < files.size(); ++i) {
-        shell::copy_text(m_file_list.data() + i * shell::kDosNameBytes, shell::kDosNameBytes,
-                         files[i].c_str());
+        core::copy_text(m_file_list.data() + i * core::kDosNameBytes, core::kDosNameBytes,
+                        files[i].c_str());
     }
     state.file_list = m_file_list.data();
     state.linkage.file_count = static_cast<std::uint16_t>(files.size());

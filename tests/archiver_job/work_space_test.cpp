@@ -36,7 +36,7 @@ TEST(WorkSpace, ClusterArithmetic) {
     for (const SpaceRow& row : rows) {
         SCOPED_TRACE(row.name);
         job_test::JobStore store;
-        store.job(row.direction, shell::archiver::kLha, row.archiver, "D:\\DATA\\MAIL", row.target,
+        store.job(row.direction, core::archiver::kLha, row.archiver, "D:\\DATA\\MAIL", row.target,
                   "ABC.LZH", {"ABC.LZH"});
         store.dos().fill_drive('A', row.free_a);
         store.dos().fill_drive('D', row.free_d);

@@ -52,30 +52,30 @@ TEST(MessageTable, TextsAreTheCodePageBytesAndZeroFilled) {
                           {43, kMessage43, sizeof kMessage43}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        const char* slot = shell::message_table() + shell::kMessageSlotBytes * c.number;
-        EXPECT_EQ(slot, shell::message_text(c.number));
+        const char* slot = core::message_table() + core::kMessageSlotBytes * c.number;
+        EXPECT_EQ(slot, core::message_text(c.number));
         ASSERT_EQ(std::string(slot), std::string(reinterpret_cast<const char*>(c.bytes), c.size));
-        for (std::size_t i = c.size; i < shell::kMessageSlotBytes; ++i) {
+        for (std::size_t i = c.size; i < core::kMessageSlotBytes; ++i) {
             ASSERT_EQ(slot[i], '\0') << "byte " << i;
         }
     }
 }
 
 TEST(MessageTable, SlotZeroIsEmptyAndTheLongestTextIs115Bytes) {
-    const char* table = shell::message_table();
-    for (std::size_t i = 0; i < shell::kMessageSlotBytes; ++i) {
+    const char* table = core::message_table();
+    for (std::size_t i = 0; i < core::kMessageSlotBytes; ++i) {
         ASSERT_EQ(table[i], '\0');
     }
     std::size_t longest = 0;
-    for (std::uint16_t n = 1; n <= shell::kMessageCount; ++n) {
-        const char* slot = table + shell::kMessageSlotBytes * n;
-        const std::size_t length = strnlen(slot, shell::kMessageSlotBytes);
-        ASSERT_LT(length, shell::kMessageSlotBytes) << n;
+    for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
+        const char* slot = table + core::kMessageSlotBytes * n;
+        const std::size_t length = strnlen(slot, core::kMessageSlotBytes);
+        ASSERT_LT(length, core::kMessageSlotBytes) << n;
         ASSERT_GT(length, 0U) << n;
         // Every character of the texts exists in the code page.
         ASSERT_EQ(std::memchr(slot, '?', length), nullptr) << n;
         // The compile-time slot check counts the same bytes.
-        ASSERT_EQ(shell::detail::sjis_length(shell::detail::kMessageTextsUtf8[n - 1]), length) << n;
+        ASSERT_EQ(core::detail::sjis_length(core::detail::kMessageTextsUtf8[n - 1]), length) << n;
         longest = std::max(longest, length);
     }
     EXPECT_EQ(longest, 115U);
@@ -106,15 +106,15 @@ TEST(ShowMessage, RaisesTheMessageBoxAndAnswersItsButton) {
     BoxGate gate;
     platform::install_device_gate(&gate);
     gate.answer = platform::box::kYes;
-    EXPECT_EQ(shell::show_message(7, 23, platform::box::kStyleYesNo), platform::box::kYes);
+    EXPECT_EQ(core::show_message(7, 23, platform::box::kStyleYesNo), platform::box::kYes);
     ASSERT_EQ(gate.boxes.size(), 1U);
     EXPECT_EQ(gate.boxes[0].owner, 7);
-    EXPECT_EQ(gate.boxes[0].text, std::string(shell::message_text(23)));
+    EXPECT_EQ(gate.boxes[0].text, std::string(core::message_text(23)));
     EXPECT_EQ(gate.boxes[0].style, platform::box::kStyleYesNo);
 
     // Numbers outside the table show nothing rather than reading past it.
-    EXPECT_EQ(shell::show_message(7, 0, 0), 0);
-    EXPECT_EQ(shell::show_message(7, 45, 0), 0);
+    EXPECT_EQ(core::show_message(7, 0, 0), 0);
+    EXPECT_EQ(core::show_message(7, 45, 0), 0);
     EXPECT_EQ(gate.boxes.size(), 1U);
     platform::install_device_gate(nullptr);
 }

@@ -14,7 +14,7 @@ namespace dialogs_test {
 namespace {
 
 namespace id = dialogs::completion_id;
-using shell::job_state;
+using core::job_state;
 
 using Completion = DialogTest;
 

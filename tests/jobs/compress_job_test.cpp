@@ -169,7 +169,7 @@ TEST_F(CompressJob, ReplacingAnArchiveRefreshesItsRecord) {
     ASSERT_EQ(zorvelt(report_only, answers), 0) << m_err << m_out;
     EXPECT_EQ(boxes(), std::vector<std::string>{
                            "同名のファイルが存在します。\n上書きしますか？　　　　　　"});
-    EXPECT_EQ(shell::job_state.overwrite_existing, 0);
+    EXPECT_EQ(core::job_state.overwrite_existing, 0);
     // The same record: texts, hidden and mark kept, the level set to 0.
     EXPECT_EQ(record_count("D/DATA/MAIL"), before);
     EXPECT_EQ(record_of("D/DATA/MAIL", "NOTES.LZH"),

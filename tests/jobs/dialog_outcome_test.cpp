@@ -16,8 +16,8 @@
 namespace jobs_test {
 namespace {
 
+using core::job_state;
 using platform::Service;
-using shell::job_state;
 
 struct DialogAnswer {
     std::int16_t result;
@@ -85,7 +85,7 @@ TEST_F(DialogOutcome, EachDialogResultLeadsTheJobOnOrStopsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        shell::reset_job_state();
+        core::reset_job_state();
         job_state.linkage.operation = c.operation;
         DialogGate gate;
         gate.answers.assign(c.answers.begin(), c.answers.end());
@@ -96,7 +96,7 @@ TEST_F(DialogOutcome, EachDialogResultLeadsTheJobOnOrStopsIt) {
         EXPECT_EQ(gate.opened, c.opened);
         std::vector<std::string> shown;
         for (const std::uint16_t n : c.messages) {
-            shown.emplace_back(shell::message_text(n));
+            shown.emplace_back(core::message_text(n));
         }
         EXPECT_EQ(gate.boxes, shown) << "the archiver never ran";
         EXPECT_EQ(gate.posts, 1) << "the finish message";

@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         runner::reset_console_state();
         storage::reset_storage_state();
-        shell::process.main_window = 5;
+        core::process.main_window = 5;
         dos.vectors[platform::interrupt::kVideo] = &bios_handler;
         gate.script = {message(platform::msg::kKeyDown), message(platform::msg::kChar)};
     }

@@ -139,7 +139,7 @@ TEST(ConsoleDisplay, ServiceSequences) {
         SCOPED_TRACE(c.name);
         runner_test::RecordingGate gate;
         runner::reset_console_state();
-        shell::process.main_window = 5;
+        core::process.main_window = 5;
         console_state.console_window = 5;
         c.action();
         EXPECT_EQ(describe(gate.calls), c.expected);

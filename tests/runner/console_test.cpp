@@ -249,7 +249,7 @@ protected:
     void SetUp() override {
         runner::reset_console_state();
         console_state.console_window = 7;
-        shell::process.main_window = 7;
+        core::process.main_window = 7;
         console_state.saved_video_vector = &previous_handler;
         g_passed.clear();
     }

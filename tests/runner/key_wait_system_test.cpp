@@ -68,7 +68,7 @@ TEST(KeyWaitOnTheWindowSystem, KeyEndsTheRunUnseenAndTheRepaintClearsTheText) {
     ASSERT_NE(window, 0);
     platform::svc::show_window(window, 9);
     platform::svc::set_focus(window);
-    shell::process.main_window = window;
+    core::process.main_window = window;
 
     std::vector<std::uint8_t> during;
     dos.child = [&] {

@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shell::LaunchMode;
+using core::LaunchMode;
 using shell_test::LinkageFile;
 
 void write(const fs::path& file, std::string_view bytes) {
@@ -128,7 +128,7 @@ TEST(TerminalRun, LaunchModesOnAFreshStore) {
             EXPECT_EQ(outcome.tool_status, 0);
             EXPECT_EQ(outcome.last_message, c.last_message);
             EXPECT_EQ(outcome.started_program, c.started);
-            EXPECT_EQ(shell::job_state.launch_mode, c.mode);
+            EXPECT_EQ(core::job_state.launch_mode, c.mode);
         }
         if (c.command != nullptr) {
             std::ifstream in(options.transcript);

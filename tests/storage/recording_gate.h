@@ -75,8 +75,8 @@ public:
 
 private:
     static std::uint16_t number_of(const char* text) {
-        for (std::uint16_t n = 1; n <= shell::kMessageCount; ++n) {
-            if (std::strcmp(text, shell::message_text(n)) == 0) {
+        for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
+            if (std::strcmp(text, core::message_text(n)) == 0) {
                 return n;
             }
         }

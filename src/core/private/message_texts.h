@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace shell::detail {
+namespace core::detail {
 
 // Bytes of a UTF-8 text in Shift-JIS: ASCII and half-width katakana take
 // one, every other character of the code page two.
@@ -104,4 +104,4 @@ static_assert([] {
     return true;
 }());
 
-} // namespace shell::detail
+} // namespace core::detail

@@ -29,8 +29,8 @@ void ToolFixture::SetUp() {
     put_program("I:\\COMMAND.COM", "COMMAND");
     m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, &m_programs, &m_events);
     platform::install_dos(m_dos.get());
-    shell::reset_process_values();
-    shell::reset_job_state();
+    core::reset_process_values();
+    core::reset_job_state();
     config::reset_tool_table();
     storage::reset_storage_state();
     storage::install_critical_error_hook();
