@@ -6,7 +6,7 @@
 #include "platform/dos.h"
 #include "runner/batch_files.h"
 #include "runner/captured_run.h"
-#include "runner/console.h"
+#include "runner/console_emulation.h"
 #include "storage/card_checks.h"
 
 #include <initializer_list>

@@ -3,8 +3,8 @@
 #include "core/process.h"
 #include "platform/device.h"
 #include "platform/dos.h"
-#include "runner/console.h"
 #include "runner/console_display.h"
+#include "runner/console_emulation.h"
 #include "storage/critical_error.h"
 
 #include <cstring>

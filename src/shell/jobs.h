@@ -5,8 +5,8 @@
 // store's result codes into user messages and report a finished extraction.
 
 #include "core/job_state.h"
+#include "docstore/document_registration.h"
 #include "docstore/records.h"
-#include "docstore/registration.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "core/job_state.h"
 #include "core/messages.h"
 #include "core/sjis_text.h"
-#include "dialogs/registration.h"
+#include "dialogs/tool_menu_registration.h"
 #include "docstore/store.h"
 #include "platform/device.h"
 #include "platform/sjis.h"

@@ -3,8 +3,8 @@
 // the code for what failed, leaves no file open, and the folder's document
 // list still opens with every record it counted before.
 
+#include "docstore/document_registration.h"
 #include "docstore/info_files.h"
-#include "docstore/registration.h"
 #include "docstore/sync.h"
 #include "store_fixture.h"
 #include "watching_dos.h"

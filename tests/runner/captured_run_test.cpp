@@ -6,7 +6,7 @@
 #include "fake_dos.h"
 #include "recording_gate.h"
 #include "runner/captured_run.h"
-#include "runner/console.h"
+#include "runner/console_emulation.h"
 #include "storage/critical_error.h"
 
 #include <gtest/gtest.h>

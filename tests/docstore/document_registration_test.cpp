@@ -1,6 +1,6 @@
 // Registering new documents and refreshing the records of existing ones.
 
-#include "docstore/registration.h"
+#include "docstore/document_registration.h"
 #include "store_fixture.h"
 
 #include <array>

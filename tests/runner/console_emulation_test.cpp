@@ -3,7 +3,7 @@
 
 #include "core/process.h"
 #include "recording_gate.h"
-#include "runner/console.h"
+#include "runner/console_emulation.h"
 
 #include <gtest/gtest.h>
 #include <optional>

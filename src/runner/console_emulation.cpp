@@ -1,4 +1,4 @@
-#include "runner/console.h"
+#include "runner/console_emulation.h"
 
 #include "runner/console_display.h"
 

@@ -1,4 +1,4 @@
-#include "docstore/registration.h"
+#include "docstore/document_registration.h"
 
 #include "core/sjis_text.h"
 #include "docstore/info_files.h"

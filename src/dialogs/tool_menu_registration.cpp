@@ -1,4 +1,4 @@
-#include "dialogs/registration.h"
+#include "dialogs/tool_menu_registration.h"
 
 #include "config/tool_table.h"
 #include "core/bounded_text.h"
