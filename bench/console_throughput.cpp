@@ -7,7 +7,7 @@
 #include "platform/gate.h"
 #include "platform/registers.h"
 #include "platform/service_args.h"
-#include "runner/console.h"
+#include "runner/console_emulation.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

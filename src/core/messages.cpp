@@ -1,7 +1,7 @@
 #include "core/messages.h"
 
 #include "core/bounded_text.h"
-#include "core/private/message_texts.h"
+#include "core/message_texts.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
 

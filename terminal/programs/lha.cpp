@@ -2,13 +2,13 @@
 // standard input: a line "a <options>", the archive, then one file a line);
 // "e" extracts into a folder, "x" also recreates the members' folders.
 
+#include "programs/archive_reader.h"
 #include "programs/archivers.h"
-#include "programs/private/archive_reader.h"
+#include "programs/console.h"
+#include "programs/dos_io.h"
+#include "programs/extractor.h"
+#include "programs/lzh_member.h"
 #include "programs/private/command_tail.h"
-#include "programs/private/console.h"
-#include "programs/private/dos_io.h"
-#include "programs/private/extractor.h"
-#include "programs/private/lzh_member.h"
 
 #include <set>
 

@@ -3,11 +3,11 @@
 // begin line carries, reduced to its last element and made a DOS name.
 
 #include "programs/archivers.h"
+#include "programs/console.h"
+#include "programs/dos_io.h"
+#include "programs/member_names.h"
 #include "programs/private/command_tail.h"
-#include "programs/private/console.h"
-#include "programs/private/dos_io.h"
-#include "programs/private/member_names.h"
-#include "programs/private/uucode.h"
+#include "programs/uucode.h"
 
 namespace terminal {
 

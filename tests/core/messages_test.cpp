@@ -1,5 +1,5 @@
+#include "core/message_texts.h"
 #include "core/messages.h"
-#include "core/private/message_texts.h"
 #include "platform/device.h"
 #include "platform/gate.h"
 

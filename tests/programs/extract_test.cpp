@@ -1,8 +1,8 @@
 #include "lh5/crc16.h"
 #include "lh5/header.h"
 #include "program_fixture.h"
-#include "programs/private/dos_io.h"
-#include "programs/private/extractor.h"
+#include "programs/dos_io.h"
+#include "programs/extractor.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "programs/private/member_names.h"
+#include "programs/member_names.h"
 
 #include "platform/sjis.h"
-#include "programs/private/charset.h"
+#include "programs/charset.h"
 
 #include <array>
 

@@ -5,8 +5,8 @@
 // memory and checked before anything is written; larger ones are written
 // under a temporary name and moved to their final name.
 
-#include "programs/private/archive_reader.h"
-#include "programs/private/console.h"
+#include "programs/archive_reader.h"
+#include "programs/console.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // libarchive reading an LZH or ZIP archive through a DOS file handle, with
 // CP932 as the header charset and member names handed over in UTF-8.
 
-#include "programs/private/charset.h"
-#include "programs/private/dos_io.h"
+#include "programs/charset.h"
+#include "programs/dos_io.h"
 
 #include <archive.h>
 #include <archive_entry.h>
