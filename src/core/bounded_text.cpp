@@ -7,6 +7,9 @@
 namespace core {
 
 std::size_t bounded_length(const char* text, std::size_t size) {
+    if (text == nullptr) {
+        return 0;
+    }
     std::size_t n = 0;
     while (n < size && text[n] != '\0') {
         ++n;
@@ -52,16 +55,21 @@ std::size_t copy_text_whole_chars(char* dest, std::size_t size, const char* sour
 
 std::uint16_t append_text(char* dest, std::size_t size, const char* source) {
     const std::size_t used = bounded_length(dest, size);
-    const std::size_t extra = std::strlen(source);
+    const std::size_t extra = bounded_length(source, SIZE_MAX);
     if (used >= size || extra >= size - used) {
         return 0;
     }
-    std::memcpy(dest + used, source, extra + 1);
+    if (extra > 0) {
+        std::memcpy(dest + used, source, extra);
+    }
+    dest[used + extra] = '\0';
     return 1;
 }
 
 void clear_bytes(void* dest, std::size_t size) {
-    std::memset(dest, 0, size);
+    if (size > 0) {
+        std::memset(dest, 0, size);
+    }
 }
 
 } // namespace core

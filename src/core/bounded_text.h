@@ -9,7 +9,7 @@
 namespace core {
 
 // Length of `text` up to its NUL, but at most `size` bytes (for fields that
-// may lack one).
+// may lack one). A null text is empty, here and in the copies below.
 std::size_t bounded_length(const char* text, std::size_t size);
 
 // Copies at most `limit` bytes of `source` (up to its NUL) into `dest` of

@@ -57,9 +57,7 @@ void upper_case_bounded(char* text, std::uint16_t size) {
             i = static_cast<std::uint16_t>(i + 2);
             continue;
         }
-        if (b >= 'a' && b <= 'z') {
-            text[i] = static_cast<char>(b - ('a' - 'A'));
-        }
+        text[i] = upper_byte(text[i]);
         ++i;
     }
 }

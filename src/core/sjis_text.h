@@ -15,6 +15,12 @@ std::uint16_t is_trail_byte(const char* text, std::uint16_t position);
 // is no second byte of a double-byte character; 0 when there is none.
 std::uint16_t name_start(const char* text, std::uint16_t length);
 
+// The upper case of a single-byte letter a-z; every other byte as it is.
+// Only for bytes known to stand alone (no second byte of a pair).
+inline char upper_byte(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
 // Upper-cases single-byte a-z in place up to the NUL, stepping over every
 // double-byte character whole, so its second byte is never changed.
 void upper_case(char* text);

@@ -25,7 +25,7 @@ std::uint16_t check_requests(std::uint16_t n, const DocumentRequest* requests) {
         if (is_reserved_name(requests[i].name)) {
             return store_code::kReservedName;
         }
-        if (detail::text_length(requests[i].name, kNameBytes) >= kNameBytes) {
+        if (core::bounded_length(requests[i].name, kNameBytes) >= kNameBytes) {
             set_store_error(store_code::kMissing);
             return store_code::kMissing;
         }

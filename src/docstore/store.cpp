@@ -55,11 +55,11 @@ bool build_store_path(char* dest, std::size_t size, std::uint8_t drive, const ch
     dest[0] = '\0';
     bool fits = true;
     if (drive != kNoDrive) {
-        fits = detail::append_text(dest, size, drive == kMainUnit ? "D:\\" : "A:\\");
+        fits = core::append_text(dest, size, drive == kMainUnit ? "D:\\" : "A:\\");
     }
     for (const char* part : {part1, part2, part3, part4}) {
         if (fits && part != nullptr) {
-            fits = detail::append_text(dest, size, part);
+            fits = core::append_text(dest, size, part);
         }
     }
     if (!fits) {
@@ -135,7 +135,7 @@ bool is_reserved_name(const char* name) {
         return false;
     }
     char upper[kPathBytes];
-    detail::copy_text(upper, sizeof upper, name);
+    core::copy_text(upper, sizeof upper, name);
     core::upper_case_bounded(upper, static_cast<std::uint16_t>(sizeof upper));
     for (const char* own : {"DIRINFO.SYS", "DATAINFO.SYS", "ADRINFO.SYS"}) {
         if (names_equal_exact(upper, own, sizeof upper)) {
@@ -187,8 +187,8 @@ bool names_equal_exact(const char* a, const char* b, std::size_t size) {
 
 bool names_equal_case_blind(const char* a, const char* b, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
-        const auto x = detail::fold_case(static_cast<std::uint8_t>(a[i]));
-        const auto y = detail::fold_case(static_cast<std::uint8_t>(b[i]));
+        const auto x = static_cast<std::uint8_t>(core::upper_byte(a[i]));
+        const auto y = static_cast<std::uint8_t>(core::upper_byte(b[i]));
         if (x != y) {
             return false;
         }

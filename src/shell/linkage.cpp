@@ -1,6 +1,7 @@
 #include "shell/linkage.h"
 
 #include "core/bounded_text.h"
+#include "core/little_endian.h"
 #include "core/messages.h"
 #include "core/sjis_text.h"
 #include "docstore/listing.h"
@@ -18,10 +19,6 @@ namespace {
 
 // The entries' block must stay within one 64 KiB segment.
 constexpr std::uint32_t kMaxFileListBytes = 0xFFFF;
-
-std::uint16_t read_u16(const std::uint8_t* bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
 
 // Copies a text field that must hold its NUL; 0 when it does not.
 template <std::size_t N>
@@ -84,8 +81,8 @@ std::uint16_t read_linkage_header(const char* path, std::uint8_t* destination) {
 
 std::uint16_t decode_linkage_header(const std::uint8_t* bytes, core::LinkageHeader& header) {
     header = core::LinkageHeader{};
-    header.file_count = read_u16(bytes, core::LinkageHeader::kFileCountAt);
-    header.operation = read_u16(bytes, core::LinkageHeader::kOperationAt);
+    header.file_count = core::get_u16(bytes + core::LinkageHeader::kFileCountAt);
+    header.operation = core::get_u16(bytes + core::LinkageHeader::kOperationAt);
     if (decode_text(bytes, core::LinkageHeader::kReturnAppAt, header.return_app) == 0 ||
         decode_text(bytes, core::LinkageHeader::kSourceFolderAt, header.source_folder) == 0 ||
         decode_text(bytes, core::LinkageHeader::kDocumentFileAt, header.document_file) == 0) {

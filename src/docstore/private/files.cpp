@@ -1,5 +1,6 @@
 #include "docstore/private/files.h"
 
+#include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
 
 namespace docstore::detail {
@@ -56,11 +57,12 @@ bool file_length(platform::FileHandle file, std::uint32_t& length) {
 }
 
 std::uint8_t drive_code_of(const char* path) {
-    return (path != nullptr && fold_case(static_cast<std::uint8_t>(path[0])) == 'D') ? 0 : 1;
+    return (path != nullptr && core::upper_byte(path[0]) == 'D') ? 0 : 1;
 }
 
 std::uint8_t dos_drive_of(const char* path) {
-    const std::uint8_t letter = path != nullptr ? fold_case(static_cast<std::uint8_t>(path[0])) : 0;
+    const std::uint8_t letter =
+        path != nullptr ? static_cast<std::uint8_t>(core::upper_byte(path[0])) : 0;
     return static_cast<std::uint8_t>(letter - 0x40);
 }
 
