@@ -1,12 +1,11 @@
 #include "shell/entry.h"
 
-#include "config/tool_table.h"
 #include "core/job_state.h"
 #include "platform/device.h"
 #include "shell/main_window.h"
+#include "shell/tool_reset.h"
 #include "storage/card_checks.h"
 #include "storage/critical_error.h"
-#include "titlebar/title_bar.h"
 
 namespace shell {
 
@@ -19,11 +18,8 @@ constexpr int kStartFailed = 1;
 } // namespace
 
 int tool_main(int argc, const char* const* argv) {
+    reset_tool_state();
     storage::install_critical_error_hook();
-    core::reset_process_values();
-    core::reset_job_state();
-    config::reset_tool_table();
-    titlebar::reset_title_bar_state();
     core::keep_arguments(argc, argv);
 
     int status = kStartFailed;

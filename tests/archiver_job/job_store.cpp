@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "platform/dos.h"
 #include "platform/service_args.h"
+#include "shell/tool_reset.h"
 #include "storage/critical_error.h"
 #include "test_support/temp_store.h"
 
@@ -36,16 +37,15 @@ JobStore::JobStore(const terminal::ProgramRegistry* programs) {
     m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, programs, nullptr);
     platform::install_dos(m_dos.get());
     platform::install_device_gate(&gate);
+    shell::reset_tool_state();
     storage::install_critical_error_hook(); // as the entry does first thing
-    core::reset_job_state();
-    config::reset_tool_table();
 }
 
 JobStore::~JobStore() {
     storage::remove_critical_error_hook();
     platform::install_device_gate(nullptr);
+    shell::reset_tool_state();
     platform::install_dos(nullptr);
-    core::reset_job_state();
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
 }

@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/service_args.h"
 #include "platform/sjis.h"
+#include "shell/tool_reset.h"
 #include "storage/card_checks.h"
 #include "storage/critical_error.h"
 #include "test_support/temp_store.h"
@@ -108,13 +109,7 @@ void DialogTest::SetUp() {
     platform::install_dos(m_dos.get());
     platform::install_device_gate(m_gate.get());
 
-    core::reset_process_values();
-    core::reset_job_state();
-    storage::reset_storage_state();
-    docstore::reset_store_state();
-    config::reset_tool_table();
-    dialogs::reset_destination_dialog();
-    dialogs::reset_file_name_dialog();
+    shell::reset_tool_state();
     storage::install_critical_error_hook();
 
     const std::uint16_t instance = platform::svc::start_application();
@@ -132,9 +127,7 @@ void DialogTest::SetUp() {
 void DialogTest::TearDown() {
     EXPECT_TRUE(m_user.steps.empty()) << m_user.steps.size() << " steps were never taken";
     core::job_state.file_list = nullptr;
-    dialogs::reset_destination_dialog();
-    dialogs::reset_file_name_dialog();
-    storage::remove_critical_error_hook();
+    shell::reset_tool_state();
     platform::install_device_gate(nullptr);
     platform::install_dos(nullptr);
     m_gate.reset();

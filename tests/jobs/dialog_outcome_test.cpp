@@ -8,6 +8,7 @@
 #include "platform/device.h"
 #include "shell/commands.h"
 #include "shell/main_window.h"
+#include "shell/tool_reset.h"
 #include "tool_fixture.h"
 
 #include <deque>
@@ -85,7 +86,7 @@ TEST_F(DialogOutcome, EachDialogResultLeadsTheJobOnOrStopsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        core::reset_job_state();
+        shell::reset_tool_state();
         job_state.linkage.operation = c.operation;
         DialogGate gate;
         gate.answers.assign(c.answers.begin(), c.answers.end());

@@ -7,6 +7,7 @@
 #include "recording_gate.h"
 #include "runner/captured_run.h"
 #include "runner/console_emulation.h"
+#include "shell/tool_reset.h"
 #include "storage/critical_error.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,7 @@ std::ptrdiff_t index_of(const std::vector<runner_test::Call>& calls, Service id)
 class CapturedRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        runner::reset_console_state();
-        storage::reset_storage_state();
+        shell::reset_tool_state();
         core::process.main_window = 5;
         dos.vectors[platform::interrupt::kVideo] = &bios_handler;
         gate.script = {message(platform::msg::kKeyDown), message(platform::msg::kChar)};

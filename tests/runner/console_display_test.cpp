@@ -5,6 +5,7 @@
 #include "core/process.h"
 #include "recording_gate.h"
 #include "runner/console_display.h"
+#include "shell/tool_reset.h"
 
 #include <cstdio>
 #include <functional>
@@ -138,7 +139,7 @@ TEST(ConsoleDisplay, ServiceSequences) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runner_test::RecordingGate gate;
-        runner::reset_console_state();
+        shell::reset_tool_state();
         core::process.main_window = 5;
         console_state.console_window = 5;
         c.action();

@@ -4,6 +4,7 @@
 #include "core/process.h"
 #include "recording_gate.h"
 #include "runner/console_emulation.h"
+#include "shell/tool_reset.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -247,7 +248,7 @@ std::vector<Case> cases() {
 class ConsoleStreams : public ::testing::Test {
 protected:
     void SetUp() override {
-        runner::reset_console_state();
+        shell::reset_tool_state();
         console_state.console_window = 7;
         core::process.main_window = 7;
         console_state.saved_video_vector = &previous_handler;

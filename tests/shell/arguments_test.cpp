@@ -1,4 +1,5 @@
 #include "core/process.h"
+#include "shell/tool_reset.h"
 #include "tool_fixture.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(KeepArguments, PathsAreCutUpperCasedAndSplitShiftJisAware) {
     };
     for (const ArgumentCase& c : cases) {
         SCOPED_TRACE(c.name);
-        core::reset_process_values();
+        shell::reset_tool_state();
         const char* argv[] = {c.program.c_str(), c.linkage.c_str(), nullptr};
         const int argc = c.linkage.empty() ? 1 : 2;
         core::keep_arguments(argc, argv);
