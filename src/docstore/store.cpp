@@ -9,26 +9,26 @@
 namespace docstore {
 
 namespace {
-StoreState g_store;
+StoreState store_values;
 
 constexpr std::uint16_t kCardAccessRequest = 0x086C; // category 08h, minor code 6Ch
 constexpr std::uint32_t kEnvironHideOffset = 5;
 } // namespace
 
 StoreState& store_state() {
-    return g_store;
+    return store_values;
 }
 
 void reset_store_state() {
-    g_store = StoreState{};
+    store_values = StoreState{};
 }
 
 void set_store_error(std::uint16_t code) {
-    g_store.store_error = code;
+    store_values.store_error = code;
 }
 
 std::uint16_t init_store() {
-    g_store.hide_setting = 0;
+    store_values.hide_setting = 0;
     platform::FileHandle file = 0;
     if (platform::dos().open("D:\\SYS\\ENVIRON.SYS", platform::open_mode::kRead, file) !=
         platform::dos_error::kNone) {
@@ -42,7 +42,7 @@ std::uint16_t init_store() {
     if (!read_exact(file, &byte, 1, true)) {
         return 1;
     }
-    g_store.hide_setting = byte == 1 ? 1 : 0;
+    store_values.hide_setting = byte == 1 ? 1 : 0;
     close_guarded(file);
     return 1;
 }
