@@ -84,6 +84,8 @@ std::int16_t run_interpreter(const char* command_line) {
         char tail[kTailCapacity + 1]{};
         std::memcpy(tail, kRunSwitch, sizeof(kRunSwitch) - 1);
         if (length > 0) {
+            // The tail is zeroed and one byte longer than any text it takes.
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
             std::memcpy(tail + sizeof(kRunSwitch) - 1, command_line, length);
         }
         std::uint16_t exit_code = 0;

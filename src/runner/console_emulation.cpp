@@ -212,7 +212,7 @@ void console_scroll_window(std::uint16_t rows, std::uint16_t top, std::uint16_t 
     scroll_console_picture_window(rows, top, bottom, left, right, direction);
 
     auto& buffer = console_state.line_buffer;
-    const std::size_t width = static_cast<std::size_t>(right - left + 1);
+    const std::size_t width = static_cast<std::size_t>(right) - left + 1;
     const int n = rows;
     int first_vacated = top;
     int last_vacated = bottom;
