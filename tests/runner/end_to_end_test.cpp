@@ -11,6 +11,7 @@
 #include "programs/archivers.h"
 #include "programs/program.h"
 #include "runner/archiver_job.h"
+#include "test_support/host_run.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -27,17 +28,8 @@ using core::archiver::kUuex;
 
 // Output of a host command, or an empty text when it failed.
 std::string run_host(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) {
-        return {};
-    }
-    std::string out;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
-        out.append(buffer, n);
-    }
-    return out;
+    test_support::HostRun run = test_support::run_host(command);
+    return run.status == 0 ? run.output : std::string();
 }
 
 // Compares contents without printing megabytes of bytes when they differ.

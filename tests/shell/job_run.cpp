@@ -4,6 +4,7 @@
 #include "platform/sjis.h"
 #include "shell/entry.h"
 #include "test_support/grey_png.h"
+#include "test_support/host_run.h"
 #include "test_support/temp_store.h"
 
 #include <array>
@@ -186,21 +187,11 @@ std::vector<std::uint8_t> screen_levels(const fs::path& file) {
 }
 
 int host_command(const std::string& line, std::string* output) {
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    std::array<char, 4096> chunk{};
-    std::string text;
-    std::size_t n = 0;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-        text.append(chunk.data(), n);
-    }
-    const int status = ::pclose(pipe);
+    test_support::HostRun run = test_support::run_host(line);
     if (output != nullptr) {
-        *output = text;
+        *output = run.output;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run.status;
 }
 
 } // namespace jobs_test
