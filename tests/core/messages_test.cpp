@@ -2,6 +2,7 @@
 #include "core/messages.h"
 #include "platform/device.h"
 #include "platform/gate.h"
+#include "test_support/recording_gate.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(MessageTable, SlotZeroIsEmptyAndTheLongestTextIs115Bytes) {
 }
 
 // Records message boxes and answers each with a scripted button.
-class BoxGate final : public platform::DeviceGate {
+class BoxGate final : public test_support::RecordingGate {
 public:
     struct Box {
         platform::WindowHandle owner;
@@ -90,13 +91,13 @@ public:
         std::uint16_t style;
     };
     std::vector<Box> boxes;
-    std::uint16_t answer = platform::box::kOk;
+    std::uint16_t button = platform::box::kOk; // the button the user presses
 
-    std::uint32_t call(platform::Service id, void* record) override {
+    std::uint32_t answer(platform::Service id, void* record) override {
         if (id == platform::Service::MessageBox) {
             const auto& a = *static_cast<platform::args::MessageBox*>(record);
             boxes.push_back({a.owner, a.text, a.style});
-            return answer;
+            return button;
         }
         return 0;
     }
@@ -105,7 +106,7 @@ public:
 TEST(ShowMessage, RaisesTheMessageBoxAndAnswersItsButton) {
     BoxGate gate;
     platform::install_device_gate(&gate);
-    gate.answer = platform::box::kYes;
+    gate.button = platform::box::kYes;
     EXPECT_EQ(core::show_message(7, 23, platform::box::kStyleYesNo), platform::box::kYes);
     ASSERT_EQ(gate.boxes.size(), 1U);
     EXPECT_EQ(gate.boxes[0].owner, 7);

@@ -1,5 +1,6 @@
 #include "platform/device.h"
 #include "platform/service.h"
+#include "test_support/recording_gate.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -81,32 +82,32 @@ TEST(ServiceTable, EachWrapperRaisesTheNumberWrittenBesideIt) {
         << "one wrapper for each service";
 }
 
-// A gate that keeps what reached it, as the terminal's trace does.
-class RecordingGate final : public platform::DeviceGate {
+// The shared recording gate, answering the card's power request.
+class CardGate final : public test_support::RecordingGate {
 public:
-    std::uint32_t call(Service id, void* record) override {
-        calls.push_back(id);
+    std::uint16_t card_request = 0;
+
+protected:
+    std::uint32_t answer(Service id, void* record) override {
         if (id == Service::CardPower) {
             card_request = static_cast<platform::args::CardPower*>(record)->request;
             return 1;
         }
         return 0;
     }
-    std::vector<Service> calls;
-    std::uint16_t card_request = 0;
 };
 
 TEST(Gate, WrappersRaiseTheirNumberWithTheirRecord) {
-    RecordingGate gate;
+    CardGate gate;
     platform::install_device_gate(&gate);
     EXPECT_EQ(platform::svc::card_power(5), 1);
     platform::svc::post_message(1, 0x52C, 0, 0);
     platform::install_device_gate(nullptr);
     EXPECT_EQ(platform::svc::card_power(5), 0) << "no gate: every service fails";
-    ASSERT_EQ(gate.calls.size(), 2U);
-    EXPECT_EQ(gate.calls[0], Service::CardPower);
+    ASSERT_EQ(gate.raised.size(), 2U);
+    EXPECT_EQ(gate.raised[0], Service::CardPower);
     EXPECT_EQ(gate.card_request, 5);
-    EXPECT_EQ(gate.calls[1], Service::PostMessage);
+    EXPECT_EQ(gate.raised[1], Service::PostMessage);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 
 namespace job_test {
 
-std::uint32_t MessageGate::call(platform::Service id, void* record) {
+std::uint32_t MessageGate::answer(platform::Service id, void* record) {
     if (id == platform::Service::MessageBox) {
         const auto* box = static_cast<platform::args::MessageBox*>(record);
         int number = 0;

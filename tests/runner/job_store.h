@@ -5,6 +5,7 @@
 #include "dos/dos_machine.h"
 #include "platform/gate.h"
 #include "settings/settings.h"
+#include "test_support/recording_gate.h"
 
 #include <filesystem>
 #include <memory>
@@ -13,10 +14,12 @@
 
 namespace job_test {
 
-class MessageGate final : public platform::DeviceGate {
+class MessageGate final : public test_support::RecordingGate {
 public:
-    std::uint32_t call(platform::Service id, void* record) override;
     std::vector<int> messages; // numbers of the user messages shown
+
+protected:
+    std::uint32_t answer(platform::Service id, void* record) override;
 };
 
 class JobStore {

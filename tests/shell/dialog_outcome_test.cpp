@@ -9,6 +9,7 @@
 #include "shell/commands.h"
 #include "shell/main_window.h"
 #include "shell/tool_reset.h"
+#include "test_support/recording_gate.h"
 #include "tool_fixture.h"
 
 #include <deque>
@@ -26,9 +27,9 @@ struct DialogAnswer {
 };
 
 // Opens no window: each modal dialog answers the next scripted result.
-class DialogGate final : public platform::DeviceGate {
+class DialogGate final : public test_support::RecordingGate {
 public:
-    std::uint32_t call(Service id, void* record) override {
+    std::uint32_t answer(Service id, void* record) override {
         if (id == Service::ModalDialog) {
             opened.emplace_back(static_cast<platform::args::ModalDialog*>(record)->template_name);
             if (answers.empty()) {

@@ -9,6 +9,7 @@
 #include "dos/dos_machine.h"
 #include "platform/gate.h"
 #include "platform/service_args.h"
+#include "test_support/recording_gate.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,7 @@ struct Box {
     platform::WindowHandle owner = 0;
 };
 
-class RecordingGate final : public platform::DeviceGate {
+class RecordingGate final : public test_support::RecordingGate {
 public:
     explicit RecordingGate(terminal::DosMachine& dos) : m_dos(dos) {}
 
@@ -35,7 +36,7 @@ public:
     std::vector<Box> boxes;
     std::vector<std::string> log; // "158 5", "box 3", "99 02.dmy"
 
-    std::uint32_t call(platform::Service id, void* record) override {
+    std::uint32_t answer(platform::Service id, void* record) override {
         switch (id) {
         case platform::Service::CardPower: {
             const auto& a = *static_cast<platform::args::CardPower*>(record);
@@ -51,12 +52,12 @@ public:
                 log.push_back("unexpected box");
                 return 0;
             }
-            const std::uint16_t answer = answers.front();
+            const std::uint16_t pressed = answers.front();
             answers.pop_front();
             if (on_answer) {
-                on_answer(answer);
+                on_answer(pressed);
             }
-            return answer;
+            return pressed;
         }
         case platform::Service::FormatText: {
             auto& a = *static_cast<platform::args::FormatText*>(record);
