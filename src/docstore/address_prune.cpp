@@ -1,7 +1,7 @@
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"

@@ -3,8 +3,8 @@
 #include "core/sjis_text.h"
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/store.h"
 
 namespace docstore {

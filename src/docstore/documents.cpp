@@ -2,8 +2,8 @@
 #include "docstore/info_files.h"
 #include "docstore/listing.h"
 #include "docstore/private/bytes.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/private/keep_found.h"
 #include "docstore/store.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
-#include "docstore/private/files.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"

@@ -1,8 +1,8 @@
 #include "docstore/document_registration.h"
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/store.h"
 
 namespace docstore {

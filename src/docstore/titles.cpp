@@ -1,6 +1,6 @@
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
-#include "docstore/private/files.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/store.h"
 #include "platform/device.h"
 

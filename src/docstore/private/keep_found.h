@@ -3,8 +3,8 @@
 // walk of the folder and document listings.
 
 #include "docstore/private/close_gaps.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/store.h"
 #include "platform/dos.h"
 

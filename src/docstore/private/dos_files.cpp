@@ -1,4 +1,4 @@
-#include "docstore/private/files.h"
+#include "docstore/private/dos_files.h"
 
 #include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
