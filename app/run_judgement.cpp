@@ -1,7 +1,7 @@
 #include "run_judgement.h"
 
+#include "core/messages.h"
 #include "dos_names.h"
-#include "shell/messages.h"
 
 #include <algorithm>
 #include <array>
@@ -70,8 +70,8 @@ std::string program_name(const std::string& path) {
 } // namespace
 
 int message_number(const std::string& utf8_text) {
-    for (std::uint16_t n = 1; n <= shell::kMessageCount; ++n) {
-        if (sjis_to_utf8(shell::message_text(n)) == utf8_text) {
+    for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
+        if (sjis_to_utf8(core::message_text(n)) == utf8_text) {
             return n;
         }
     }

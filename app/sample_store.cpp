@@ -2,8 +2,8 @@
 // document (titles inside their files) in D:\DATA\MAIL, and the empty
 // outbox, inbox and system folders, all registered by the store itself.
 
+#include "docstore/document_registration.h"
 #include "docstore/info_files.h"
-#include "docstore/registration.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "dos_names.h"

@@ -7,7 +7,7 @@
 #include "dos/dos_machine.h"
 #include "lh5/encoder.h"
 #include "programs/archivers.h"
-#include "programs/private/lzh_member.h"
+#include "programs/lzh_member.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

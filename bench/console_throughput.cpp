@@ -2,12 +2,12 @@
 // lone CRs and folded, a summary row per file) through the INT 10h handler,
 // drawn into the terminal's display, and through a gate that only counts.
 
+#include "core/process.h"
 #include "display/display.h"
 #include "platform/gate.h"
 #include "platform/registers.h"
 #include "platform/service_args.h"
-#include "runner/console.h"
-#include "shell/process.h"
+#include "runner/console_emulation.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -88,7 +88,7 @@ void run(benchmark::State& state) {
     Gate gate;
     platform::install_device_gate(&gate);
     runner::reset_console_state();
-    shell::process.main_window = kWindow;
+    core::process.main_window = kWindow;
     runner::console_state.console_window = kWindow;
     runner::console_state.collapse_mode = 1;
     const std::string output = archiver_output(200);

@@ -19,16 +19,51 @@ if(ZORVELT_FUZZ)
     target_compile_options(zorvelt_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# zorvelt_library(NAME SOURCES... [DEPS targets...])
-# A library of the project with the shared options; its folder's parent is on
-# the include path, so headers are included as "platform/gate.h".
+# zorvelt_library(NAME SOURCES... [HEADERS...] [PRIVATE_HEADERS...] [DEPS targets...]
+#                  [AREA name | NO_AREA])
+# A library of the project with the shared options. Its public HEADERS are
+# linked into ${CMAKE_BINARY_DIR}/include/NAME/AREA/ (AREA defaults to the
+# folder's name), which is the library's only public include directory: a
+# library sees the headers of itself and of what it links, nothing else.
+# PRIVATE_HEADERS (private/x.h) go to a root only the library's own sources
+# get, so "area/private/x.h" compiles inside the area and fails outside it.
+# NO_AREA puts the headers at the root (included as "x.h").
 function(zorvelt_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_INCLUDE" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
-    target_link_libraries(${name} PUBLIC zorvelt_options ${ARG_DEPS})
-    if(ARG_PUBLIC_INCLUDE)
-        target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDE})
+    cmake_parse_arguments(ARG "NO_AREA" "AREA" "SOURCES;HEADERS;PRIVATE_HEADERS;DEPS" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "zorvelt_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
+    if(NOT ARG_AREA)
+        get_filename_component(ARG_AREA ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    endif()
+    if(ARG_NO_AREA)
+        set(ARG_AREA "")
+    endif()
+    add_library(${name} STATIC ${ARG_SOURCES} ${ARG_HEADERS} ${ARG_PRIVATE_HEADERS})
+    target_link_libraries(${name} PUBLIC zorvelt_options ${ARG_DEPS})
+    set(public_root ${CMAKE_BINARY_DIR}/include/${name})
+    set(private_root ${CMAKE_BINARY_DIR}/include_private/${name})
+    zorvelt_link_headers(${public_root}/${ARG_AREA} ${ARG_HEADERS})
+    target_include_directories(${name} PUBLIC ${public_root})
+    if(ARG_PRIVATE_HEADERS)
+        zorvelt_link_headers(${private_root}/${ARG_AREA} ${ARG_PRIVATE_HEADERS})
+        target_include_directories(${name} PRIVATE ${private_root})
+    endif()
+endfunction()
+
+# Links each header (relative to the current folder) into `root`, afresh, so a
+# header dropped from a list stops being visible at the next configure.
+function(zorvelt_link_headers root)
+    file(REMOVE_RECURSE ${root})
+    foreach(header IN LISTS ARGN)
+        set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+        if(NOT EXISTS ${source})
+            message(FATAL_ERROR "header ${source} is listed but missing")
+        endif()
+        get_filename_component(folder ${root}/${header} DIRECTORY)
+        file(MAKE_DIRECTORY ${folder})
+        file(CREATE_LINK ${source} ${root}/${header} SYMBOLIC)
+    endforeach()
 endfunction()
 
 # zorvelt_test(NAME SOURCES... DEPS targets...)

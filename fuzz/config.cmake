@@ -1,1 +1,1 @@
-zorvelt_fuzzer(tool_table DEPS config shell_state terminal_dos)
+zorvelt_fuzzer(tool_table DEPS config core terminal_dos)

@@ -7,9 +7,9 @@
 // and FIL_TOOL.SYS, each as a little-endian u16 length and its bytes; the
 // rest is the listing's filter text.
 
+#include "docstore/document_registration.h"
 #include "docstore/info_files.h"
 #include "docstore/listing.h"
-#include "docstore/registration.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "docstore/tool_menu.h"

@@ -3,7 +3,7 @@
 // box answers 0). Whatever the bytes, the read must stay inside its buffers
 // and leave a consistent job state.
 
-#include "shell/job_state.h"
+#include "core/job_state.h"
 #include "shell/linkage.h"
 #include "storage/critical_error.h"
 #include "storage/far_memory.h"
@@ -40,10 +40,10 @@ void require_terminated(const char (&text)[N]) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Terminal terminal;
     terminal.put("D/SYS/LINK.DAT", data, size);
-    shell::JobState& state = shell::job_state;
+    core::JobState& state = core::job_state;
     storage::release_far_block(&state.file_list);
-    shell::reset_job_state();
-    std::strcpy(shell::process.linkage_path, "D:\\SYS\\LINK.DAT");
+    core::reset_job_state();
+    std::strcpy(core::process.linkage_path, "D:\\SYS\\LINK.DAT");
 
     const std::uint16_t read = shell::read_linkage();
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read == 1) {
         require(state.file_list != nullptr && state.linkage.file_count >= 1);
         for (std::uint16_t i = 0; i < state.linkage.file_count; ++i) {
-            require(shell::file_list_entry(i)[shell::kDosNameBytes - 1] == '\0');
+            require(core::file_list_entry(i)[core::kDosNameBytes - 1] == '\0');
         }
     }
     storage::release_far_block(&state.file_list);

@@ -3,7 +3,7 @@
 // archiver for both operations. Every value must stay within its limit.
 
 #include "config/tool_table.h"
-#include "shell/job_state.h"
+#include "core/job_state.h"
 #include "storage/critical_error.h"
 #include "support/temp_terminal.h"
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require_within(t.archive_ext, 3);
     for (const std::uint16_t operation : {std::uint16_t{1}, std::uint16_t{2}}) {
         if (config::check_archiver(operation) == 1) {
-            require_within(shell::job_state.archiver_path, 127);
+            require_within(core::job_state.archiver_path, 127);
         }
     }
     return 0;

@@ -1,8 +1,8 @@
 #include "config/tool_table.h"
 
+#include "core/bounded_text.h"
+#include "core/job_state.h"
 #include "platform/dos.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
 #include "storage/card_checks.h"
 #include "storage/critical_error.h"
 #include "storage/file_guard.h"
@@ -68,14 +68,14 @@ std::int16_t read_tool_table(std::uint16_t /*unused*/) {
     reset_tool_table();
     std::int16_t result = 0;
 
-    char path[shell::kPathBytes]{};
-    shell::copy_text(path, sizeof path, kToolFolder);
-    shell::append_text(path, sizeof path, "\\ZORVELT.INI");
+    char path[core::kPathBytes]{};
+    core::copy_text(path, sizeof path, kToolFolder);
+    core::append_text(path, sizeof path, "\\ZORVELT.INI");
     path[0] = 'A';
-    bool found = shell::file_exists(path) == 1;
+    bool found = core::file_exists(path) == 1;
     if (!found) {
         path[0] = 'D';
-        found = shell::file_exists(path) == 1;
+        found = core::file_exists(path) == 1;
     }
 
     if (found) {
@@ -87,7 +87,7 @@ std::int16_t read_tool_table(std::uint16_t /*unused*/) {
         storage::clear_file_error();
         if (platform::dos().open(path, platform::open_mode::kRead | platform::open_mode::kText,
                                  file) != platform::dos_error::kNone) {
-            result = storage::classify_file_error(shell::process.main_window, 0) == 4 ? -1 : -2;
+            result = storage::classify_file_error(core::process.main_window, 0) == 4 ? -1 : -2;
         } else {
             LineReader reader;
             reader.file = file;

@@ -1,7 +1,7 @@
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/sjis_text.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "storage/sjis_text.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ namespace {
 // character, so a title cut at 20 bytes still shows whole characters.
 template <std::size_t N>
 void store(char (&field)[N], const char* value) {
-    shell::copy_text_whole_chars(field, N, value);
+    core::copy_text_whole_chars(field, N, value);
 }
 
 bool only_blanks(const char* line) {
@@ -49,7 +49,7 @@ enum class Key : std::uint8_t { None, Freeze, Melt };
 
 void apply_tool_table_line(char* line, Section& section) {
     line[std::strcspn(line, "\r\n")] = '\0';
-    storage::upper_case(line);
+    core::upper_case(line);
     if (line[0] == '\0' || line[0] == ';' || only_blanks(line)) {
         return;
     }
@@ -68,7 +68,7 @@ void apply_tool_table_line(char* line, Section& section) {
     if (const char* open = std::strchr(line, '"'); open != nullptr) {
         const char* start = open + 1;
         const std::size_t span = std::strcspn(start, "\"");
-        shell::copy_text(value, sizeof value, start, span);
+        core::copy_text(value, sizeof value, start, span);
     }
 
     // The key may stand anywhere on the line; FREEZE= wins over MELT=.
@@ -108,7 +108,7 @@ void apply_tool_table_line(char* line, Section& section) {
         }
         break;
     case Section::Ext:
-        shell::copy_text_whole_chars(t.archive_ext, sizeof t.archive_ext, value, 3);
+        core::copy_text_whole_chars(t.archive_ext, sizeof t.archive_ext, value, 3);
         break;
     case Section::None:
         break;

@@ -1,11 +1,11 @@
 #include "dialogs/completion_dialog.h"
 
+#include "core/bounded_text.h"
+#include "core/process.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/device.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "shell/process.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ namespace dialogs {
 
 namespace msg = platform::msg;
 namespace id = completion_id;
-using shell::job_state;
+using core::job_state;
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr std::size_t kFolderNameAt = 8;
 } // namespace
 
 std::int16_t open_completion_dialog(platform::WindowHandle owner) {
-    return platform::svc::modal_dialog(shell::process.app_instance, platform::sjis(u8"終了ﾒｯｾｰｼﾞ"),
+    return platform::svc::modal_dialog(core::process.app_instance, platform::sjis(u8"終了ﾒｯｾｰｼﾞ"),
                                        owner, completion_dialog_procedure, 0);
 }
 
@@ -56,12 +56,12 @@ std::int16_t completion_dialog_procedure(platform::WindowHandle dialog, std::uin
     }
 }
 
-std::uint16_t read_archive_status(shell::JobTarget* target) {
-    char path[shell::kPathBytes] = {};
+std::uint16_t read_archive_status(core::JobTarget* target) {
+    char path[core::kPathBytes] = {};
     // A cut path could name another file.
-    if (shell::append_text(path, sizeof path, target->folder) == 0 ||
-        shell::append_text(path, sizeof path, "\\") == 0 ||
-        shell::append_text(path, sizeof path, target->file_name) == 0) {
+    if (core::append_text(path, sizeof path, target->folder) == 0 ||
+        core::append_text(path, sizeof path, "\\") == 0 ||
+        core::append_text(path, sizeof path, target->file_name) == 0) {
         return 0;
     }
     platform::FileStatus status;
@@ -73,23 +73,23 @@ std::uint16_t read_archive_status(shell::JobTarget* target) {
 }
 
 void show_completion_texts(platform::WindowHandle dialog) {
-    const shell::JobTarget& job = job_state.job;
+    const core::JobTarget& job = job_state.job;
     char text[kTextBytes] = {};
-    shell::copy_text(text, sizeof text,
-                     job_state.folder_medium == shell::medium::kMainUnit
-                         ? platform::sjis(u8"[本体]－")
-                         : platform::sjis(u8"[カード]－"));
+    core::copy_text(text, sizeof text,
+                    job_state.folder_medium == core::medium::kMainUnit
+                        ? platform::sjis(u8"[本体]－")
+                        : platform::sjis(u8"[カード]－"));
     // The folder's name follows the drive and "\DATA\"; a shorter path has none.
-    if (shell::bounded_length(job.folder, sizeof job.folder) > kFolderNameAt) {
-        shell::append_text(text, sizeof text, job.folder + kFolderNameAt);
+    if (core::bounded_length(job.folder, sizeof job.folder) > kFolderNameAt) {
+        core::append_text(text, sizeof text, job.folder + kFolderNameAt);
     }
     set_control_text(dialog, id::kDestination, text);
     set_control_text(dialog, id::kTitle, job.title);
     set_control_text(dialog, id::kFileName, job.file_name);
 
-    shell::clear_bytes(text, sizeof text);
+    core::clear_bytes(text, sizeof text);
     format_byte_count(static_cast<std::int32_t>(job.size), text, sizeof text);
-    shell::append_text(text, sizeof text, platform::sjis(u8" ﾊﾞｲﾄ"));
+    core::append_text(text, sizeof text, platform::sjis(u8" ﾊﾞｲﾄ"));
     set_control_text(dialog, id::kSize, text);
 }
 
@@ -111,7 +111,7 @@ void format_byte_count(std::int32_t count, char* out, std::size_t size) {
         }
         work[at++] = out[i];
     }
-    shell::copy_text(out, size, work);
+    core::copy_text(out, size, work);
 }
 
 } // namespace dialogs

@@ -3,8 +3,8 @@
 // shows where it went, its title, file name and size. OK is its only way
 // out.
 
+#include "core/job_state.h"
 #include "platform/types.h"
-#include "shell/job_state.h"
 
 #include <cstdint>
 
@@ -27,7 +27,7 @@ std::int16_t completion_dialog_procedure(platform::WindowHandle dialog, std::uin
                                          std::uint16_t wparam, platform::LParam lparam);
 
 // Reads the size of the target's archive into job.size: 1 read, 0 failed.
-std::uint16_t read_archive_status(shell::JobTarget* target);
+std::uint16_t read_archive_status(core::JobTarget* target);
 void show_completion_texts(platform::WindowHandle dialog);
 // `count` in decimal with a comma between groups of three digits, into
 // `out` of `size` bytes (at least 30).

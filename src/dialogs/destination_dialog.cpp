@@ -1,17 +1,17 @@
 #include "dialogs/destination_dialog.h"
 
+#include "core/job_state.h"
+#include "core/process.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
-#include "shell/job_state.h"
-#include "shell/process.h"
 #include "storage/far_memory.h"
 
 namespace dialogs {
 
 namespace msg = platform::msg;
 namespace id = destination_id;
-using shell::job_state;
+using core::job_state;
 
 DestinationDialogState destination_dialog;
 
@@ -22,7 +22,7 @@ void reset_destination_dialog() {
 }
 
 std::int16_t open_destination_dialog(platform::WindowHandle owner) {
-    return platform::svc::modal_dialog(shell::process.app_instance,
+    return platform::svc::modal_dialog(core::process.app_instance,
                                        platform::sjis(u8"圧縮解凍先指定"), owner,
                                        destination_dialog_procedure, 0);
 }
@@ -46,7 +46,7 @@ void on_switch_medium(platform::WindowHandle dialog) {
     take_folder_selection(dialog, id::kSwitch);
     const std::uint16_t before = job_state.folder_medium;
     job_state.folder_medium =
-        before == shell::medium::kCard ? shell::medium::kMainUnit : shell::medium::kCard;
+        before == core::medium::kCard ? core::medium::kMainUnit : core::medium::kCard;
     const platform::WindowHandle list = platform::svc::dialog_item(dialog, id::kList);
     if (fill_folder_list(dialog, list) == 1) {
         show_destination_labels(dialog, 0);
@@ -111,7 +111,7 @@ std::int16_t destination_dialog_procedure(platform::WindowHandle dialog, std::ui
 }
 
 void show_destination_labels(platform::WindowHandle dialog, std::uint16_t full) {
-    const bool decompress = job_state.linkage.operation == shell::operation::kDecompress;
+    const bool decompress = job_state.linkage.operation == core::operation::kDecompress;
     if (full == 1) {
         set_control_text(dialog, id::kHeading,
                          decompress ? platform::sjis(u8"解凍ツール <<解凍先指定>>")
@@ -120,7 +120,7 @@ void show_destination_labels(platform::WindowHandle dialog, std::uint16_t full) 
                          decompress ? platform::sjis(u8"解凍先フォルダ：")
                                     : platform::sjis(u8"圧縮先フォルダ："));
     }
-    const bool main_unit = job_state.folder_medium == shell::medium::kMainUnit;
+    const bool main_unit = job_state.folder_medium == core::medium::kMainUnit;
     const char* medium = nullptr;
     if (decompress) {
         medium = main_unit ? platform::sjis(u8"解凍先：本体") : platform::sjis(u8"解凍先：カード");

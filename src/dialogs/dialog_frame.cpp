@@ -1,7 +1,7 @@
 #include "dialogs/dialog_frame.h"
 
+#include "core/job_state.h"
 #include "platform/device.h"
-#include "shell/job_state.h"
 
 namespace dialogs {
 
@@ -26,7 +26,7 @@ void press_on_escape(platform::WindowHandle dialog, std::uint16_t key, std::uint
 }
 
 void cancel_job(platform::WindowHandle dialog) {
-    shell::job_state.job_cancelled = 1;
+    core::job_state.job_cancelled = 1;
     post_dialog_close(dialog, 1);
 }
 

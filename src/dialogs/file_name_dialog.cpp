@@ -1,19 +1,19 @@
 #include "dialogs/file_name_dialog.h"
 
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/sjis_text.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/device.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
 #include "storage/far_memory.h"
-#include "storage/sjis_text.h"
 
 namespace dialogs {
 
 namespace msg = platform::msg;
 namespace id = file_name_id;
-using shell::job_state;
+using core::job_state;
 
 FileNameDialogState file_name_dialog;
 
@@ -34,7 +34,7 @@ platform::LParam far_address(const void* p) {
 
 // Service 127 with the record; the service may answer in its value word.
 void character_input(InputRequest& request) {
-    platform::args::CharacterInput a{shell::process.main_window, request.request, request.value};
+    platform::args::CharacterInput a{core::process.main_window, request.request, request.value};
     platform::call_service(a);
     request.value = a.value;
 }
@@ -46,11 +46,11 @@ void character_input(std::uint16_t request, std::uint16_t value) {
 
 const char* default_extension(std::uint16_t kind) {
     switch (kind) {
-    case shell::archiver::kLha:
+    case core::archiver::kLha:
         return "LZH";
-    case shell::archiver::kPkzip:
+    case core::archiver::kPkzip:
         return "ZIP";
-    case shell::archiver::kUuex:
+    case core::archiver::kUuex:
         return "UEX";
     default:
         return "";
@@ -97,7 +97,7 @@ void reset_file_name_dialog() {
 }
 
 std::int16_t open_file_name_dialog(platform::WindowHandle owner) {
-    return platform::svc::modal_dialog(shell::process.app_instance, platform::sjis(u8"ﾌｧｲﾙ名指定"),
+    return platform::svc::modal_dialog(core::process.app_instance, platform::sjis(u8"ﾌｧｲﾙ名指定"),
                                        owner, file_name_dialog_procedure, 0);
 }
 
@@ -146,23 +146,23 @@ std::uint16_t fill_name_fields(platform::WindowHandle dialog) {
     if (state().title_field_buffer == nullptr || state().file_field_buffer == nullptr) {
         return 0;
     }
-    shell::clear_bytes(state().title_field_buffer, kTitleFieldBytes);
-    shell::clear_bytes(state().file_field_buffer, kFileFieldBytes);
+    core::clear_bytes(state().title_field_buffer, kTitleFieldBytes);
+    core::clear_bytes(state().file_field_buffer, kFileFieldBytes);
 
     char* ext = config::tool_table.archive_ext;
     if (ext[0] == '\0') {
-        shell::copy_text(ext, sizeof config::tool_table.archive_ext,
-                         default_extension(job_state.archiver_kind));
+        core::copy_text(ext, sizeof config::tool_table.archive_ext,
+                        default_extension(job_state.archiver_kind));
     }
     char extension_text[10] = {};
     extension_text[0] = '.';
-    shell::append_text(extension_text, sizeof extension_text, ext);
+    core::append_text(extension_text, sizeof extension_text, ext);
 
     // While the dialog is open the job's file name holds its base name only.
     char* file_name = job_state.job.file_name;
     file_name[sizeof job_state.job.file_name - 1] = '\0';
     for (std::uint16_t i = 0; file_name[i] != '\0'; ++i) {
-        if (file_name[i] == '.' && storage::is_trail_byte(file_name, i) == 0) {
+        if (file_name[i] == '.' && core::is_trail_byte(file_name, i) == 0) {
             file_name[i] = '\0';
             break;
         }

@@ -2,23 +2,23 @@
 // entries "[" name "]" built from the store's listing in display order,
 // and reading back and remembering the chosen folder.
 
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
+#include "core/sjis_text.h"
 #include "dialogs/destination_dialog.h"
 #include "dialogs/dialog_frame.h"
 #include "docstore/listing.h"
 #include "platform/device.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
 #include "storage/card_checks.h"
 #include "storage/far_memory.h"
-#include "storage/sjis_text.h"
 
 #include <cstring>
 
 namespace dialogs {
 
 namespace msg = platform::msg;
-using shell::job_state;
+using core::job_state;
 using State = DestinationDialogState;
 
 namespace {
@@ -44,8 +44,8 @@ std::uint32_t send(platform::WindowHandle window, std::uint16_t message, std::ui
 }
 
 char* remembered_label() {
-    return job_state.folder_medium == shell::medium::kCard ? job_state.card_folder_label
-                                                           : job_state.main_folder_label;
+    return job_state.folder_medium == core::medium::kCard ? job_state.card_folder_label
+                                                          : job_state.main_folder_label;
 }
 
 } // namespace
@@ -55,7 +55,7 @@ std::uint16_t prepare_folder_list(platform::WindowHandle list) {
     if (state().list_storage == nullptr) {
         return 0;
     }
-    shell::clear_bytes(state().list_storage, kListStorageBytes);
+    core::clear_bytes(state().list_storage, kListStorageBytes);
     send(list, msg::kListSetStorage, static_cast<std::uint16_t>(kListStorageBytes),
          far_address(state().list_storage));
     state().folder_entries = static_cast<char*>(storage::allocate_far_block(kFolderEntriesBytes));
@@ -68,17 +68,17 @@ void free_folder_list() {
 }
 
 std::uint16_t fill_folder_list(platform::WindowHandle dialog, platform::WindowHandle list) {
-    const platform::WindowHandle owner = shell::process.main_window;
-    if (job_state.folder_medium == shell::medium::kCard &&
+    const platform::WindowHandle owner = core::process.main_window;
+    if (job_state.folder_medium == core::medium::kCard &&
         storage::check_card_writable(owner, storage::card_flag::kAll) != 0) {
         return 4;
     }
     switch (build_folder_entries()) {
     case 0:
-        shell::show_message(owner, 19, platform::box::kStyleOk);
+        core::show_message(owner, 19, platform::box::kStyleOk);
         return 0;
     case 5:
-        shell::show_message(owner, 29, platform::box::kStyleOk);
+        core::show_message(owner, 29, platform::box::kStyleOk);
         return 5;
     default:
         break;
@@ -87,7 +87,7 @@ std::uint16_t fill_folder_list(platform::WindowHandle dialog, platform::WindowHa
 }
 
 std::uint16_t build_folder_entries() {
-    const std::uint8_t flag = job_state.folder_medium == shell::medium::kCard ? 1 : 0;
+    const std::uint8_t flag = job_state.folder_medium == core::medium::kCard ? 1 : 0;
     state().folder_count = 0;
     state().folder_names = nullptr;
     if (docstore::list_folders(flag, &state().folder_count, &state().folder_names) != 0) {
@@ -115,12 +115,12 @@ std::uint16_t build_folder_entries() {
     docstore::FolderOrder order{count, indexes, state().folder_names};
     docstore::order_folders(&order, flag);
 
-    shell::clear_bytes(state().folder_entries, kFolderEntriesBytes);
+    core::clear_bytes(state().folder_entries, kFolderEntriesBytes);
     for (std::uint16_t i = 0; i < count; ++i) {
         const char* name = state().folder_names[indexes[i] < count ? indexes[i] : i].name;
         char* e = entry(i);
         e[0] = '[';
-        const std::size_t length = shell::bounded_length(name, docstore::kNameBytes - 1U);
+        const std::size_t length = core::bounded_length(name, docstore::kNameBytes - 1U);
         std::memcpy(e + 1, name, length);
         e[length + 1] = ']';
     }
@@ -170,26 +170,25 @@ std::uint16_t take_folder_selection(platform::WindowHandle dialog, std::uint16_t
     get_selected_folder(platform::svc::dialog_item(dialog, destination_id::kList), buffer);
     buffer[kFolderEntryBytes - 1] = '\0';
     if (buffer[0] != '\0') {
-        shell::copy_text(remembered_label(), shell::kFolderLabelBytes, buffer);
+        core::copy_text(remembered_label(), core::kFolderLabelBytes, buffer);
     }
     if (command != destination_id::kOk) {
         return 1;
     }
     if (buffer[0] == '\0') {
-        const bool decompress = job_state.linkage.operation == shell::operation::kDecompress;
-        shell::show_message(shell::process.main_window, decompress ? 16 : 17,
-                            platform::box::kStyleOk);
+        const bool decompress = job_state.linkage.operation == core::operation::kDecompress;
+        core::show_message(core::process.main_window, decompress ? 16 : 17,
+                           platform::box::kStyleOk);
         return 0;
     }
     char* folder = job_state.job.folder;
-    shell::clear_bytes(folder, sizeof job_state.job.folder);
-    shell::copy_text(folder, sizeof job_state.job.folder,
-                     job_state.folder_medium == shell::medium::kMainUnit ? "D:\\DATA\\"
-                                                                         : "A:\\DATA\\");
-    shell::append_text(folder, sizeof job_state.job.folder, buffer + 1);
+    core::clear_bytes(folder, sizeof job_state.job.folder);
+    core::copy_text(folder, sizeof job_state.job.folder,
+                    job_state.folder_medium == core::medium::kMainUnit ? "D:\\DATA\\"
+                                                                       : "A:\\DATA\\");
+    core::append_text(folder, sizeof job_state.job.folder, buffer + 1);
     for (std::size_t i = 0; folder[i] != '\0'; ++i) {
-        if (folder[i] == ']' &&
-            storage::is_trail_byte(folder, static_cast<std::uint16_t>(i)) == 0) {
+        if (folder[i] == ']' && core::is_trail_byte(folder, static_cast<std::uint16_t>(i)) == 0) {
             folder[i] = '\0';
             break;
         }

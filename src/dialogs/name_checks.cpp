@@ -3,18 +3,18 @@
 // and storing the accepted names in the job state.
 
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
+#include "core/sjis_text.h"
 #include "dialogs/file_name_dialog.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
 #include "storage/card_checks.h"
-#include "storage/sjis_text.h"
 
 #include <cstring>
 
 namespace dialogs {
 
-using shell::job_state;
+using core::job_state;
 
 namespace {
 
@@ -26,22 +26,22 @@ constexpr const char* kReservedDeviceNames[] = {"NUL",  "CON",  "PRN",  "AUX",
                                                 "COM1", "COM2", "COM3", "COM4"};
 
 std::uint16_t refuse(std::uint16_t message, std::uint16_t result) {
-    shell::show_message(shell::process.main_window, message, platform::box::kStyleOk);
+    core::show_message(core::process.main_window, message, platform::box::kStyleOk);
     return result;
 }
 
 // `base` "." archive_ext into `dest` of `size` bytes; 0 when it does not fit.
 std::uint16_t compose_name(char* dest, std::size_t size, const char* base) {
-    shell::clear_bytes(dest, size);
-    return shell::append_text(dest, size, base) & shell::append_text(dest, size, ".") &
-           shell::append_text(dest, size, config::tool_table.archive_ext);
+    core::clear_bytes(dest, size);
+    return core::append_text(dest, size, base) & core::append_text(dest, size, ".") &
+           core::append_text(dest, size, config::tool_table.archive_ext);
 }
 
 // 1 when `name` is one of the files being compressed.
 bool is_selected_file(const char* name) {
     for (std::uint16_t i = 0; i < job_state.linkage.file_count; ++i) {
-        const char* entry = shell::file_list_entry(i);
-        if (entry != nullptr && std::strncmp(entry, name, shell::kDosNameBytes) == 0) {
+        const char* entry = core::file_list_entry(i);
+        if (entry != nullptr && std::strncmp(entry, name, core::kDosNameBytes) == 0) {
             return true;
         }
     }
@@ -52,15 +52,15 @@ bool is_selected_file(const char* name) {
 
 std::uint16_t is_valid_file_name(const char* name) {
     char copy[kFileFieldBytes] = {};
-    shell::copy_text(copy, sizeof copy, name);
+    core::copy_text(copy, sizeof copy, name);
     for (const char forbidden : kForbiddenNameChars) {
         for (std::uint16_t i = 0; copy[i] != '\0'; ++i) {
-            if (copy[i] == forbidden && storage::is_trail_byte(copy, i) == 0) {
+            if (copy[i] == forbidden && core::is_trail_byte(copy, i) == 0) {
                 return 0;
             }
         }
     }
-    storage::upper_case(copy);
+    core::upper_case(copy);
     for (const char* reserved : kReservedDeviceNames) {
         if (std::strcmp(copy, reserved) == 0) {
             return 0;
@@ -86,40 +86,40 @@ std::uint16_t accept_names(platform::WindowHandle) {
     if (is_valid_file_name(base) == 0) {
         return refuse(27, 3);
     }
-    storage::upper_case(base);
+    core::upper_case(base);
 
     char name[16];
-    char path[shell::kPathBytes] = {};
+    char path[core::kPathBytes] = {};
     // A cut path could name another file, so a name that does not fit is
     // refused rather than checked.
     if (compose_name(name, sizeof name, base) == 0 ||
-        shell::append_text(path, sizeof path, job_state.job.folder) == 0 ||
-        shell::append_text(path, sizeof path, "\\") == 0 ||
-        shell::append_text(path, sizeof path, name) == 0) {
+        core::append_text(path, sizeof path, job_state.job.folder) == 0 ||
+        core::append_text(path, sizeof path, "\\") == 0 ||
+        core::append_text(path, sizeof path, name) == 0) {
         return refuse(27, 3);
     }
-    if (path[0] == 'A' && storage::check_card_writable(shell::process.main_window,
+    if (path[0] == 'A' && storage::check_card_writable(core::process.main_window,
                                                        storage::card_flag::kNotReady) != 0) {
         return 2;
     }
     job_state.overwrite_existing = 0;
-    if (shell::file_exists(path) == 1) {
+    if (core::file_exists(path) == 1) {
         if (std::strncmp(job_state.job.folder, job_state.linkage.source_folder,
                          sizeof job_state.job.folder) == 0 &&
             is_selected_file(name)) {
             return refuse(22, 3);
         }
-        if (shell::show_message(shell::process.main_window, 23, platform::box::kStyleYesNo) !=
+        if (core::show_message(core::process.main_window, 23, platform::box::kStyleYesNo) !=
             platform::box::kYes) {
             return 3;
         }
         job_state.overwrite_existing = 1;
     }
-    shell::clear_bytes(job_state.job.title, sizeof job_state.job.title);
-    shell::copy_text(job_state.job.title, sizeof job_state.job.title, title);
-    shell::clear_bytes(job_state.job.file_name, sizeof job_state.job.file_name);
-    shell::copy_text(job_state.job.file_name, sizeof job_state.job.file_name, name);
-    storage::upper_case(job_state.job.file_name);
+    core::clear_bytes(job_state.job.title, sizeof job_state.job.title);
+    core::copy_text(job_state.job.title, sizeof job_state.job.title, title);
+    core::clear_bytes(job_state.job.file_name, sizeof job_state.job.file_name);
+    core::copy_text(job_state.job.file_name, sizeof job_state.job.file_name, name);
+    core::upper_case(job_state.job.file_name);
     return 1;
 }
 

@@ -1,7 +1,7 @@
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
@@ -20,7 +20,7 @@ std::uint16_t read_document_names(platform::FileHandle file, char** names, std::
     if (!read_exact(file, bytes, 4, false)) {
         return store_code::kReadFailed;
     }
-    n = static_cast<std::uint16_t>(detail::get_u32(bytes));
+    n = static_cast<std::uint16_t>(core::get_u32(bytes));
     *names = static_cast<char*>(detail::allocate_block(std::uint32_t{n} * kNameBytes));
     if (*names == nullptr) {
         return store_code::kNoMemory;
@@ -73,7 +73,7 @@ std::uint16_t keep_listed(platform::FileHandle address, std::uint16_t m, const c
 std::uint16_t write_kept(platform::FileHandle address, const detail::GrowList& kept,
                          std::uint16_t count) {
     std::uint8_t bytes[4];
-    detail::put_u32(bytes, count);
+    core::put_u32(bytes, count);
     if (!detail::seek_to(address, 4)) {
         return fail_write(address);
     }
@@ -120,7 +120,7 @@ std::uint16_t delete_unreferenced(const char* folder, const detail::GrowList& ke
     std::uint16_t found = platform::dos().find_first(pattern, platform::attribute::kNormal, entry);
     for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
-        detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
+        core::copy_text(name, sizeof name, entry.name, sizeof entry.name);
         if (name[0] == '\0' || referenced(kept, count, name)) {
             continue;
         }

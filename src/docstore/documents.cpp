@@ -1,11 +1,11 @@
+#include "core/sjis_text.h"
 #include "docstore/info_files.h"
 #include "docstore/listing.h"
 #include "docstore/private/bytes.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/private/keep_found.h"
 #include "docstore/store.h"
-#include "storage/sjis_text.h"
 
 namespace docstore {
 
@@ -59,8 +59,8 @@ std::uint16_t list_documents(const char* folder, const char* filter, std::uint16
     const bool filtered = filter != nullptr;
     if (filtered) {
         split_filter(filter, first, second);
-        storage::upper_case(first);
-        storage::upper_case(second);
+        core::upper_case(first);
+        core::upper_case(second);
     }
     std::uint16_t kept = 0;
     for (std::uint16_t i = 0; i < n; ++i) {
@@ -71,7 +71,7 @@ std::uint16_t list_documents(const char* folder, const char* filter, std::uint16
         }
         DocumentEntry entry;
         entry.record = decode_document_record(bytes);
-        storage::upper_case_bounded(entry.record.name, kNameBytes);
+        core::upper_case_bounded(entry.record.name, kNameBytes);
         if (dropped(entry.record, filtered, first, second, include_hidden)) {
             continue;
         }

@@ -1,11 +1,11 @@
 #include "docstore/info_files.h"
 
+#include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
-#include "docstore/private/files.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
-#include "storage/sjis_text.h"
 
 namespace docstore {
 
@@ -25,17 +25,17 @@ bool take_folder(const char* folder, char (&copy)[kPathBytes]) {
         copy[0] = '\0';
         return false;
     }
-    if (detail::text_length(folder, kPathBytes) + 1 + kNameBytes > kPathBytes) {
-        detail::copy_text(copy, sizeof copy, folder);
+    if (core::bounded_length(folder, kPathBytes) + 1 + kNameBytes > kPathBytes) {
+        core::copy_text(copy, sizeof copy, folder);
         return false;
     }
-    detail::copy_text(copy, sizeof copy, folder);
-    storage::upper_case(copy);
+    core::copy_text(copy, sizeof copy, folder);
+    core::upper_case(copy);
     return true;
 }
 
 bool is_top_folder(const char* folder) {
-    return detail::text_length(folder, kPathBytes) == 7 && folder[3] == 'D' && folder[4] == 'A' &&
+    return core::bounded_length(folder, kPathBytes) == 7 && folder[3] == 'D' && folder[4] == 'A' &&
            folder[5] == 'T' && folder[6] == 'A';
 }
 
@@ -131,7 +131,7 @@ std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t
     if (!read_exact(handle, header + 4, 4, true)) {
         return store_state().store_error;
     }
-    std::uint32_t records = detail::get_u32(header + 4);
+    std::uint32_t records = core::get_u32(header + 4);
     const std::uint32_t stride = top ? kFolderRecordBytes : kDocumentRecordBytes;
     if (records > kMaxRecords) {
         // The store never writes such a count: take the whole records the
@@ -195,7 +195,7 @@ std::uint16_t open_address_info(const char* folder, platform::FileHandle* file,
                                 std::uint16_t* count) {
     char path[kPathBytes];
     if (folder == nullptr || file == nullptr || count == nullptr ||
-        detail::text_length(folder, kPathBytes) + 1 + kNameBytes > kPathBytes ||
+        core::bounded_length(folder, kPathBytes) + 1 + kNameBytes > kPathBytes ||
         folder[0] == '\0' || folder[1] != ':' || folder[2] != '\\' ||
         !detail::path_exists(folder) ||
         !build_store_path(path, sizeof path, kNoDrive, folder, "\\", "ADRINFO.SYS")) {
@@ -227,7 +227,7 @@ std::uint16_t open_address_info(const char* folder, platform::FileHandle* file,
         if (!read_exact(handle, header + 4, 4, true)) {
             return store_state().store_error;
         }
-        const std::uint32_t records = detail::get_u32(header + 4);
+        const std::uint32_t records = core::get_u32(header + 4);
         *file = handle;
         *count = static_cast<std::uint16_t>(records > kMaxRecords ? kMaxRecords : records);
         return store_code::kOk;

@@ -13,15 +13,15 @@ constexpr std::size_t kExtensionBytes = 4; // 3 characters and a NUL
 // extension; `dotted` tells whether there was a ".".
 void split_name(const char* name, char (&base)[kBaseBytes], char (&extension)[kExtensionBytes],
                 bool& dotted) {
-    const std::size_t length = detail::text_length(name, kPathBytes);
+    const std::size_t length = core::bounded_length(name, kPathBytes);
     std::size_t dot = 0;
     while (dot < length && name[dot] != '.') {
         ++dot;
     }
     dotted = dot < length;
-    detail::copy_text(base, sizeof base, name, dot);
+    core::copy_text(base, sizeof base, name, dot);
     if (dotted) {
-        detail::copy_text(extension, sizeof extension, name + dot + 1);
+        core::copy_text(extension, sizeof extension, name + dot + 1);
     } else {
         extension[0] = '\0';
     }
@@ -59,13 +59,13 @@ void split_filter(const char* text, char first[13], char second[13]) {
         take_word(p, second);
     }
     if (first[0] == '\0') {
-        detail::copy_text(first, 13, "*.*");
+        core::copy_text(first, 13, "*.*");
     }
 }
 
 std::uint16_t match_part(const char* text, const char* pattern) {
-    const std::size_t text_length = detail::text_length(text, kPathBytes);
-    const std::size_t pattern_length = detail::text_length(pattern, kPathBytes);
+    const std::size_t text_length = core::bounded_length(text, kPathBytes);
+    const std::size_t pattern_length = core::bounded_length(pattern, kPathBytes);
     std::size_t i = 0;
     while (i < text_length && i < pattern_length) {
         const char p = pattern[i];
@@ -98,7 +98,7 @@ bool match_pattern(const char* name, const char* pattern) {
     if (name == nullptr || pattern == nullptr) {
         return false;
     }
-    const std::size_t pattern_length = detail::text_length(pattern, kPathBytes);
+    const std::size_t pattern_length = core::bounded_length(pattern, kPathBytes);
     std::size_t dot = 0;
     while (dot < pattern_length && pattern[dot] != '.') {
         ++dot;

@@ -1,8 +1,8 @@
+#include "docstore/document_registration.h"
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
-#include "docstore/registration.h"
 #include "docstore/store.h"
 
 namespace docstore {
@@ -30,7 +30,7 @@ void encode_tail(const DocumentRecord& record, std::uint8_t tail[kRecordTailByte
 // its NUL (within the field).
 bool title_differs(const char* stored, const char* title) {
     constexpr std::size_t kField = sizeof DocumentRecord{}.title;
-    const std::size_t length = detail::text_length(title, kField);
+    const std::size_t length = core::bounded_length(title, kField);
     for (std::size_t i = 0; i < length; ++i) {
         if (stored[i] != title[i]) {
             return true;
@@ -106,7 +106,7 @@ std::uint16_t store_requests(platform::FileHandle file, std::uint32_t count, std
     if (done == nullptr) {
         return store_code::kNoMemory;
     }
-    detail::clear_bytes(done, n);
+    core::clear_bytes(done, n);
     std::uint16_t result = store_code::kOk;
     std::uint16_t unmatched = n;
     for (std::uint32_t i = 0; i < count && unmatched > 0 && result == store_code::kOk; ++i) {
@@ -153,7 +153,7 @@ std::uint16_t store_requests(platform::FileHandle file, std::uint32_t count, std
                 continue;
             }
             char name[kNameBytes];
-            detail::copy_text(name, sizeof name, requests[j].name);
+            core::copy_text(name, sizeof name, requests[j].name);
             if (!write_exact(file, name, kNameBytes, false)) {
                 result = store_code::kWriteFailed;
                 break;
@@ -162,7 +162,7 @@ std::uint16_t store_requests(platform::FileHandle file, std::uint32_t count, std
         }
         if (result == store_code::kOk) {
             std::uint8_t bytes[4];
-            detail::put_u32(bytes, count + unmatched);
+            core::put_u32(bytes, count + unmatched);
             if (!detail::seek_to(file, 4) || !write_exact(file, bytes, 4, false)) {
                 set_store_error(store_code::kWriteFailed);
                 result = store_code::kWriteFailed;

@@ -4,11 +4,11 @@
 
 namespace docstore {
 
+using core::get_u16;
+using core::get_u32;
+using core::put_u16;
+using core::put_u32;
 using detail::copy_bytes;
-using detail::get_u16;
-using detail::get_u32;
-using detail::put_u16;
-using detail::put_u32;
 
 void encode_info_header(const InfoHeader& header, std::uint8_t out[kInfoHeaderBytes]) {
     copy_bytes(out, header.magic, 4);

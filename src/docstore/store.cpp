@@ -1,34 +1,34 @@
 #include "docstore/store.h"
 
+#include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
-#include "docstore/private/files.h"
-#include "storage/sjis_text.h"
+#include "docstore/private/dos_files.h"
 
 #include <initializer_list>
 
 namespace docstore {
 
 namespace {
-StoreState g_store;
+StoreState store_values;
 
 constexpr std::uint16_t kCardAccessRequest = 0x086C; // category 08h, minor code 6Ch
 constexpr std::uint32_t kEnvironHideOffset = 5;
 } // namespace
 
 StoreState& store_state() {
-    return g_store;
+    return store_values;
 }
 
 void reset_store_state() {
-    g_store = StoreState{};
+    store_values = StoreState{};
 }
 
 void set_store_error(std::uint16_t code) {
-    g_store.store_error = code;
+    store_values.store_error = code;
 }
 
 std::uint16_t init_store() {
-    g_store.hide_setting = 0;
+    store_values.hide_setting = 0;
     platform::FileHandle file = 0;
     if (platform::dos().open("D:\\SYS\\ENVIRON.SYS", platform::open_mode::kRead, file) !=
         platform::dos_error::kNone) {
@@ -42,7 +42,7 @@ std::uint16_t init_store() {
     if (!read_exact(file, &byte, 1, true)) {
         return 1;
     }
-    g_store.hide_setting = byte == 1 ? 1 : 0;
+    store_values.hide_setting = byte == 1 ? 1 : 0;
     close_guarded(file);
     return 1;
 }
@@ -55,11 +55,11 @@ bool build_store_path(char* dest, std::size_t size, std::uint8_t drive, const ch
     dest[0] = '\0';
     bool fits = true;
     if (drive != kNoDrive) {
-        fits = detail::append_text(dest, size, drive == kMainUnit ? "D:\\" : "A:\\");
+        fits = core::append_text(dest, size, drive == kMainUnit ? "D:\\" : "A:\\");
     }
     for (const char* part : {part1, part2, part3, part4}) {
         if (fits && part != nullptr) {
-            fits = detail::append_text(dest, size, part);
+            fits = core::append_text(dest, size, part);
         }
     }
     if (!fits) {
@@ -135,8 +135,8 @@ bool is_reserved_name(const char* name) {
         return false;
     }
     char upper[kPathBytes];
-    detail::copy_text(upper, sizeof upper, name);
-    storage::upper_case_bounded(upper, static_cast<std::uint16_t>(sizeof upper));
+    core::copy_text(upper, sizeof upper, name);
+    core::upper_case_bounded(upper, static_cast<std::uint16_t>(sizeof upper));
     for (const char* own : {"DIRINFO.SYS", "DATAINFO.SYS", "ADRINFO.SYS"}) {
         if (names_equal_exact(upper, own, sizeof upper)) {
             return true;
@@ -187,8 +187,8 @@ bool names_equal_exact(const char* a, const char* b, std::size_t size) {
 
 bool names_equal_case_blind(const char* a, const char* b, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
-        const auto x = detail::fold_case(static_cast<std::uint8_t>(a[i]));
-        const auto y = detail::fold_case(static_cast<std::uint8_t>(b[i]));
+        const auto x = static_cast<std::uint8_t>(core::upper_byte(a[i]));
+        const auto y = static_cast<std::uint8_t>(core::upper_byte(b[i]));
         if (x != y) {
             return false;
         }

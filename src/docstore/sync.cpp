@@ -46,7 +46,7 @@ bool allocate_sync_lists(SyncLists& lists, std::uint16_t records) {
     for (std::uint16_t i = 0; i < records; ++i) {
         lists.marks[i] = 1;
     }
-    detail::clear_bytes(lists.names, std::size_t{records} * kNameBytes);
+    core::clear_bytes(lists.names, std::size_t{records} * kNameBytes);
     return true;
 }
 
@@ -68,7 +68,7 @@ bool add_sync_name(SyncLists& lists, const char* name) {
             return false;
         }
     }
-    detail::copy_text(lists.names + std::size_t{lists.count} * kNameBytes, kNameBytes, name);
+    core::copy_text(lists.names + std::size_t{lists.count} * kNameBytes, kNameBytes, name);
     lists.marks[lists.count] = 0;
     ++lists.count;
     return true;

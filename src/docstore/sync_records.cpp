@@ -1,12 +1,12 @@
+#include "core/sjis_text.h"
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/private/sync_names.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
-#include "storage/sjis_text.h"
 
 namespace docstore {
 
@@ -40,7 +40,7 @@ bool read_record_name(platform::FileHandle file, std::uint32_t index, SyncMode m
 
 bool write_count(platform::FileHandle file, std::uint32_t count) {
     std::uint8_t bytes[4];
-    detail::put_u32(bytes, count);
+    core::put_u32(bytes, count);
     if (!detail::seek_to(file, 4)) {
         set_store_error(store_code::kWriteFailed);
         return false;
@@ -80,8 +80,8 @@ std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const cha
     std::uint16_t found = platform::dos().find_first(pattern, mask, entry);
     for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
-        detail::copy_text(name, sizeof name, entry.name, sizeof entry.name);
-        storage::upper_case_bounded(name, static_cast<std::uint16_t>(sizeof name));
+        core::copy_text(name, sizeof name, entry.name, sizeof entry.name);
+        core::upper_case_bounded(name, static_cast<std::uint16_t>(sizeof name));
         if (!wanted_entry(entry, mode) || name[0] == '\0' || is_reserved_name(name)) {
             continue;
         }
@@ -123,7 +123,7 @@ std::uint16_t append_records(platform::FileHandle file, std::uint16_t old_count,
             continue;
         }
         DocumentRecord record;
-        detail::copy_text(record.name, sizeof record.name, name, kNameBytes);
+        core::copy_text(record.name, sizeof record.name, name, kNameBytes);
         char title[31];
         read_embedded_title(folder, record.name, title);
         detail::fill_field(record.title, sizeof record.title, title);
@@ -166,7 +166,7 @@ std::uint16_t remove_records(platform::FileHandle file, std::uint32_t count, std
         detail::release_block(&buffer);
         return store_code::kNoMemory;
     }
-    detail::clear_bytes(done, k);
+    core::clear_bytes(done, k);
     // The first listed name not yet done that equals `name` exactly, or k.
     auto pending = [&](const char* name) -> std::uint16_t {
         for (std::uint16_t j = 0; j < k; ++j) {

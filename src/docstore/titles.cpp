@@ -1,6 +1,6 @@
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
-#include "docstore/private/files.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/store.h"
 #include "platform/device.h"
 
@@ -28,16 +28,16 @@ std::uint32_t title_offset(const char* name) {
 
 void bracketed_name(const char* name, char title[31]) {
     char copy[kNameBytes];
-    detail::copy_text(copy, sizeof copy, name);
+    core::copy_text(copy, sizeof copy, name);
     title[0] = '\0';
     const std::uint16_t written =
         platform::svc::format_text(title, 31, "(%s)", {platform::svc::fmt_text(copy)});
     if (written == 0 || written > 30) {
         // Without the system's formatter the text is put together here.
         title[0] = '\0';
-        detail::append_text(title, 31, "(");
-        detail::append_text(title, 31, copy);
-        detail::append_text(title, 31, ")");
+        core::append_text(title, 31, "(");
+        core::append_text(title, 31, copy);
+        core::append_text(title, 31, ")");
     }
     title[30] = '\0';
 }
@@ -90,7 +90,7 @@ std::uint16_t write_embedded_title(std::uint8_t drive, const char* folder, const
     std::uint16_t date = 0;
     const bool have_time =
         platform::dos().get_file_time(file, time, date) == platform::dos_error::kNone;
-    std::uint16_t length = static_cast<std::uint16_t>(detail::text_length(title, kTitleBytes));
+    std::uint16_t length = static_cast<std::uint16_t>(core::bounded_length(title, kTitleBytes));
     if (length < kTitleBytes) {
         ++length; // the NUL goes too
     }

@@ -1,8 +1,8 @@
 #include "docstore/tool_menu.h"
 
 #include "docstore/private/bytes.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/store.h"
 
 namespace docstore {
@@ -34,7 +34,7 @@ std::uint16_t open_tool_menu(platform::FileHandle& file, std::uint16_t& count) {
     if (!read_exact(file, bytes, 2, true)) {
         return store_state().store_error;
     }
-    count = detail::get_u16(bytes);
+    count = core::get_u16(bytes);
     return store_code::kOk;
 }
 
@@ -49,7 +49,7 @@ std::uint16_t create_tool_menu(const ToolMenuEntry& entry) {
         return store_code::kNoSpace;
     }
     std::uint8_t count[2];
-    detail::put_u16(count, 1);
+    core::put_u16(count, 1);
     std::uint8_t bytes[kToolMenuEntryBytes];
     encode_tool_menu_entry(entry, bytes);
     if (!write_exact(file, count, 2, true) ||
@@ -135,7 +135,7 @@ std::uint16_t add_tool_entry(const ToolMenuEntry* entry) {
         return store_state().store_error;
     }
     std::uint8_t raised[2];
-    detail::put_u16(raised, static_cast<std::uint16_t>(count + 1));
+    core::put_u16(raised, static_cast<std::uint16_t>(count + 1));
     if (!detail::seek_to(file, 0)) {
         return fail_write(file);
     }
@@ -208,7 +208,7 @@ std::uint16_t remove_tool_entry(const char* module_path, std::uint16_t kind) {
     }
     const auto kept = static_cast<std::uint16_t>(count - 1);
     std::uint8_t lowered[2];
-    detail::put_u16(lowered, kept);
+    core::put_u16(lowered, kept);
     if (!detail::seek_to(file, 0)) {
         return fail_write(file);
     }

@@ -70,17 +70,17 @@ public:
     }
 };
 
-AbsentDos g_absent;
-Dos* g_dos = &g_absent;
+AbsentDos absent_dos;
+Dos* installed_dos = &absent_dos;
 
 } // namespace
 
 void install_dos(Dos* dos) {
-    g_dos = dos != nullptr ? dos : &g_absent;
+    installed_dos = dos != nullptr ? dos : &absent_dos;
 }
 
 Dos& dos() {
-    return *g_dos;
+    return *installed_dos;
 }
 
 } // namespace platform

@@ -3,15 +3,15 @@
 namespace platform {
 
 namespace {
-DeviceGate* g_gate = nullptr;
+DeviceGate* installed_gate = nullptr;
 }
 
 void install_device_gate(DeviceGate* gate) {
-    g_gate = gate;
+    installed_gate = gate;
 }
 
 DeviceGate* installed_device_gate() {
-    return g_gate;
+    return installed_gate;
 }
 
 } // namespace platform

@@ -15,7 +15,7 @@ struct CodePair {
 };
 
 constexpr CodePair kUnicodeToSjis[] = {
-#include "platform/cp932_table.inc"
+#include "cp932_table.inc"
 };
 
 // Decodes one UTF-8 sequence at `pos`; malformed input yields U+FFFD.

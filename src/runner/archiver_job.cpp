@@ -1,12 +1,12 @@
 #include "runner/archiver_job.h"
 
+#include "core/bounded_text.h"
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "platform/dos.h"
 #include "runner/batch_files.h"
 #include "runner/captured_run.h"
-#include "runner/console.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
+#include "runner/console_emulation.h"
 #include "storage/card_checks.h"
 
 #include <initializer_list>
@@ -15,20 +15,19 @@ namespace runner {
 
 namespace {
 
-using shell::job_state;
+using core::job_state;
 
 constexpr std::uint16_t kDirectionExtract = 2;
 
 void report(std::uint16_t message) {
-    shell::show_message(shell::process.main_window, message, 0);
+    core::show_message(core::process.main_window, message, 0);
 }
 
 // Joins folder, a backslash and a name; 0 when that does not fit.
 std::uint16_t join_path(char* path, std::size_t size, const char* folder, const char* name) {
-    shell::clear_bytes(path, size);
-    return shell::append_text(path, size, folder) != 0 &&
-                   shell::append_text(path, size, "\\") != 0 &&
-                   shell::append_text(path, size, name) != 0
+    core::clear_bytes(path, size);
+    return core::append_text(path, size, folder) != 0 && core::append_text(path, size, "\\") != 0 &&
+                   core::append_text(path, size, name) != 0
                ? 1
                : 0;
 }
@@ -76,7 +75,7 @@ std::int16_t run_archiver_job(std::uint16_t direction) {
     const char program = job_state.archiver_path[0];
     if (target == 'A' || source == 'A' || source == 'a' || program == 'A') {
         const std::uint16_t flags = target == 'A' ? 11 : 9;
-        if (storage::check_card_writable(shell::process.main_window, flags) != 0) {
+        if (storage::check_card_writable(core::process.main_window, flags) != 0) {
             return -1;
         }
     }
@@ -94,24 +93,24 @@ std::uint16_t check_job_inputs(std::uint16_t direction) {
     if (direction == kDirectionExtract) {
         // A path that cannot be built names no file the run could read.
         if (join_path(path, sizeof path, source, job_state.job.file_name) == 0 ||
-            shell::file_exists(path) == 0) {
+            core::file_exists(path) == 0) {
             report(8);
             return 0;
         }
         return 1;
     }
-    if (job_state.archiver_kind == shell::archiver::kUuex) {
+    if (job_state.archiver_kind == core::archiver::kUuex) {
         return 1;
     }
     std::uint16_t present = 0;
     const std::uint16_t count = job_state.file_list != nullptr ? job_state.linkage.file_count : 0;
     for (std::uint16_t i = 0; i < count; ++i) {
-        char* entry = job_state.file_list + static_cast<std::size_t>(i) * shell::kDosNameBytes;
+        char* entry = job_state.file_list + static_cast<std::size_t>(i) * core::kDosNameBytes;
         // An entry already empty names no file: "S\" alone is the folder.
         if (entry[0] == '\0') {
             continue;
         }
-        if (join_path(path, sizeof path, source, entry) == 0 || shell::file_exists(path) == 0) {
+        if (join_path(path, sizeof path, source, entry) == 0 || core::file_exists(path) == 0) {
             entry[0] = '\0';
             continue;
         }

@@ -1,10 +1,10 @@
 #include "runner/batch_files.h"
 
 #include "config/tool_table.h"
+#include "core/bounded_text.h"
+#include "core/job_state.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
-#include "shell/bounded_text.h"
-#include "shell/job_state.h"
 #include "storage/file_guard.h"
 
 #include <cstring>
@@ -14,7 +14,7 @@ namespace runner {
 
 namespace {
 
-using shell::job_state;
+using core::job_state;
 
 constexpr std::size_t kExtractPieceBytes = 128;
 constexpr std::size_t kCompressPieceBytes = 256;
@@ -25,10 +25,10 @@ const char* key_prompt_line() {
 
 // Composes `pieces` into `dest` (cleared first); 0 when they don't fit whole.
 std::uint16_t compose(char* dest, std::size_t size, std::initializer_list<const char*> pieces) {
-    shell::clear_bytes(dest, size);
+    core::clear_bytes(dest, size);
     for (const char* piece : pieces) {
-        if (shell::append_text(dest, size, piece) == 0) {
-            shell::clear_bytes(dest, size);
+        if (core::append_text(dest, size, piece) == 0) {
+            core::clear_bytes(dest, size);
             return 0;
         }
     }
@@ -95,21 +95,21 @@ std::uint16_t for_each_work_line(const char* archive, Take take) {
     auto emit = [&](std::initializer_list<const char*> pieces) {
         return compose(line, sizeof line, pieces) != 0 && take(line);
     };
-    if (kind == shell::archiver::kLha) {
+    if (kind == core::archiver::kLha) {
         if (!emit({"a", " ", config::tool_table.freeze_options, " \n"}) || !emit({archive, "\n"})) {
             return 0;
         }
     }
-    if (kind != shell::archiver::kLha && kind != shell::archiver::kPkzip) {
+    if (kind != core::archiver::kLha && kind != core::archiver::kPkzip) {
         return 1;
     }
     for (std::uint16_t i = 0; i < job_state.linkage.file_count; ++i) {
-        const char* entry = shell::file_list_entry(i);
+        const char* entry = core::file_list_entry(i);
         if (entry == nullptr || entry[0] == '\0') {
             continue; // dropped: the file is missing
         }
         const bool ok =
-            kind == shell::archiver::kLha ? emit({source, "\\", entry, "\n"}) : emit({entry, "\n"});
+            kind == core::archiver::kLha ? emit({source, "\\", entry, "\n"}) : emit({entry, "\n"});
         if (!ok) {
             return 0;
         }
@@ -141,11 +141,11 @@ void build_tool_file_path(char* path, std::size_t size, const char* name) {
 
 const char* extract_option(std::uint16_t kind) {
     switch (kind) {
-    case shell::archiver::kLha:
+    case core::archiver::kLha:
         return "e";
-    case shell::archiver::kPkunzip:
+    case core::archiver::kPkunzip:
         return "-dn";
-    case shell::archiver::kUudx:
+    case core::archiver::kUudx:
         return "-O";
     default:
         return "";
@@ -174,15 +174,15 @@ std::uint16_t write_extract_batch(char* batch_path) {
     Lines<kExtractPieceBytes, 6> lines;
     lines.add({"@ECHO OFF\n", archiver, " ", extract_option(kind)});
     lines.add({" ", options, " "});
-    if (kind == shell::archiver::kUudx) {
+    if (kind == core::archiver::kUudx) {
         lines.add({" ", target, " "});
     }
-    if (kind == shell::archiver::kLha || kind == shell::archiver::kUudx) {
+    if (kind == core::archiver::kLha || kind == core::archiver::kUudx) {
         lines.add({source, "\\", name});
     } else {
         lines.add({name});
     }
-    if (kind != shell::archiver::kUudx) {
+    if (kind != core::archiver::kUudx) {
         lines.add({" ", target, "\\"});
     }
     lines.add({key_prompt_line()});
@@ -196,7 +196,7 @@ std::uint16_t write_compress_batch(char* batch_path, char* work_path) {
     const std::uint16_t kind = job_state.archiver_kind;
     const char* archiver = job_state.archiver_path;
     const char* source = job_state.linkage.source_folder;
-    const char* first = shell::file_list_entry(0);
+    const char* first = core::file_list_entry(0);
 
     char archive[kRunnerPathBytes]{};
     if (compose(archive, sizeof archive, {job_state.job.folder, "\\", job_state.job.file_name}) ==
@@ -204,8 +204,8 @@ std::uint16_t write_compress_batch(char* batch_path, char* work_path) {
         return 0;
     }
 
-    if (kind == shell::archiver::kUuex) {
-        shell::clear_bytes(work_path, kRunnerPathBytes);
+    if (kind == core::archiver::kUuex) {
+        core::clear_bytes(work_path, kRunnerPathBytes);
     } else {
         build_work_path(work_path, kRunnerPathBytes);
         // Every line is composed once to see that all fit before the file
@@ -221,13 +221,13 @@ std::uint16_t write_compress_batch(char* batch_path, char* work_path) {
     batch.add({"@ECHO OFF\n", archiver});
     const char* prompt = key_prompt_line();
     switch (kind) {
-    case shell::archiver::kLha:
+    case core::archiver::kLha:
         batch.add({" < ", work_path, prompt});
         break;
-    case shell::archiver::kPkzip:
+    case core::archiver::kPkzip:
         batch.add({" ", archive, " ", "@", work_path, prompt});
         break;
-    case shell::archiver::kUuex:
+    case core::archiver::kUuex:
         batch.add({" ", source, "\\", first != nullptr ? first : "", " > ", archive, prompt});
         break;
     default:

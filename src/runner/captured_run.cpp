@@ -1,10 +1,10 @@
 #include "runner/captured_run.h"
 
+#include "core/process.h"
 #include "platform/device.h"
 #include "platform/dos.h"
-#include "runner/console.h"
 #include "runner/console_display.h"
-#include "shell/process.h"
+#include "runner/console_emulation.h"
 #include "storage/critical_error.h"
 
 #include <cstring>
@@ -41,11 +41,11 @@ void wait_for_key() {
 
 std::int16_t run_captured(const char* command_line) {
     refresh_console_area(1);
-    start_console(shell::process.main_window);
+    start_console(core::process.main_window);
     platform::svc::child_run_starting();
     const std::int16_t result = run_interpreter(command_line);
     platform::svc::child_run_ended();
-    stop_console(shell::process.main_window);
+    stop_console(core::process.main_window);
     // Clears whatever critical error the run recorded; the hook stays.
     storage::install_critical_error_hook();
     wait_for_key();
@@ -88,6 +88,8 @@ std::int16_t run_interpreter(const char* command_line) {
         char tail[kTailCapacity + 1]{};
         std::memcpy(tail, kRunSwitch, sizeof(kRunSwitch) - 1);
         if (length > 0) {
+            // The tail is zeroed and one byte longer than any text it takes.
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
             std::memcpy(tail + sizeof(kRunSwitch) - 1, command_line, length);
         }
         std::uint16_t exit_code = 0;

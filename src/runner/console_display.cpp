@@ -1,7 +1,7 @@
 #include "runner/console_display.h"
 
+#include "core/process.h"
 #include "platform/device.h"
-#include "shell/process.h"
 
 namespace runner {
 
@@ -34,7 +34,7 @@ void paint_console_area(platform::WindowHandle window, std::uint16_t mode) {
     if (mode != 0 && mode != 1) {
         return;
     }
-    const Rect c = client_of(shell::process.main_window);
+    const Rect c = client_of(core::process.main_window);
     if (mode == 0) {
         // The rightmost 44 pixels of the bottom strip are not ours to paint.
         const Rect upper{c.left, c.top, c.right, px(c.bottom - kBottomStripHeight)};
@@ -58,7 +58,7 @@ void paint_console_area(platform::WindowHandle window, std::uint16_t mode) {
 }
 
 void refresh_console_area(std::uint16_t mode) {
-    const platform::WindowHandle window = shell::process.main_window;
+    const platform::WindowHandle window = core::process.main_window;
     if (mode == 1) {
         paint_console_area(window, 1);
         return;

@@ -5,7 +5,7 @@
 // takes its own display context and gives it back before it returns.
 
 #include "platform/types.h"
-#include "runner/console.h"
+#include "runner/console_emulation.h"
 
 #include <cstdint>
 

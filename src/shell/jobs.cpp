@@ -1,5 +1,7 @@
 #include "shell/jobs.h"
 
+#include "core/bounded_text.h"
+#include "core/messages.h"
 #include "dialogs/completion_dialog.h"
 #include "dialogs/destination_dialog.h"
 #include "dialogs/dialog_frame.h"
@@ -9,9 +11,7 @@
 #include "platform/dos.h"
 #include "platform/sjis.h"
 #include "runner/archiver_job.h"
-#include "shell/bounded_text.h"
 #include "shell/commands.h"
-#include "shell/messages.h"
 #include "storage/card_checks.h"
 
 #include <cstring>
@@ -24,7 +24,7 @@ constexpr std::uint16_t kCardCheckFlags = 15;
 constexpr std::size_t kFolderNameAt = 8; // after "A:\DATA\" or "D:\DATA\"
 
 void report(platform::WindowHandle owner, std::uint16_t message) {
-    show_message(owner, message, platform::box::kStyleOk);
+    core::show_message(owner, message, platform::box::kStyleOk);
 }
 
 // A dialog that ended without the user's choice (-1: not shown, message
@@ -34,21 +34,21 @@ bool dialog_went_on(platform::WindowHandle window, std::int16_t result) {
         report(window, 39);
         return false;
     }
-    return result == 1 && job_state.job_cancelled != 1;
+    return result == 1 && core::job_state.job_cancelled != 1;
 }
 
 // The card is checked again before anything is registered on it.
 bool target_card_usable() {
-    return job_state.job.folder[0] != 'A' ||
-           storage::check_card_writable(process.main_window, kCardCheckFlags) == 0;
+    return core::job_state.job.folder[0] != 'A' ||
+           storage::check_card_writable(core::process.main_window, kCardCheckFlags) == 0;
 }
 
 // folder "\" name into `path`; false when that does not fit.
-bool archive_path(const JobTarget& target, char (&path)[kPathBytes]) {
-    clear_bytes(path, sizeof path);
-    return append_text(path, sizeof path, target.folder) != 0 &&
-           append_text(path, sizeof path, "\\") != 0 &&
-           append_text(path, sizeof path, target.file_name) != 0;
+bool archive_path(const core::JobTarget& target, char (&path)[core::kPathBytes]) {
+    core::clear_bytes(path, sizeof path);
+    return core::append_text(path, sizeof path, target.folder) != 0 &&
+           core::append_text(path, sizeof path, "\\") != 0 &&
+           core::append_text(path, sizeof path, target.file_name) != 0;
 }
 
 // Appends `text` at `at` in `line`, stopping at `end` without splitting a
@@ -78,7 +78,7 @@ void pad_blanks(char* line, std::size_t from, std::size_t end) {
 // it is done before the console is cleared.
 std::int16_t run_archiver(platform::WindowHandle window) {
     platform::svc::update(window);
-    return runner::run_archiver_job(job_state.linkage.operation);
+    return runner::run_archiver_job(core::job_state.linkage.operation);
 }
 
 } // namespace
@@ -109,19 +109,20 @@ std::uint16_t store_error_message(std::uint16_t code) {
 void report_store_error(std::uint16_t code) {
     const std::uint16_t message = store_error_message(code);
     if (message != 0) {
-        report(process.main_window, message);
+        report(core::process.main_window, message);
     }
 }
 
-void make_archive_record(const JobTarget& target, docstore::DocumentRecord& record) {
+void make_archive_record(const core::JobTarget& target, docstore::DocumentRecord& record) {
     record = docstore::DocumentRecord{};
     std::memcpy(record.name, target.file_name,
-                bounded_length(target.file_name, sizeof record.name));
+                core::bounded_length(target.file_name, sizeof record.name));
     // A title that fills the field is stored without its NUL.
-    std::memcpy(record.title, target.title, bounded_length(target.title, sizeof record.title));
+    std::memcpy(record.title, target.title,
+                core::bounded_length(target.title, sizeof record.title));
 }
 
-void make_replacement_request(JobTarget& target, docstore::DocumentRequest& request) {
+void make_replacement_request(core::JobTarget& target, docstore::DocumentRequest& request) {
     request = docstore::DocumentRequest{};
     request.name = target.file_name;
     request.hidden = docstore::kKeepHidden;
@@ -129,9 +130,9 @@ void make_replacement_request(JobTarget& target, docstore::DocumentRequest& requ
     request.mark = docstore::kKeepByte;
 }
 
-std::uint16_t register_archive(JobTarget* target) {
+std::uint16_t register_archive(core::JobTarget* target) {
     std::uint16_t code = 0;
-    if (job_state.overwrite_existing != 1) {
+    if (core::job_state.overwrite_existing != 1) {
         docstore::DocumentRecord record;
         make_archive_record(*target, record);
         code = docstore::add_document(target->folder, &record);
@@ -139,7 +140,7 @@ std::uint16_t register_archive(JobTarget* target) {
         docstore::DocumentRequest request;
         make_replacement_request(*target, request);
         code = docstore::update_documents(target->folder, 1, &request);
-        job_state.overwrite_existing = 0;
+        core::job_state.overwrite_existing = 0;
     }
     if (code != 0) {
         report_store_error(code);
@@ -163,29 +164,30 @@ void compose_decompress_result(char (&text)[kDecompressResultBytes]) {
     constexpr std::size_t kFolderLineEnd = 55;
     char line[64]{};
     std::size_t at = put_text(line, 0, kNameLineEnd, platform::sjis(u8"ファイル名："));
-    at = put_text(line, at, kNameLineEnd, job_state.job.file_name);
+    at = put_text(line, at, kNameLineEnd, core::job_state.job.file_name);
     pad_blanks(line, at, kNameLineEnd);
     line[kNameLineEnd] = '\n';
 
     at = put_text(line, kFolderLineAt, kFolderLineEnd, platform::sjis(u8"解凍先："));
-    const char8_t* mark = job_state.folder_medium == medium::kCard ? u8"[カード]－" : u8"[本体]－";
+    const char8_t* mark =
+        core::job_state.folder_medium == core::medium::kCard ? u8"[カード]－" : u8"[本体]－";
     at = put_text(line, at, kFolderLineEnd, platform::sjis(mark));
-    const char* folder = job_state.job.folder;
-    if (bounded_length(folder, sizeof job_state.job.folder) > kFolderNameAt) {
+    const char* folder = core::job_state.job.folder;
+    if (core::bounded_length(folder, sizeof core::job_state.job.folder) > kFolderNameAt) {
         at = put_text(line, at, kFolderLineEnd, folder + kFolderNameAt);
     }
     pad_blanks(line, at, kFolderLineEnd);
     line[kFolderLineEnd] = '\0';
 
-    clear_bytes(text, sizeof text);
-    copy_text(text, sizeof text, platform::sjis(u8"正常に終了しました。\n"));
-    append_text(text, sizeof text, line);
+    core::clear_bytes(text, sizeof text);
+    core::copy_text(text, sizeof text, platform::sjis(u8"正常に終了しました。\n"));
+    core::append_text(text, sizeof text, line);
 }
 
 void show_decompress_result() {
     char text[kDecompressResultBytes];
     compose_decompress_result(text);
-    platform::svc::message_box(process.main_window, text, platform::box::kStyleOk);
+    platform::svc::message_box(core::process.main_window, text, platform::box::kStyleOk);
 }
 
 std::uint16_t decompress_job(platform::WindowHandle window) {
@@ -197,7 +199,7 @@ std::uint16_t decompress_job(platform::WindowHandle window) {
         return 1;
     }
     // What the archiver extracted before a failure is registered as well.
-    if (register_extracted_files(job_state.job.folder) != 1 || run == -2) {
+    if (register_extracted_files(core::job_state.job.folder) != 1 || run == -2) {
         return 1;
     }
     show_decompress_result();
@@ -210,21 +212,21 @@ std::uint16_t compress_job(platform::WindowHandle window) {
             !dialog_went_on(window, dialogs::open_file_name_dialog(window))) {
             return 1;
         }
-        if (job_state.back_to_destination != 1) {
+        if (core::job_state.back_to_destination != 1) {
             break;
         }
-        job_state.back_to_destination = 0;
+        core::job_state.back_to_destination = 0;
     }
     const std::int16_t run = run_archiver(window);
     if (run == -1 || run == -2 || !target_card_usable()) {
         return 1;
     }
-    char path[kPathBytes];
-    if (!archive_path(job_state.job, path) || file_exists(path) == 0) {
+    char path[core::kPathBytes];
+    if (!archive_path(core::job_state.job, path) || core::file_exists(path) == 0) {
         report(window, 41);
         return 1;
     }
-    if (register_archive(&job_state.job) == 1) {
+    if (register_archive(&core::job_state.job) == 1) {
         if (dialogs::open_completion_dialog(window) == dialogs::kDialogNotCreated) {
             report(window, 39);
         }

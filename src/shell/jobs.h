@@ -4,9 +4,9 @@
 // replaced), register the files a decompress job extracted, turn the
 // store's result codes into user messages and report a finished extraction.
 
+#include "core/job_state.h"
+#include "docstore/document_registration.h"
 #include "docstore/records.h"
-#include "docstore/registration.h"
-#include "shell/job_state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 namespace shell {
 
 // 1: registered; 0: the store refused (message shown).
-std::uint16_t register_archive(JobTarget* target);
+std::uint16_t register_archive(core::JobTarget* target);
 
 // Brings the folder's document list in line with its files. 1: done;
 // 0: the store refused (message shown).
@@ -27,10 +27,10 @@ std::uint16_t store_error_message(std::uint16_t code);
 void report_store_error(std::uint16_t code);
 
 // The record of a new archive: its name and title, all else zero.
-void make_archive_record(const JobTarget& target, docstore::DocumentRecord& record);
+void make_archive_record(const core::JobTarget& target, docstore::DocumentRecord& record);
 // The request refreshing a replaced archive's record: only the level (0)
 // changes; texts, hidden and mark are kept.
-void make_replacement_request(JobTarget& target, docstore::DocumentRequest& request);
+void make_replacement_request(core::JobTarget& target, docstore::DocumentRequest& request);
 
 inline constexpr std::size_t kDecompressResultBytes = 128;
 // The text of the success box of a decompress job, three lines:

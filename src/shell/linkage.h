@@ -4,7 +4,7 @@
 // which program to start again afterwards. Read once, at start-up, into
 // the job state; never written or deleted.
 
-#include "shell/job_state.h"
+#include "core/job_state.h"
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ std::uint16_t read_linkage_header(const char* path, std::uint8_t* destination);
 
 // Decodes the header bytes into `header`. 1: usable; 0: a text field lacks
 // its NUL or the source folder is too long for the job's folder.
-std::uint16_t decode_linkage_header(const std::uint8_t* bytes, LinkageHeader& header);
+std::uint16_t decode_linkage_header(const std::uint8_t* bytes, core::LinkageHeader& header);
 
 // Allocates and fills file_list from the entries after the header of
 // `path` (or from document_file when file_count is 0). 1: ready.

@@ -1,11 +1,11 @@
 #include "shell/main_window.h"
 
+#include "core/bounded_text.h"
+#include "core/job_state.h"
 #include "platform/device.h"
 #include "platform/dos.h"
 #include "runner/console_display.h"
-#include "shell/bounded_text.h"
 #include "shell/commands.h"
-#include "shell/job_state.h"
 #include "shell/launch.h"
 #include "storage/far_memory.h"
 #include "titlebar/title_bar.h"
@@ -96,23 +96,23 @@ void delete_work_files() {
 }
 
 std::uint16_t clean_up(platform::WindowHandle /*window*/) {
-    if (process.button_bar != 0) {
-        platform::svc::drop_button_bar(process.button_bar);
-        process.button_bar = 0;
+    if (core::process.button_bar != 0) {
+        platform::svc::drop_button_bar(core::process.button_bar);
+        core::process.button_bar = 0;
     }
-    storage::release_far_block(&job_state.file_list);
-    storage::release_far_block(&process.title_bitmap_buffer);
+    storage::release_far_block(&core::job_state.file_list);
+    storage::release_far_block(&core::process.title_bitmap_buffer);
     delete_work_files();
     return 1;
 }
 
 void finish() {
-    LinkageHeader& linkage = job_state.linkage;
-    if (process.arg_count < 2) {
-        copy_text(linkage.return_app, sizeof linkage.return_app, "J:\\AP\\ADDIN.EXE");
+    core::LinkageHeader& linkage = core::job_state.linkage;
+    if (core::process.arg_count < 2) {
+        core::copy_text(linkage.return_app, sizeof linkage.return_app, "J:\\AP\\ADDIN.EXE");
     }
     if (linkage.return_app[0] == '\0') {
-        copy_text(linkage.return_app, sizeof linkage.return_app, "I:\\AP\\MAIL.EXE");
+        core::copy_text(linkage.return_app, sizeof linkage.return_app, "I:\\AP\\MAIL.EXE");
     }
     platform::svc::start_program(linkage.return_app);
 }

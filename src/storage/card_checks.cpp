@@ -1,8 +1,8 @@
 #include "storage/card_checks.h"
 
+#include "core/messages.h"
 #include "platform/device.h"
 #include "platform/dos.h"
-#include "shell/messages.h"
 #include "storage/critical_error.h"
 #include "storage/file_guard.h"
 
@@ -34,7 +34,7 @@ std::uint16_t check_card_power() {
     if (platform::svc::card_power(kCardPowerRequest) == 1) {
         return 1;
     }
-    shell::show_message(main_window(), 1, platform::box::kStyleOk);
+    core::show_message(main_window(), 1, platform::box::kStyleOk);
     return 0;
 }
 
@@ -80,14 +80,14 @@ std::int16_t classify_file_error(platform::WindowHandle owner, std::uint16_t fla
     case -1:
     case 3:
         if ((flags & card_flag::kOtherError) != 0) {
-            shell::show_message(owner, 19, platform::box::kStyleOk);
+            core::show_message(owner, 19, platform::box::kStyleOk);
         } else {
             result = 0;
         }
         break;
     case 1:
         if ((flags & card_flag::kWriteProtect) != 0) {
-            if (shell::show_message(owner, 2, platform::box::kStyleRetryCancel) ==
+            if (core::show_message(owner, 2, platform::box::kStyleRetryCancel) ==
                 platform::box::kRetry) {
                 result = 9;
             }
@@ -97,7 +97,7 @@ std::int16_t classify_file_error(platform::WindowHandle owner, std::uint16_t fla
         break;
     case 2:
         if ((flags & card_flag::kNotReady) != 0) {
-            if (shell::show_message(main_window(), 3, platform::box::kStyleRetryCancel) ==
+            if (core::show_message(main_window(), 3, platform::box::kStyleRetryCancel) ==
                 platform::box::kRetry) {
                 platform::svc::card_power(kCardPowerRequest);
                 result = 9;
@@ -108,7 +108,7 @@ std::int16_t classify_file_error(platform::WindowHandle owner, std::uint16_t fla
         break;
     case 4:
         if (flags == 0 || flags == card_flag::kAll) {
-            shell::show_message(main_window(), 1, platform::box::kStyleOk);
+            core::show_message(main_window(), 1, platform::box::kStyleOk);
         }
         break;
     default:

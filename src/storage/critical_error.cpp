@@ -5,30 +5,31 @@
 namespace storage {
 
 namespace {
-StorageState g_state;
+StorageState storage_values;
 } // namespace
 
 StorageState& storage_state() {
-    return g_state;
+    return storage_values;
 }
 
 void reset_storage_state() {
-    g_state = StorageState{};
+    storage_values = StorageState{};
 }
 
 void install_critical_error_hook() {
-    g_state.last_critical_error = 0;
-    if (g_state.int24_hooked == 0) {
-        g_state.int24_hooked = 1;
-        g_state.saved_int24 = platform::dos().get_vector(platform::interrupt::kCriticalError);
+    storage_values.last_critical_error = 0;
+    if (storage_values.int24_hooked == 0) {
+        storage_values.int24_hooked = 1;
+        storage_values.saved_int24 =
+            platform::dos().get_vector(platform::interrupt::kCriticalError);
         platform::dos().set_vector(platform::interrupt::kCriticalError, critical_error_handler);
     }
 }
 
 void remove_critical_error_hook() {
-    if (g_state.int24_hooked == 1) {
-        g_state.int24_hooked = 0;
-        platform::dos().set_vector(platform::interrupt::kCriticalError, g_state.saved_int24);
+    if (storage_values.int24_hooked == 1) {
+        storage_values.int24_hooked = 0;
+        platform::dos().set_vector(platform::interrupt::kCriticalError, storage_values.saved_int24);
     }
 }
 
@@ -38,12 +39,12 @@ void critical_error_handler(platform::Registers& regs) {
     if (regs.di == 9 && regs.al() == 0 && (regs.ah() & 0x80) == 0) {
         value = 0xFF;
     }
-    g_state.last_critical_error = value;
+    storage_values.last_critical_error = value;
     regs.set_al(0); // ignore: DOS fails the call instead of prompting
 }
 
 std::int16_t last_file_error() {
-    switch (g_state.last_critical_error) {
+    switch (storage_values.last_critical_error) {
     case 0:
         return 0;
     case 1:
@@ -60,7 +61,7 @@ std::int16_t last_file_error() {
 }
 
 void clear_file_error() {
-    g_state.last_critical_error = 0;
+    storage_values.last_critical_error = 0;
 }
 
 } // namespace storage

@@ -3,13 +3,13 @@
 // "e" extracts into a folder, "x" also recreates the members' folders.
 
 #include "common/ascii.h"
+#include "programs/archive_reader.h"
 #include "programs/archivers.h"
-#include "programs/private/archive_reader.h"
+#include "programs/console.h"
+#include "programs/dos_io.h"
+#include "programs/extractor.h"
+#include "programs/lzh_member.h"
 #include "programs/private/command_tail.h"
-#include "programs/private/console.h"
-#include "programs/private/dos_io.h"
-#include "programs/private/extractor.h"
-#include "programs/private/lzh_member.h"
 
 #include <set>
 

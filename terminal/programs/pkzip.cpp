@@ -3,12 +3,12 @@
 // PKUNZIP.EXE: extracts one; "-d" recreates folders, "-n" only newer files.
 
 #include "common/ascii.h"
+#include "programs/archive_reader.h"
 #include "programs/archivers.h"
-#include "programs/private/archive_reader.h"
+#include "programs/console.h"
+#include "programs/dos_io.h"
+#include "programs/extractor.h"
 #include "programs/private/command_tail.h"
-#include "programs/private/console.h"
-#include "programs/private/dos_io.h"
-#include "programs/private/extractor.h"
 
 #include <cerrno>
 #include <set>

@@ -4,11 +4,11 @@
 
 #include "common/ascii.h"
 #include "programs/archivers.h"
+#include "programs/console.h"
+#include "programs/dos_io.h"
+#include "programs/member_names.h"
 #include "programs/private/command_tail.h"
-#include "programs/private/console.h"
-#include "programs/private/dos_io.h"
-#include "programs/private/member_names.h"
-#include "programs/private/uucode.h"
+#include "programs/uucode.h"
 
 namespace terminal {
 

@@ -2,11 +2,11 @@
 // at its second argument (read back through the terminal's DOS), the file
 // gone after the run, and requests refused before anything is written.
 
+#include "core/messages.h"
 #include "dos_names.h"
 #include "launcher.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
-#include "shell/messages.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +54,7 @@ int stand_in_tool(int argc, const char* const* argv) {
              {{"program", std::string("I:\\COMMAND.COM")}, {"code", std::int64_t{0}}}});
     } else {
         g_machine->events().record(
-            {"message_box", {{"text", app::sjis_to_utf8(shell::message_text(25))}}});
+            {"message_box", {{"text", app::sjis_to_utf8(core::message_text(25))}}});
     }
     g_machine->events().record({"start_program", {{"path", std::string("I:\\AP\\MAIL.EXE")}}});
     return 0;

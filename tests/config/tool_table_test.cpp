@@ -1,6 +1,6 @@
 #include "config/tool_table.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "tool_fixture.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
           {Field::MeltOptions, u8""},
           {Field::Ext, u8""}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"lower-case section and value",
@@ -98,7 +98,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          2,
          {{Field::MeltExe, u8"PKUNZIP.EXE"}},
          1,
-         shell::archiver::kPkunzip,
+         core::archiver::kPkunzip,
          "D:\\DATA\\ZORVELT\\PKUNZIP.EXE",
          u8""},
         {"no closing quote takes the rest",
@@ -107,7 +107,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::FreezeOptions, u8"-A -X1 "}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"60-character options keep 50",
@@ -116,7 +116,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::FreezeOptions, std::u8string(50, u8'O')}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"[OPTIONS] MELT= changes nothing",
@@ -125,7 +125,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          2,
          {{Field::MeltOptions, u8""}, {Field::FreezeOptions, u8"-a1r2x1"}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"30-byte title keeps 20 bytes",
@@ -134,7 +134,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::FreezeTitle, u8"あいうえおかきくけこ"}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"a cut never splits a double-byte character",
@@ -143,7 +143,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::MeltTitle, u8"Aあいうえおかきくけ"}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"two [EXT] lines: the second wins, also without quotes",
@@ -152,7 +152,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::Ext, u8""}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"[EXT] keeps 3 bytes of any value line",
@@ -161,7 +161,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::Ext, u8"LZH"}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"a header followed by blanks is a value line",
@@ -170,7 +170,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::FreezeTitle, u8"T"}, {Field::FreezeExe, u8"LHA.EXE"}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"comments, unknown sections and lines before a header are ignored",
@@ -179,7 +179,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::FreezeTitle, u8"圧縮"}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"FREEZE= anywhere on the line wins over MELT=",
@@ -188,7 +188,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::FreezeTitle, u8"X FREEZE="}, {Field::MeltTitle, u8"解凍"}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"a line past 255 characters is read in pieces",
@@ -197,7 +197,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::FreezeTitle, u8"P"}},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          kLha,
          u8""},
         {"a command alone: no defaults, compress has no archiver",
@@ -206,7 +206,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {{Field::MeltCommand, u8"X.BAT %1"}, {Field::FreezeExe, u8""}, {Field::FreezeTitle, u8""}},
          0,
-         shell::archiver::kUnsupported,
+         core::archiver::kUnsupported,
          "",
          kCannotHandle},
         {"PKZIP.EXE under MELT= cannot decompress",
@@ -215,7 +215,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          2,
          {},
          0,
-         shell::archiver::kUnsupported,
+         core::archiver::kUnsupported,
          "",
          kCannotHandle},
         {"UUDX.EXE cannot compress",
@@ -224,7 +224,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {},
          0,
-         shell::archiver::kUnsupported,
+         core::archiver::kUnsupported,
          "",
          kCannotHandle},
         {"a drive and no backslash keeps the drive in the name",
@@ -233,7 +233,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {},
          0,
-         shell::archiver::kUnsupported,
+         core::archiver::kUnsupported,
          "",
          kCannotHandle},
         {"a directory without drive is ignored: the card's tool folder first",
@@ -242,7 +242,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {},
          1,
-         shell::archiver::kLha,
+         core::archiver::kLha,
          "A:\\DATA\\ZORVELT\\LHA.EXE",
          u8""},
         {"a directory without drive, then the main unit's tool folder",
@@ -251,7 +251,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          1,
          {},
          1,
-         shell::archiver::kUuex,
+         core::archiver::kUuex,
          "D:\\DATA\\ZORVELT\\UUEX.EXE",
          u8""},
         {"a drive and directory is used exactly",
@@ -260,7 +260,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          2,
          {},
          1,
-         shell::archiver::kUudx,
+         core::archiver::kUudx,
          "D:\\TOOLS\\UUDX.EXE",
          u8""},
         {"missing program: the notice names only the file",
@@ -269,7 +269,7 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
          2,
          {},
          0,
-         shell::archiver::kUudx,
+         core::archiver::kUudx,
          "",
          kMissing},
     };
@@ -288,8 +288,8 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
             EXPECT_EQ(field(e.field), sj(e.value)) << "field " << static_cast<int>(e.field);
         }
         EXPECT_EQ(config::check_archiver(c.operation), c.checked);
-        EXPECT_EQ(shell::job_state.archiver_kind, c.kind);
-        EXPECT_STREQ(shell::job_state.archiver_path, c.path);
+        EXPECT_EQ(core::job_state.archiver_kind, c.kind);
+        EXPECT_STREQ(core::job_state.archiver_path, c.path);
         if (c.box.empty()) {
             EXPECT_TRUE(m_gate.boxes.empty());
         } else {
@@ -312,7 +312,7 @@ TEST_F(ToolTableTest, ACardWithoutPowerEndsTheRunWithoutDefaults) {
     m_gate.card_power = 0; // service 158 refuses the card
     EXPECT_EQ(config::read_tool_table(1), -1);
     ASSERT_EQ(m_gate.boxes.size(), 1U);
-    EXPECT_EQ(m_gate.boxes[0], std::string(shell::message_text(1)));
+    EXPECT_EQ(m_gate.boxes[0], std::string(core::message_text(1)));
     EXPECT_STREQ(config::tool_table.freeze_exe, "");
 }
 

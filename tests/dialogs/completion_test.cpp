@@ -2,11 +2,11 @@
 // title, name and size with grouped digits; a missing archive; OK as the
 // only way out. And the frame every dialog paints.
 
+#include "core/job_state.h"
 #include "dialog_fixture.h"
 #include "dialogs/completion_dialog.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/device.h"
-#include "shell/job_state.h"
 
 #include <cstring>
 
@@ -14,7 +14,7 @@ namespace dialogs_test {
 namespace {
 
 namespace id = dialogs::completion_id;
-using shell::job_state;
+using core::job_state;
 
 using Completion = DialogTest;
 

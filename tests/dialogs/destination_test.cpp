@@ -2,11 +2,11 @@
 // display order, the remembered folder, switching media, the card's
 // troubles, OK, Cancel and Esc, the 500-folder limit and the focus moves.
 
+#include "core/job_state.h"
 #include "dialog_fixture.h"
 #include "dialogs/destination_dialog.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/device.h"
-#include "shell/job_state.h"
 
 #include <cstring>
 #include <fstream>
@@ -15,7 +15,7 @@ namespace dialogs_test {
 namespace {
 
 namespace id = dialogs::destination_id;
-using shell::job_state;
+using core::job_state;
 using Items = std::vector<std::string>;
 
 Items items(std::initializer_list<const char8_t*> utf8) {
@@ -55,7 +55,7 @@ TEST_F(Destination, OpensOnTheSourceFolderAndOkWritesItsPath) {
     EXPECT_EQ(job_state.open_dialog, dialogs::kind::kDestination);
     EXPECT_STREQ(job_state.job.folder, "D:\\DATA\\MAIL");
     EXPECT_STREQ(job_state.main_folder_label, "[MAIL]");
-    EXPECT_EQ(job_state.folder_medium, shell::medium::kMainUnit);
+    EXPECT_EQ(job_state.folder_medium, core::medium::kMainUnit);
     EXPECT_EQ(job_state.job_cancelled, 0);
 }
 
@@ -132,12 +132,12 @@ TEST_F(Destination, ACardWithoutFoldersKeepsTheMainUnitsList) {
     EXPECT_EQ(dialogs::open_destination_dialog(m_main), 1);
     EXPECT_EQ(control(after, id::kList)->items.size(), 6U);
     EXPECT_EQ(text_of(after, id::kMedium), sjis(u8"圧縮先：本体"));
-    EXPECT_EQ(job_state.folder_medium, shell::medium::kMainUnit);
+    EXPECT_EQ(job_state.folder_medium, core::medium::kMainUnit);
 }
 
 TEST_F(Destination, AnAbsentCardWithTheSourceOnItOpensEmptyAndSwitchesToTheMainUnit) {
     m_dos->set_card_state(terminal::CardState::Absent);
-    job_state.folder_medium = shell::medium::kCard;
+    job_state.folder_medium = core::medium::kCard;
     std::strcpy(job_state.card_folder_label, "[REPORTS]");
     terminal::DialogView empty;
     terminal::DialogView main;
@@ -156,20 +156,20 @@ TEST_F(Destination, AnAbsentCardWithTheSourceOnItOpensEmptyAndSwitchesToTheMainU
     EXPECT_EQ(text_of(empty, id::kHeading), sjis(u8"圧縮ツール <<圧縮先指定>>"));
     EXPECT_EQ(control(main, id::kList)->items.size(), 6U);
     EXPECT_EQ(text_of(main, id::kMedium), sjis(u8"圧縮先：本体"));
-    EXPECT_EQ(job_state.folder_medium, shell::medium::kMainUnit);
+    EXPECT_EQ(job_state.folder_medium, core::medium::kMainUnit);
     EXPECT_STREQ(job_state.job.folder, sjis(u8"D:\\DATA\\送信BOX").c_str());
 }
 
 TEST_F(Destination, OkOnACardFolderGivesItsPathWithoutTrailingBackslash) {
     make_folder("A", u8"REPORTS");
     make_folder("A", u8"OTHER");
-    job_state.folder_medium = shell::medium::kCard;
-    job_state.linkage.operation = shell::operation::kDecompress;
+    job_state.folder_medium = core::medium::kCard;
+    job_state.linkage.operation = core::operation::kDecompress;
     then(select(id::kList, u8"[REPORTS]"));
     then(click(id::kOk));
     EXPECT_EQ(dialogs::open_destination_dialog(m_main), 1);
     EXPECT_STREQ(job_state.job.folder, "A:\\DATA\\REPORTS");
-    EXPECT_EQ(job_state.folder_medium, shell::medium::kCard);
+    EXPECT_EQ(job_state.folder_medium, core::medium::kCard);
     EXPECT_STREQ(job_state.card_folder_label, "[REPORTS]");
     EXPECT_EQ(job_state.job_cancelled, 0);
 }
@@ -179,7 +179,7 @@ TEST_F(Destination, AFolderNameWithABracketAsSecondByteIsKeptWhole) {
     const std::string name = sjis(u8"望A");
     ASSERT_EQ(static_cast<unsigned char>(name[1]), 0x5D);
     make_folder("A", u8"望A");
-    job_state.folder_medium = shell::medium::kCard;
+    job_state.folder_medium = core::medium::kCard;
     then(click(id::kOk));
     EXPECT_EQ(dialogs::open_destination_dialog(m_main), 1);
     EXPECT_EQ(std::string(job_state.job.folder), "A:\\DATA\\" + name);
@@ -195,7 +195,7 @@ TEST_F(Destination, EscAndCancelStopTheJobAndKeepTheFolder) {
         EXPECT_EQ(dialogs::open_destination_dialog(m_main), 1);
         EXPECT_EQ(job_state.job_cancelled, 1);
         EXPECT_STREQ(job_state.job.folder, "D:\\DATA\\MAIL");
-        EXPECT_EQ(job_state.folder_medium, shell::medium::kMainUnit);
+        EXPECT_EQ(job_state.folder_medium, core::medium::kMainUnit);
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F(Destination, AMediumWithMoreThan500FoldersShowsTheFirst500OfTheListing) {
         info.append(name, sizeof name);
     }
     std::ofstream(host("A/DATA/DATAINFO.SYS"), std::ios::binary) << info;
-    job_state.folder_medium = shell::medium::kCard;
+    job_state.folder_medium = core::medium::kCard;
     terminal::DialogView view;
     then(look(view));
     then(click(id::kCancel));

@@ -2,6 +2,9 @@
 
 #include "card/card.h"
 #include "config/tool_table.h"
+#include "core/job_state.h"
+#include "core/messages.h"
+#include "core/process.h"
 #include "dialogs/destination_dialog.h"
 #include "dialogs/file_name_dialog.h"
 #include "docstore/store.h"
@@ -9,9 +12,7 @@
 #include "platform/dos.h"
 #include "platform/service_args.h"
 #include "platform/sjis.h"
-#include "shell/job_state.h"
-#include "shell/messages.h"
-#include "shell/process.h"
+#include "shell/tool_reset.h"
 #include "storage/card_checks.h"
 #include "storage/critical_error.h"
 #include "test_support/temp_store.h"
@@ -108,13 +109,7 @@ void DialogTest::SetUp() {
     platform::install_dos(m_dos.get());
     platform::install_device_gate(m_gate.get());
 
-    shell::reset_process_values();
-    shell::reset_job_state();
-    storage::reset_storage_state();
-    docstore::reset_store_state();
-    config::reset_tool_table();
-    dialogs::reset_destination_dialog();
-    dialogs::reset_file_name_dialog();
+    shell::reset_tool_state();
     storage::install_critical_error_hook();
 
     const std::uint16_t instance = platform::svc::start_application();
@@ -122,19 +117,17 @@ void DialogTest::SetUp() {
     ASSERT_NE(platform::svc::register_class(&g_class), 0);
     m_main = platform::svc::create_window(instance, "DlgTest");
     platform::svc::show_window(m_main, 9);
-    shell::process.app_instance = instance;
-    shell::process.main_window = m_main;
+    core::process.app_instance = instance;
+    core::process.main_window = m_main;
     storage::set_main_window(m_main);
-    shell::job_state.linkage.operation = shell::operation::kCompress;
-    shell::job_state.folder_medium = shell::medium::kMainUnit;
+    core::job_state.linkage.operation = core::operation::kCompress;
+    core::job_state.folder_medium = core::medium::kMainUnit;
 }
 
 void DialogTest::TearDown() {
     EXPECT_TRUE(m_user.steps.empty()) << m_user.steps.size() << " steps were never taken";
-    shell::job_state.file_list = nullptr;
-    dialogs::reset_destination_dialog();
-    dialogs::reset_file_name_dialog();
-    storage::remove_critical_error_hook();
+    core::job_state.file_list = nullptr;
+    shell::reset_tool_state();
     platform::install_device_gate(nullptr);
     platform::install_dos(nullptr);
     m_gate.reset();
@@ -179,7 +172,7 @@ Step DialogTest::type(std::uint16_t id, const char8_t* text) {
 Step DialogTest::box(std::uint16_t number, std::uint16_t answer) {
     return [number, answer](terminal::Desk& d) {
         const auto b = d.message_box();
-        const bool shown = b.has_value() && b->text == shell::message_text(number);
+        const bool shown = b.has_value() && b->text == core::message_text(number);
         EXPECT_TRUE(shown) << "message " << number
                            << " expected; on screen: " << d.describe_screen();
         return shown && d.answer(answer);

@@ -4,11 +4,11 @@
 // input requests it makes.
 
 #include "config/tool_table.h"
+#include "core/job_state.h"
 #include "dialog_fixture.h"
 #include "dialogs/dialog_frame.h"
 #include "dialogs/file_name_dialog.h"
 #include "platform/device.h"
-#include "shell/job_state.h"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@ namespace dialogs_test {
 namespace {
 
 namespace id = dialogs::file_name_id;
-using shell::job_state;
+using core::job_state;
 
 class FileName : public DialogTest {
 protected:
@@ -24,7 +24,7 @@ protected:
         DialogTest::SetUp();
         make_folder("D", u8"MAIL", {"ABC.TXT", "ABC.LZH"});
         make_folder("D", u8"OTHER", {"ABC.LZH"});
-        job_state.archiver_kind = shell::archiver::kLha;
+        job_state.archiver_kind = core::archiver::kLha;
         std::strcpy(job_state.linkage.source_folder, "D:\\DATA\\MAIL");
         std::strcpy(job_state.job.folder, "D:\\DATA\\OTHER");
         std::strcpy(job_state.job.file_name, "ABC.TXT");

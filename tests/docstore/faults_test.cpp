@@ -3,9 +3,10 @@
 // the code for what failed, leaves no file open, and the folder's document
 // list still opens with every record it counted before.
 
+#include "docstore/document_registration.h"
 #include "docstore/info_files.h"
-#include "docstore/registration.h"
 #include "docstore/sync.h"
+#include "shell/tool_reset.h"
 #include "store_fixture.h"
 #include "watching_dos.h"
 
@@ -35,9 +36,10 @@ public:
         m_dos = std::make_unique<terminal::DosMachine>(m_base, m_settings, nullptr, nullptr);
         m_watch = std::make_unique<WatchingDos>(*m_dos, marker);
         platform::install_dos(m_watch.get());
-        reset_store_state();
+        shell::reset_tool_state();
     }
     ~Scene() {
+        shell::reset_tool_state();
         platform::install_dos(nullptr);
         m_watch.reset();
         m_dos.reset();

@@ -1,5 +1,7 @@
 #include "store_fixture.h"
 
+#include "shell/tool_reset.h"
+
 namespace docstore_test {
 
 std::string u16le(std::uint16_t v) {
@@ -81,10 +83,11 @@ void StoreTest::SetUp() {
     m_store = m_base / "store";
     m_dos = std::make_unique<terminal::DosMachine>(m_store, m_settings, nullptr, nullptr);
     platform::install_dos(m_dos.get());
-    docstore::reset_store_state();
+    shell::reset_tool_state();
 }
 
 void StoreTest::TearDown() {
+    shell::reset_tool_state();
     platform::install_dos(nullptr);
     m_dos.reset();
     std::error_code ec;

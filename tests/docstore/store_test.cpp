@@ -1,8 +1,8 @@
 // Store conventions: the environment file, path building, reserved names,
 // the comparisons, the space queries and the guarded close.
 
+#include "docstore/document_registration.h"
 #include "docstore/listing.h"
-#include "docstore/registration.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "docstore/tool_menu.h"

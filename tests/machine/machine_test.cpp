@@ -6,6 +6,7 @@
 #include "machine/store_layout.h"
 #include "platform/dos.h"
 #include "platform/gate.h"
+#include "test_support/host_run.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -135,7 +136,7 @@ TEST_F(MachineTest, TheStoresArchiversRunOnIt) {
     const fs::path out = m_root / "decoded";
     const std::string command = "uudecode -o '" + out.string() + "' '" +
                                 (m_root / "store/D/DATA/MAIL/NOTE.UUE").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(test_support::host_status(command), 0);
     std::ifstream in(out, std::ios::binary);
     std::stringstream decoded;
     decoded << in.rdbuf();

@@ -1,114 +1,113 @@
 #include "platform/device.h"
 #include "platform/service.h"
+#include "test_support/recording_gate.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
 
 using platform::Service;
 
-// The numbers the terminal's documentation gives for each service.
-TEST(ServiceTable, NumbersAreTheDocumentedOnes) {
-    const std::vector<std::pair<Service, int>> documented = {
-        {Service::Dispatch, 1},
-        {Service::GetMessage, 2},
-        {Service::PostMessage, 3},
-        {Service::PostQuit, 4},
-        {Service::SendMessage, 5},
-        {Service::CreateWindow, 6},
-        {Service::DefaultProcedure, 8},
-        {Service::DestroyWindow, 9},
-        {Service::RegisterClass, 10},
-        {Service::UnregisterClass, 11},
-        {Service::ClientRect, 13},
-        {Service::ShowWindow, 16},
-        {Service::FocusedWindow, 28},
-        {Service::StopTimer, 30},
-        {Service::SetFocus, 31},
-        {Service::StartTimer, 32},
-        {Service::BeginPaint, 39},
-        {Service::EndPaint, 40},
-        {Service::Invalidate, 41},
-        {Service::Update, 43},
-        {Service::ModalDialog, 44},
-        {Service::EndDialog, 45},
-        {Service::DialogItem, 47},
-        {Service::SendToItem, 48},
-        {Service::Scroll, 49},
-        {Service::MessageBox, 61},
-        {Service::FillRect, 66},
-        {Service::MakeMemoryContext, 67},
-        {Service::DeleteMemoryContext, 68},
-        {Service::GetContext, 69},
-        {Service::ReleaseContext, 70},
-        {Service::PutBitmap, 71},
-        {Service::SelectObject, 72},
-        {Service::SetBackgroundColor, 73},
-        {Service::SetBackgroundMode, 74},
-        {Service::SetDrawColor, 77},
-        {Service::LineTo, 81},
-        {Service::MoveTo, 82},
-        {Service::BlockCopy, 88},
-        {Service::BitmapSize, 90},
-        {Service::LoadBitmap, 92},
-        {Service::DrawText, 96},
-        {Service::StartApplication, 97},
-        {Service::EndApplication, 98},
-        {Service::FormatText, 99},
-        {Service::StartProgram, 102},
-        {Service::Help, 103},
-        {Service::CharacterInput, 127},
-        {Service::MakeButtonBar, 128},
-        {Service::DropButtonBar, 129},
-        {Service::FillButtonBar, 130},
-        {Service::MessageFilterLate, 142},
-        {Service::MessageFilterEarly, 144},
-        {Service::CardPower, 158},
-        {Service::BackupBatteryState, 170},
-        {Service::PowerState, 177},
-        {Service::ChildRunEnded, 180},
-        {Service::ChildRunStarting, 181},
-    };
-    ASSERT_EQ(documented.size(), platform::kServiceTable.size());
-    std::set<int> seen;
-    for (const auto& [id, number] : documented) {
+// Every service once: a name of its own, a number of its own that fits the
+// call's byte, and the number found back from the table.
+TEST(ServiceTable, NamesAndNumbersAreUniqueAndInRange) {
+    std::set<std::string_view> names;
+    std::set<int> numbers;
+    for (const platform::ServiceInfo& info : platform::kServiceTable) {
+        const int number = platform::service_number(info.id);
         SCOPED_TRACE(number);
-        EXPECT_EQ(platform::service_number(id), number);
-        EXPECT_FALSE(platform::service_name(id).empty());
-        EXPECT_EQ(platform::service_from_number(static_cast<std::uint16_t>(number)), id);
-        EXPECT_TRUE(seen.insert(number).second);
+        EXPECT_FALSE(info.name.empty());
+        EXPECT_TRUE(names.insert(info.name).second) << info.name;
+        EXPECT_TRUE(numbers.insert(number).second);
+        EXPECT_GE(number, 1);
+        EXPECT_LE(number, 255);
+        EXPECT_EQ(platform::service_name(info.id), info.name);
+        EXPECT_EQ(platform::service_from_number(static_cast<std::uint16_t>(number)), info.id);
     }
-    EXPECT_FALSE(platform::service_from_number(7).has_value());
+    for (int n = 0; n < 256; ++n) {
+        if (numbers.count(n) == 0) {
+            EXPECT_FALSE(platform::service_from_number(static_cast<std::uint16_t>(n)).has_value())
+                << n;
+        }
+    }
 }
 
-// A gate that keeps what reached it, as the terminal's trace does.
-class RecordingGate final : public platform::DeviceGate {
+std::string read_source(const std::string& relative) {
+    std::ifstream in(std::string(ZORVELT_SOURCE_DIR) + "/" + relative);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The number written beside each wrapper of the gate is the one a reader
+// of a trace looks up; the wrapper's record must raise exactly that one.
+TEST(ServiceTable, EachWrapperRaisesTheNumberWrittenBesideIt) {
+    // "Name = 12," in the enum, "struct Record {\n static constexpr Service kId
+    // = Service::Name;" in the records.
+    std::map<std::string, int> enum_numbers;
+    const std::string service_h = read_source("src/platform/service.h");
+    const std::regex enum_line(R"((\w+) = (\d+),)");
+    for (auto it = std::sregex_iterator(service_h.begin(), service_h.end(), enum_line);
+         it != std::sregex_iterator(); ++it) {
+        enum_numbers[(*it)[1]] = std::stoi((*it)[2]);
+    }
+    std::map<std::string, std::string> record_service;
+    const std::string args_h = read_source("src/platform/service_args.h");
+    const std::regex record(R"(struct (\w+) \{\s*static constexpr Service kId = Service::(\w+);)");
+    for (auto it = std::sregex_iterator(args_h.begin(), args_h.end(), record);
+         it != std::sregex_iterator(); ++it) {
+        record_service[(*it)[1]] = (*it)[2];
+    }
+    const std::string device_h =
+        read_source("src/platform/device.h") + read_source("src/platform/device.cpp");
+    const std::regex wrapper(R"(\{ // (\d+)[^\n]*\n\s*args::(\w+) a)");
+    int wrappers = 0;
+    for (auto it = std::sregex_iterator(device_h.begin(), device_h.end(), wrapper);
+         it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[2];
+        SCOPED_TRACE(name);
+        ++wrappers;
+        ASSERT_EQ(record_service.count(name), 1U);
+        ASSERT_EQ(enum_numbers.count(record_service[name]), 1U);
+        EXPECT_EQ(enum_numbers[record_service[name]], std::stoi((*it)[1]));
+    }
+    EXPECT_EQ(static_cast<std::size_t>(wrappers), platform::kServiceTable.size())
+        << "one wrapper for each service";
+}
+
+// The shared recording gate, answering the card's power request.
+class CardGate final : public test_support::RecordingGate {
 public:
-    std::uint32_t call(Service id, void* record) override {
-        calls.push_back(id);
+    std::uint16_t card_request = 0;
+
+protected:
+    std::uint32_t answer(Service id, void* record) override {
         if (id == Service::CardPower) {
             card_request = static_cast<platform::args::CardPower*>(record)->request;
             return 1;
         }
         return 0;
     }
-    std::vector<Service> calls;
-    std::uint16_t card_request = 0;
 };
 
 TEST(Gate, WrappersRaiseTheirNumberWithTheirRecord) {
-    RecordingGate gate;
+    CardGate gate;
     platform::install_device_gate(&gate);
     EXPECT_EQ(platform::svc::card_power(5), 1);
     platform::svc::post_message(1, 0x52C, 0, 0);
     platform::install_device_gate(nullptr);
     EXPECT_EQ(platform::svc::card_power(5), 0) << "no gate: every service fails";
-    ASSERT_EQ(gate.calls.size(), 2U);
-    EXPECT_EQ(gate.calls[0], Service::CardPower);
+    ASSERT_EQ(gate.raised.size(), 2U);
+    EXPECT_EQ(gate.raised[0], Service::CardPower);
     EXPECT_EQ(gate.card_request, 5);
-    EXPECT_EQ(gate.calls[1], Service::PostMessage);
+    EXPECT_EQ(gate.raised[1], Service::PostMessage);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "lh5/crc16.h"
 #include "lh5/header.h"
 #include "program_fixture.h"
-#include "programs/private/dos_io.h"
-#include "programs/private/extractor.h"
+#include "programs/dos_io.h"
+#include "programs/extractor.h"
+#include "test_support/host_run.h"
 
 #include <cstring>
 
@@ -48,7 +49,7 @@ Bytes bsdtar_member(const fs::path& archive, const std::string& member) {
         fs::temp_directory_path() / ("zv-bsdtar-member-" + std::to_string(std::random_device{}()));
     const std::string cmd =
         "bsdtar -xOf " + archive.string() + " '" + member + "' > " + out.string() + " 2>/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_EQ(test_support::host_status(cmd), 0) << cmd;
     Bytes b = read_host(out);
     fs::remove(out);
     return b;

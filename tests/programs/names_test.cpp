@@ -1,5 +1,5 @@
-#include "programs/private/member_names.h"
-#include "programs/private/uucode.h"
+#include "programs/member_names.h"
+#include "programs/uucode.h"
 
 #include <gtest/gtest.h>
 

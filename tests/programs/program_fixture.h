@@ -6,6 +6,7 @@
 #include "dos/dos_machine.h"
 #include "platform/sjis.h"
 #include "programs/archivers.h"
+#include "test_support/host_run.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,7 +72,7 @@ inline Bytes text_bytes(std::size_t n) {
 
 // Runs a host command; its exit status.
 inline int host(const std::string& command) {
-    return std::system(command.c_str());
+    return test_support::host_status(command);
 }
 
 class ProgramTest : public ::testing::Test {

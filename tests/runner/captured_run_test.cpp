@@ -2,11 +2,12 @@
 // in place only while it runs, the INT 10h vector given back exactly, and
 // the key wait that ends the run.
 
+#include "core/process.h"
 #include "fake_dos.h"
 #include "recording_gate.h"
 #include "runner/captured_run.h"
-#include "runner/console.h"
-#include "shell/process.h"
+#include "runner/console_emulation.h"
+#include "shell/tool_reset.h"
 #include "storage/critical_error.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,8 @@ std::ptrdiff_t index_of(const std::vector<runner_test::Call>& calls, Service id)
 class CapturedRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        runner::reset_console_state();
-        storage::reset_storage_state();
-        shell::process.main_window = 5;
+        shell::reset_tool_state();
+        core::process.main_window = 5;
         dos.vectors[platform::interrupt::kVideo] = &bios_handler;
         gate.script = {message(platform::msg::kKeyDown), message(platform::msg::kChar)};
     }

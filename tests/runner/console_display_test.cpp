@@ -2,9 +2,10 @@
 // colours, the font and the contexts, for painting, clearing, refreshing,
 // drawing a character and the two picture scrolls.
 
+#include "core/process.h"
 #include "recording_gate.h"
 #include "runner/console_display.h"
-#include "shell/process.h"
+#include "shell/tool_reset.h"
 
 #include <cstdio>
 #include <functional>
@@ -138,8 +139,8 @@ TEST(ConsoleDisplay, ServiceSequences) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runner_test::RecordingGate gate;
-        runner::reset_console_state();
-        shell::process.main_window = 5;
+        shell::reset_tool_state();
+        core::process.main_window = 5;
         console_state.console_window = 5;
         c.action();
         EXPECT_EQ(describe(gate.calls), c.expected);

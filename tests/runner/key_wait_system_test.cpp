@@ -2,12 +2,12 @@
 // run and the message after it reach no window procedure, what was printed
 // shows in the window during the run, and the repaint takes it away.
 
+#include "core/process.h"
 #include "display/display.h"
 #include "fake_dos.h"
 #include "platform/device.h"
 #include "runner/captured_run.h"
 #include "runner/console_display.h"
-#include "shell/process.h"
 #include "system/system.h"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ TEST(KeyWaitOnTheWindowSystem, KeyEndsTheRunUnseenAndTheRepaintClearsTheText) {
     ASSERT_NE(window, 0);
     platform::svc::show_window(window, 9);
     platform::svc::set_focus(window);
-    shell::process.main_window = window;
+    core::process.main_window = window;
 
     std::vector<std::uint8_t> during;
     dos.child = [&] {

@@ -5,7 +5,7 @@ namespace runner_test {
 using platform::Service;
 namespace args = platform::args;
 
-std::uint32_t RecordingGate::call(Service id, void* record) {
+std::uint32_t RecordingGate::answer(Service id, void* record) {
     Call c;
     c.id = id;
     std::uint32_t answer = 0;

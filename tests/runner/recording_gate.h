@@ -26,8 +26,6 @@ struct Call {
 
 class RecordingGate final : public test_support::InstalledGate {
 public:
-    std::uint32_t call(platform::Service id, void* record) override;
-
     std::vector<Call> calls;
     platform::Rect client{0, 0, 640, 240};
     // Get message answers these in turn; a message numbered 0 (or the end
@@ -38,6 +36,9 @@ public:
     std::vector<Call> of(platform::Service id) const;
     std::vector<Call> draws() const { return of(platform::Service::DrawText); }
     void clear() { calls.clear(); }
+
+protected:
+    std::uint32_t answer(platform::Service id, void* record) override;
 };
 
 } // namespace runner_test

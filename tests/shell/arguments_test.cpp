@@ -1,4 +1,5 @@
-#include "shell/process.h"
+#include "core/process.h"
+#include "shell/tool_reset.h"
 #include "tool_fixture.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,14 @@ TEST(KeepArguments, PathsAreCutUpperCasedAndSplitShiftJisAware) {
     };
     for (const ArgumentCase& c : cases) {
         SCOPED_TRACE(c.name);
-        shell::reset_process_values();
+        shell::reset_tool_state();
         const char* argv[] = {c.program.c_str(), c.linkage.c_str(), nullptr};
         const int argc = c.linkage.empty() ? 1 : 2;
-        shell::keep_arguments(argc, argv);
-        EXPECT_EQ(shell::process.arg_count, argc);
-        EXPECT_EQ(std::string(shell::process.program_path), c.program_path);
-        EXPECT_EQ(std::string(shell::process.program_dir), c.program_dir);
-        EXPECT_EQ(std::string(shell::process.linkage_path), c.linkage_path);
+        core::keep_arguments(argc, argv);
+        EXPECT_EQ(core::process.arg_count, argc);
+        EXPECT_EQ(std::string(core::process.program_path), c.program_path);
+        EXPECT_EQ(std::string(core::process.program_dir), c.program_dir);
+        EXPECT_EQ(std::string(core::process.linkage_path), c.linkage_path);
     }
 }
 

@@ -1,8 +1,8 @@
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "shell/entry.h"
-#include "shell/job_state.h"
 #include "shell/launch.h"
 #include "shell/main_window.h"
-#include "shell/messages.h"
 #include "store_files.h"
 #include "tool_fixture.h"
 
@@ -14,8 +14,8 @@
 
 namespace {
 
-using shell::job_state;
-using shell::LaunchMode;
+using core::job_state;
+using core::LaunchMode;
 using shell_test::LinkageFile;
 using shell_test::sj;
 
@@ -57,7 +57,7 @@ protected:
 };
 
 std::string text_of(std::uint16_t message) {
-    return shell::message_text(message);
+    return core::message_text(message);
 }
 
 // Every way through the start-up ends by posting the finish message once,
@@ -84,7 +84,7 @@ TEST_F(LaunchTest, EachModeEndsByReturningToItsCaller) {
          {},
          "I:\\AP\\MAIL.EXE",
          [] {
-             EXPECT_EQ(job_state.archiver_kind, shell::archiver::kLha);
+             EXPECT_EQ(job_state.archiver_kind, core::archiver::kLha);
              EXPECT_STREQ(job_state.archiver_path, "D:\\DATA\\ZORVELT\\LHA.EXE");
          }},
         {"a decompress request reaches the job command",
@@ -116,7 +116,7 @@ TEST_F(LaunchTest, EachModeEndsByReturningToItsCaller) {
          {},
          "I:\\AP\\MAIL.EXE",
          [] {
-             EXPECT_EQ(job_state.archiver_kind, shell::archiver::kUuex);
+             EXPECT_EQ(job_state.archiver_kind, core::archiver::kUuex);
              EXPECT_STREQ(job_state.job.file_name, "A.TXT");
          }},
         {"no linkage file",

@@ -1,6 +1,6 @@
-#include "shell/job_state.h"
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "shell/linkage.h"
-#include "shell/messages.h"
 #include "storage/far_memory.h"
 #include "store_files.h"
 #include "tool_fixture.h"
@@ -13,14 +13,14 @@
 
 namespace {
 
-using shell::job_state;
+using core::job_state;
 using shell_test::LinkageFile;
 using shell_test::sj;
 
 std::vector<std::string> file_list() {
     std::vector<std::string> out;
     for (std::uint16_t i = 0; i < job_state.linkage.file_count; ++i) {
-        const char* entry = shell::file_list_entry(i);
+        const char* entry = core::file_list_entry(i);
         out.emplace_back(entry, strnlen(entry, 13));
     }
     return out;
@@ -50,8 +50,8 @@ protected:
             shell_test::dirinfo({{"X.TXT", sj(u8"報告書")}, {"A.LZH", "ARCHIVE"}}));
         put("A:\\DATA\\CARDDOCS\\X.TXT", "text");
         put("A:\\DATA\\CARDDOCS\\DIRINFO.SYS", shell_test::dirinfo({{"X.TXT", "ON CARD"}}));
-        shell::process.main_window = shell_test::RecordingGate::kWindow;
-        std::snprintf(shell::process.linkage_path, sizeof shell::process.linkage_path,
+        core::process.main_window = shell_test::RecordingGate::kWindow;
+        std::snprintf(core::process.linkage_path, sizeof core::process.linkage_path,
                       "D:\\SYS\\LINK.DAT");
     }
 };
@@ -74,7 +74,7 @@ TEST_F(LinkageTest, FilesAndTheirFaults) {
              EXPECT_STREQ(job_state.job.folder, "D:\\DATA\\MAIL");
              EXPECT_STREQ(job_state.job.file_name, "X.TXT");
              EXPECT_EQ(std::string(job_state.job.title), sj(u8"報告書"));
-             EXPECT_EQ(job_state.folder_medium, shell::medium::kMainUnit);
+             EXPECT_EQ(job_state.folder_medium, core::medium::kMainUnit);
              EXPECT_STREQ(job_state.main_folder_label, "[MAIL]");
              EXPECT_STREQ(job_state.card_folder_label, "");
          }},
@@ -99,7 +99,7 @@ TEST_F(LinkageTest, FilesAndTheirFaults) {
         {"a folder on the card: medium 1, its label cut to 13",
          with([](LinkageFile& f) { f.source_folder = "A:\\DATA\\CARDDOCS"; }).bytes(), 1, 0,
          [] {
-             EXPECT_EQ(job_state.folder_medium, shell::medium::kCard);
+             EXPECT_EQ(job_state.folder_medium, core::medium::kCard);
              EXPECT_STREQ(job_state.card_folder_label, "[CARDDOCS]");
              EXPECT_STREQ(job_state.main_folder_label, "");
              EXPECT_STREQ(job_state.job.title, "ON CARD");
@@ -144,7 +144,7 @@ TEST_F(LinkageTest, FilesAndTheirFaults) {
     for (const LinkageCase& c : cases) {
         SCOPED_TRACE(c.name);
         storage::release_far_block(&job_state.file_list);
-        shell::reset_job_state();
+        core::reset_job_state();
         m_gate.boxes.clear();
         std::filesystem::remove(host("D:\\SYS\\LINK.DAT"));
         if (!c.bytes.empty()) {
@@ -155,7 +155,7 @@ TEST_F(LinkageTest, FilesAndTheirFaults) {
             EXPECT_TRUE(m_gate.boxes.empty());
         } else {
             ASSERT_EQ(m_gate.boxes.size(), 1U);
-            EXPECT_EQ(m_gate.boxes[0], std::string(shell::message_text(c.message)));
+            EXPECT_EQ(m_gate.boxes[0], std::string(core::message_text(c.message)));
         }
         if (c.check) {
             c.check();

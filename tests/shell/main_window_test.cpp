@@ -1,9 +1,9 @@
+#include "core/job_state.h"
+#include "core/messages.h"
 #include "shell/button_bar.h"
 #include "shell/commands.h"
 #include "shell/entry.h"
-#include "shell/job_state.h"
 #include "shell/main_window.h"
-#include "shell/messages.h"
 #include "shell/title_frame.h"
 #include "tool_fixture.h"
 
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, CreatePostsTheStartUpMessageAndDestroyCleansUp) {
 
     put("D:\\DATA\\ZORVELT\\ZORVLTBT.BAT", "x");
     put("A:\\DATA\\ZORVELT\\ZORVLTTP.$$$", "x");
-    shell::process.button_bar = 0x33;
+    core::process.button_bar = 0x33;
     shell::main_window_procedure(RecordingGate::kWindow, platform::msg::kDestroy, 0, 0);
     ASSERT_EQ(m_gate.count(Service::DropButtonBar), 1U);
     EXPECT_EQ(m_gate.calls_of(Service::DropButtonBar)[0].a, 0x33U);
@@ -85,9 +85,9 @@ TEST_F(MainWindowTest, FinishStartsTheApplicationTheToolReturnsTo) {
     for (const FinishCase& c : cases) {
         SCOPED_TRACE(c.name);
         m_gate.started.clear();
-        shell::process.arg_count = c.arg_count;
-        std::snprintf(shell::job_state.linkage.return_app,
-                      sizeof shell::job_state.linkage.return_app, "%s", c.return_app);
+        core::process.arg_count = c.arg_count;
+        std::snprintf(core::job_state.linkage.return_app, sizeof core::job_state.linkage.return_app,
+                      "%s", c.return_app);
         shell::main_window_procedure(RecordingGate::kWindow, shell::kFinishMessage, 0, 0);
         ASSERT_EQ(m_gate.started.size(), 1U);
         EXPECT_EQ(m_gate.started[0], c.started);
@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, FinishStartsTheApplicationTheToolReturnsTo) {
 }
 
 TEST_F(MainWindowTest, CommandsShowHelpOrRunTheJobThenFinish) {
-    shell::process.main_window = RecordingGate::kWindow;
+    core::process.main_window = RecordingGate::kWindow;
     shell::handle_command(RecordingGate::kWindow, shell::kHelpCommand);
     const auto help = m_gate.calls_of(Service::Help);
     ASSERT_EQ(help.size(), 1U);
@@ -142,15 +142,15 @@ TEST_F(MainWindowTest, AStandaloneRunRegistersShowsAndUndoesEverything) {
     EXPECT_EQ(std::string(frame.title), shell_test::sj(u8"圧縮／解凍ツール"));
     EXPECT_EQ(frame.flag, 1);
 
-    EXPECT_EQ(shell::job_state.launch_mode, shell::LaunchMode::Standalone);
+    EXPECT_EQ(core::job_state.launch_mode, core::LaunchMode::Standalone);
     EXPECT_EQ(m_gate.started, std::vector<std::string>{"J:\\AP\\ADDIN.EXE"});
     // A fresh store has no tool-menu entries: the run registers them.
-    EXPECT_EQ(m_gate.boxes, std::vector<std::string>{shell::message_text(25)});
+    EXPECT_EQ(m_gate.boxes, std::vector<std::string>{core::message_text(25)});
     // Torn down in reverse: the bar, the class, the application.
     EXPECT_EQ(m_gate.count(Service::DropButtonBar), 1U);
     EXPECT_EQ(m_gate.count(Service::UnregisterClass), 1U);
     EXPECT_EQ(m_gate.count(Service::EndApplication), 1U);
-    EXPECT_EQ(shell::process.title_bitmap_buffer, nullptr);
+    EXPECT_EQ(core::process.title_bitmap_buffer, nullptr);
     EXPECT_EQ(m_gate.calls.back().id, Service::EndApplication);
 }
 
@@ -187,8 +187,8 @@ TEST_F(MainWindowTest, WithoutAButtonBarTheRunEndsWithMessage21) {
     const char* argv[] = {"D:\\DATA\\ZORVELT\\ZORVELT.EXE", "D:\\SYS\\LINK.DAT", nullptr};
     EXPECT_EQ(shell::tool_main(2, argv), 0);
     ASSERT_EQ(m_gate.boxes.size(), 1U);
-    EXPECT_EQ(m_gate.boxes[0], std::string(shell::message_text(21)));
-    EXPECT_EQ(shell::job_state.launch_mode, shell::LaunchMode::FailedStart);
+    EXPECT_EQ(m_gate.boxes[0], std::string(core::message_text(21)));
+    EXPECT_EQ(core::job_state.launch_mode, core::LaunchMode::FailedStart);
     EXPECT_EQ(m_gate.started, std::vector<std::string>{"I:\\AP\\MAIL.EXE"});
 }
 

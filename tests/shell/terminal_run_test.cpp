@@ -1,8 +1,8 @@
+#include "core/job_state.h"
 #include "machine/machine.h"
 #include "machine/store_layout.h"
 #include "platform/sjis.h"
 #include "shell/entry.h"
-#include "shell/job_state.h"
 #include "store_files.h"
 #include "user/answers.h"
 
@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shell::LaunchMode;
+using core::LaunchMode;
 using shell_test::LinkageFile;
 
 void write(const fs::path& file, std::string_view bytes) {
@@ -134,7 +134,7 @@ TEST(TerminalRun, LaunchModesOnAFreshStore) {
             EXPECT_EQ(outcome.tool_status, 0);
             EXPECT_EQ(outcome.last_message, c.last_message);
             EXPECT_EQ(outcome.started_program, c.started);
-            EXPECT_EQ(shell::job_state.launch_mode, c.mode);
+            EXPECT_EQ(core::job_state.launch_mode, c.mode);
         }
         if (c.command != nullptr) {
             std::ifstream in(options.transcript);

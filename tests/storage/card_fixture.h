@@ -4,6 +4,7 @@
 
 #include "../dos/store_fixture.h"
 #include "recording_gate.h"
+#include "shell/tool_reset.h"
 #include "storage/critical_error.h"
 
 namespace storage_test {
@@ -19,13 +20,12 @@ protected:
         m_gate = std::make_unique<RecordingGate>(dos());
         platform::install_dos(&dos());
         platform::install_device_gate(m_gate.get());
-        storage::reset_storage_state();
+        shell::reset_tool_state();
         storage::install_critical_error_hook();
         storage::storage_state().main_window = kMainWindow;
     }
     void TearDown() override {
-        storage::remove_critical_error_hook();
-        storage::reset_storage_state();
+        shell::reset_tool_state();
         platform::install_device_gate(nullptr);
         platform::install_dos(nullptr);
         m_gate.reset();

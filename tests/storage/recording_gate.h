@@ -5,10 +5,11 @@
 // forms the checks use, and records every call in order.
 
 #include "card/card.h"
+#include "core/messages.h"
 #include "dos/dos_machine.h"
 #include "platform/gate.h"
 #include "platform/service_args.h"
-#include "shell/messages.h"
+#include "test_support/recording_gate.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,7 @@ struct Box {
     platform::WindowHandle owner = 0;
 };
 
-class RecordingGate final : public platform::DeviceGate {
+class RecordingGate final : public test_support::RecordingGate {
 public:
     explicit RecordingGate(terminal::DosMachine& dos) : m_dos(dos) {}
 
@@ -35,7 +36,7 @@ public:
     std::vector<Box> boxes;
     std::vector<std::string> log; // "158 5", "box 3", "99 02.dmy"
 
-    std::uint32_t call(platform::Service id, void* record) override {
+    std::uint32_t answer(platform::Service id, void* record) override {
         switch (id) {
         case platform::Service::CardPower: {
             const auto& a = *static_cast<platform::args::CardPower*>(record);
@@ -51,12 +52,12 @@ public:
                 log.push_back("unexpected box");
                 return 0;
             }
-            const std::uint16_t answer = answers.front();
+            const std::uint16_t pressed = answers.front();
             answers.pop_front();
             if (on_answer) {
-                on_answer(answer);
+                on_answer(pressed);
             }
-            return answer;
+            return pressed;
         }
         case platform::Service::FormatText: {
             auto& a = *static_cast<platform::args::FormatText*>(record);
@@ -75,8 +76,8 @@ public:
 
 private:
     static std::uint16_t number_of(const char* text) {
-        for (std::uint16_t n = 1; n <= shell::kMessageCount; ++n) {
-            if (std::strcmp(text, shell::message_text(n)) == 0) {
+        for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
+            if (std::strcmp(text, core::message_text(n)) == 0) {
                 return n;
             }
         }

@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "platform/dos.h"
+#include "shell/tool_reset.h"
 #include "test_support/temp_store.h"
 #include "titlebar/title_bar.h"
 
@@ -38,10 +39,11 @@ void TitleBarFixture::SetUp() {
     platform::install_dos(m_dos.get());
     set_clock(BiosTime{});
     m_dos->set_vector(platform::interrupt::kClock, bios_clock);
-    titlebar::reset_title_bar_state();
+    shell::reset_tool_state();
 }
 
 void TitleBarFixture::TearDown() {
+    shell::reset_tool_state();
     platform::install_dos(nullptr);
     m_dos.reset();
     fs::remove_all(m_root);

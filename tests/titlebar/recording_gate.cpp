@@ -48,7 +48,7 @@ bool RecordingGate::drew() const {
     return !only({66, 81, 88, 96}).empty();
 }
 
-std::uint32_t RecordingGate::call(Service id, void* record) {
+std::uint32_t RecordingGate::answer(Service id, void* record) {
     std::string entry = number(id);
     std::uint32_t result = 0;
     auto values = [this](platform::ContextHandle dc) -> ContextValues& { return m_contexts[dc]; };

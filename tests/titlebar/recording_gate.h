@@ -25,8 +25,6 @@ struct ContextValues {
 
 class RecordingGate final : public test_support::InstalledGate {
 public:
-    std::uint32_t call(platform::Service id, void* record) override;
-
     std::uint16_t power_state = 4;
     std::uint16_t backup_state = 0;
     std::set<std::string> missing_bitmaps;
@@ -43,6 +41,9 @@ public:
     static constexpr platform::ContextHandle kContext = 0x40;
     static constexpr platform::ContextHandle kMemory = 0x41;
     static constexpr std::uint32_t kDefault = 0x5EF;
+
+protected:
+    std::uint32_t answer(platform::Service id, void* record) override;
 
 private:
     std::map<platform::ContextHandle, ContextValues> m_contexts;

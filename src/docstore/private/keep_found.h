@@ -3,8 +3,8 @@
 // walk of the folder and document listings.
 
 #include "docstore/private/close_gaps.h"
+#include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
-#include "docstore/private/files.h"
 #include "docstore/store.h"
 #include "platform/dos.h"
 
@@ -37,7 +37,7 @@ std::uint16_t keep_found(const char* path, std::uint8_t attributes, std::uint16_
     for (; found == platform::dos_error::kNone && matched < n;
          found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
-        copy_text(name, sizeof name, entry.name, sizeof entry.name);
+        core::copy_text(name, sizeof name, entry.name, sizeof entry.name);
         if (name[0] == '\0' || !accept(entry, name)) {
             continue;
         }

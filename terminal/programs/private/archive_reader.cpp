@@ -1,4 +1,4 @@
-#include "programs/private/archive_reader.h"
+#include "programs/archive_reader.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "programs/private/charset.h"
+#include "programs/charset.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,7 +1,7 @@
 #include "programs/private/command_tail.h"
 
 #include "platform/sjis.h"
-#include "programs/private/dos_io.h"
+#include "programs/dos_io.h"
 
 namespace terminal::archivers {
 

@@ -1,4 +1,4 @@
-#include "programs/private/console.h"
+#include "programs/console.h"
 
 #include <algorithm>
 #include <cstdio>

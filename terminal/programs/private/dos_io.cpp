@@ -1,4 +1,4 @@
-#include "programs/private/dos_io.h"
+#include "programs/dos_io.h"
 
 #include "platform/sjis.h"
 

@@ -1,9 +1,9 @@
-#include "programs/private/extractor.h"
+#include "programs/extractor.h"
 
 #include "common/ascii.h"
 #include "platform/sjis.h"
+#include "programs/member_names.h"
 #include "programs/private/command_tail.h"
-#include "programs/private/member_names.h"
 
 #include <map>
 #include <set>

@@ -1,8 +1,8 @@
-#include "programs/private/lzh_member.h"
+#include "programs/lzh_member.h"
 
 #include "lh5/crc16.h"
 #include "lh5/header.h"
-#include "programs/private/dos_io.h"
+#include "programs/dos_io.h"
 
 #include <cstring>
 

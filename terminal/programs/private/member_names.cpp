@@ -1,9 +1,9 @@
-#include "programs/private/member_names.h"
+#include "programs/member_names.h"
 
 #include "common/ascii.h"
 #include "common/dos_devices.h"
 #include "platform/sjis.h"
-#include "programs/private/charset.h"
+#include "programs/charset.h"
 
 #include <array>
 

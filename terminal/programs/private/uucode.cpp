@@ -1,4 +1,4 @@
-#include "programs/private/uucode.h"
+#include "programs/uucode.h"
 
 namespace terminal::archivers {
 

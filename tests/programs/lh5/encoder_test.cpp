@@ -1,5 +1,6 @@
 #include "lh5/encoder.h"
 #include "lzh_reader.h"
+#include "test_support/host_run.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -122,7 +123,7 @@ TEST(Lh5Encoder, RoundTripsThroughLhasa) {
         // lhasa's test command checks the CRC and exits nonzero on a mismatch.
         const std::string cmd = "lhasa tq " + path.string() + " >/dev/null 2>&1 && lhasa pq " +
                                 path.string() + " > " + out + " 2>/dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_EQ(test_support::host_status(cmd), 0);
         std::ifstream in(out, std::ios::binary);
         const Bytes back((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(back, data);

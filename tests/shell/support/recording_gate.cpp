@@ -43,7 +43,7 @@ std::size_t RecordingGate::count(Service id) const {
     return calls_of(id).size();
 }
 
-std::uint32_t RecordingGate::call(Service id, void* record) {
+std::uint32_t RecordingGate::answer(Service id, void* record) {
     ServiceCall entry;
     entry.id = id;
     std::uint32_t result = 0;

@@ -31,8 +31,6 @@ struct Posted {
 
 class RecordingGate final : public test_support::InstalledGate {
 public:
-    std::uint32_t call(platform::Service id, void* record) override;
-
     // Back to a fresh system: nothing recorded, nothing failing, no window.
     void reset();
 
@@ -60,6 +58,9 @@ public:
 
     static constexpr platform::WindowHandle kWindow = 0x21;
     static constexpr std::uint16_t kInstance = 0x100;
+
+protected:
+    std::uint32_t answer(platform::Service id, void* record) override;
 
 private:
     platform::WindowProcedure m_procedure = nullptr;

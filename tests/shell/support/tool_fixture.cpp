@@ -2,9 +2,10 @@
 
 #include "command/interpreter.h"
 #include "config/tool_table.h"
+#include "core/job_state.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
-#include "shell/job_state.h"
+#include "shell/tool_reset.h"
 #include "storage/critical_error.h"
 #include "test_support/temp_store.h"
 
@@ -29,10 +30,7 @@ void ToolFixture::SetUp() {
     put_program("I:\\COMMAND.COM", "COMMAND");
     m_dos = std::make_unique<terminal::DosMachine>(m_root, m_settings, &m_programs, &m_events);
     platform::install_dos(m_dos.get());
-    shell::reset_process_values();
-    shell::reset_job_state();
-    config::reset_tool_table();
-    storage::reset_storage_state();
+    shell::reset_tool_state();
     storage::install_critical_error_hook();
 }
 
@@ -54,7 +52,7 @@ std::vector<std::string> EventRecorder::command_lines() const {
 }
 
 void ToolFixture::TearDown() {
-    storage::remove_critical_error_hook();
+    shell::reset_tool_state();
     platform::install_dos(nullptr);
     m_dos.reset();
     fs::remove_all(m_root);

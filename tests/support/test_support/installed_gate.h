@@ -1,12 +1,12 @@
 #pragma once
-// The base of the tests' stand-ins for the window system: the gate is the
-// device gate for as long as it lives.
+// The recording gate as the device gate for as long as it lives.
 
 #include "platform/gate.h"
+#include "test_support/recording_gate.h"
 
 namespace test_support {
 
-class InstalledGate : public platform::DeviceGate {
+class InstalledGate : public RecordingGate {
 public:
     InstalledGate() { platform::install_device_gate(this); }
     ~InstalledGate() override { platform::install_device_gate(nullptr); }

@@ -1,0 +1,184 @@
+// Compress jobs from the e-mail application's request to the registered
+// archive: the two dialogs, the archiver run with its key wait, the record
+// in the destination's DIRINFO.SYS and the completion dialog, and what
+// happens when the archive is missing or the store refuses it.
+
+#include "core/job_state.h"
+#include "job_run.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace jobs_test {
+namespace {
+
+const std::string kDestination = "圧縮解凍先指定";
+const std::string kFileName = "ﾌｧｲﾙ名指定";
+const std::string kCompletion = "終了ﾒｯｾｰｼﾞ";
+
+const std::vector<std::string> kCompress = {"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT",
+                                            "REPORT.UST"};
+
+// OK in both dialogs with a new title and base name, a key after the run.
+std::string through_both_dialogs(const std::string& base_name) {
+    return "dialog \"圧縮解凍先指定\"\nclick 1\n"
+           "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE76 \"十二月の資料\"\ntype 0xE77 \"" +
+           base_name + "\"\nclick 1\nkey enter\n";
+}
+const std::string kCloseCompletion = "dialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n";
+
+// Extracts an archive with bsdtar and answers the member named `name`
+// (any letter case), empty when it is not there.
+std::string member(const fs::path& archive, const std::string& name, const fs::path& scratch) {
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    if (host_command("bsdtar -xf '" + archive.string() + "' -C '" + scratch.string() + "'") != 0) {
+        return {};
+    }
+    for (const auto& entry : fs::directory_iterator(scratch)) {
+        std::string found = entry.path().filename().string();
+        std::transform(found.begin(), found.end(), found.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (found == name) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+    }
+    return {};
+}
+
+class CompressJob : public JobRun {};
+
+TEST_F(CompressJob, MakesAnArchiveDebianReadsAndRegistersIt) {
+    struct Case {
+        const char* archiver;
+        std::string ini;
+        const char* file_name;
+        const char* peer_test; // Debian's integrity test of the archive
+    };
+    const Case cases[] = {
+        {"LHA.EXE", "", "NOTES.LZH", "lhasa -t"},
+        {"PKZIP.EXE", "[EXENAME]\r\nFREEZE=\"PKZIP.EXE\"\r\n", "NOTES.ZIP", "unzip -t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archiver);
+        put("D/DATA/ZORVELT/ZORVELT.INI", c.ini);
+        const std::uint32_t before = record_count("D/DATA/MAIL");
+        ASSERT_EQ(zorvelt(kCompress, through_both_dialogs("notes") + kCloseCompletion), 0)
+            << m_err << m_out;
+
+        EXPECT_EQ(dialogs(), (std::vector<std::string>{kDestination, kFileName, kCompletion}));
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_EQ(program_runs(std::string("D:\\DATA\\ZORVELT\\") + c.archiver), 1U);
+
+        const fs::path archive = at(std::string("D/DATA/MAIL/") + c.file_name);
+        ASSERT_TRUE(fs::exists(archive));
+        EXPECT_EQ(record_count("D/DATA/MAIL"), before + 1);
+        EXPECT_EQ(record_of("D/DATA/MAIL", c.file_name),
+                  document_record(c.file_name, sj("十二月の資料")));
+
+        const nlohmann::json shown = dialog_texts(kCompletion);
+        EXPECT_EQ(shown.value("0x125D", ""), "[本体]－MAIL");
+        EXPECT_EQ(shown.value("0x125E", ""), "十二月の資料");
+        EXPECT_EQ(shown.value("0x125F", ""), c.file_name);
+        const std::uintmax_t size = fs::file_size(archive);
+        ASSERT_LT(size, 1000U) << "shown without a thousands comma";
+        EXPECT_EQ(shown.value("0x1260", ""), std::to_string(size) + " ﾊﾞｲﾄ");
+
+        // While the user reads the archiver's output nothing covers it:
+        // the console area (rows 21-220) holds no window-background grey.
+        const std::vector<std::uint8_t> screen = screen_levels(key_wait_screen());
+        ASSERT_EQ(screen.size(), 640U * 240U);
+        EXPECT_EQ(std::count(screen.begin() + 21 * 640, screen.begin() + 221 * 640, 7), 0);
+        EXPECT_GT(std::count(screen.begin() + 21 * 640, screen.begin() + 45 * 640, 1), 0)
+            << "the output's first lines are there";
+
+        std::string said;
+        EXPECT_EQ(host_command(std::string(c.peer_test) + " '" + archive.string() + "'", &said), 0)
+            << said;
+        EXPECT_EQ(member(archive, "NOTE.TXT", m_root / "peer"), read("D/DATA/MAIL/NOTE.TXT"));
+        EXPECT_EQ(member(archive, "REPORT.UST", m_root / "peer"), read("D/DATA/MAIL/REPORT.UST"));
+    }
+}
+
+TEST_F(CompressJob, GoingBackAsksBothAgainAndRunsTheArchiverOnce) {
+    const std::string answers = "dialog \"圧縮解凍先指定\"\nclick 1\n"
+                                "dialog \"ﾌｧｲﾙ名指定\"\nclick 2\n" +
+                                through_both_dialogs("again") + kCloseCompletion;
+    ASSERT_EQ(zorvelt(kCompress, answers), 0) << m_err << m_out;
+    EXPECT_EQ(dialogs(), (std::vector<std::string>{kDestination, kFileName, kDestination, kFileName,
+                                                   kCompletion}));
+    EXPECT_EQ(program_runs("D:\\DATA\\ZORVELT\\LHA.EXE"), 1U);
+    EXPECT_FALSE(record_of("D/DATA/MAIL", "AGAIN.LZH").empty());
+}
+
+TEST_F(CompressJob, AnArchiverThatMakesNoArchiveShowsMessage41) {
+    // The archiver's program file runs the terminal's test program, which
+    // ends well and writes nothing.
+    put("D/DATA/ZORVELT/LHA.EXE", "ZVPROG ZVTEST\r\n");
+    const std::string dirinfo = read("D/DATA/MAIL/DIRINFO.SYS");
+    ASSERT_EQ(
+        zorvelt(kCompress, through_both_dialogs("notes") + "box \"圧縮処理が正常に\"\nanswer ok\n"),
+        5)
+        << m_err << m_out;
+    EXPECT_NE(m_err.find("the job failed: the tool showed message 41"), std::string::npos) << m_err;
+    EXPECT_EQ(program_runs("D:\\DATA\\ZORVELT\\LHA.EXE"), 1U);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"圧縮処理が正常に実行\nできませんでした。　"});
+    EXPECT_EQ(dialogs(), (std::vector<std::string>{kDestination, kFileName}));
+    EXPECT_EQ(read("D/DATA/MAIL/DIRINFO.SYS"), dirinfo);
+}
+
+TEST_F(CompressJob, AnArchiveTheCardFolderCannotTakeIsDeleted) {
+    // A card folder of 500 documents takes no more.
+    for (int i = 0; i < 500; ++i) {
+        put("A/DATA/CARD/D" + std::to_string(1000 + i) + ".TXT", "x");
+    }
+    ASSERT_EQ(zorvelt({"store", "sync", "A:\\DATA\\CARD"}), 0) << m_err;
+    ASSERT_EQ(record_count("A/DATA/CARD"), 500U);
+    const std::string dirinfo = read("A/DATA/CARD/DIRINFO.SYS");
+
+    const std::string answers =
+        "dialog \"圧縮解凍先指定\"\nclick 0xA91\nselect 0xA90 \"[CARD]\"\nclick 1\n"
+        "dialog \"ﾌｧｲﾙ名指定\"\nclick 1\nkey enter\n"
+        "box \"これ以上\"\nanswer ok\n";
+    ASSERT_EQ(zorvelt(kCompress, answers), 5) << m_err << m_out;
+    EXPECT_NE(m_err.find("message 33"), std::string::npos) << m_err;
+    EXPECT_EQ(program_runs("D:\\DATA\\ZORVELT\\LHA.EXE"), 1U);
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"このフォルダにはこれ以上の\nファイルを登録できません。"});
+    EXPECT_FALSE(fs::exists(at("A/DATA/CARD/NOTE.LZH")));
+    EXPECT_EQ(read("A/DATA/CARD/DIRINFO.SYS"), dirinfo);
+}
+
+TEST_F(CompressJob, ReplacingAnArchiveRefreshesItsRecord) {
+    ASSERT_EQ(zorvelt(kCompress, through_both_dialogs("notes") + kCloseCompletion), 0) << m_err;
+    // The user has since retitled, hidden and marked the archive.
+    std::string dirinfo = read("D/DATA/MAIL/DIRINFO.SYS");
+    const std::string old = document_record("NOTES.LZH", sj("古い版"), 1, 2, 7);
+    const std::size_t at_record = dirinfo.find(record_of("D/DATA/MAIL", "NOTES.LZH"));
+    ASSERT_NE(at_record, std::string::npos);
+    dirinfo.replace(at_record, 75, old);
+    put("D/DATA/MAIL/DIRINFO.SYS", dirinfo);
+    const std::uint32_t before = record_count("D/DATA/MAIL");
+
+    const std::vector<std::string> report_only = {"compress", "--folder", "D:\\DATA\\MAIL",
+                                                  "REPORT.UST"};
+    const std::string answers = "dialog \"圧縮解凍先指定\"\nclick 1\n"
+                                "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE77 \"notes\"\nclick 1\n"
+                                "box \"上書きしますか\"\nanswer yes\nkey enter\n" +
+                                kCloseCompletion;
+    ASSERT_EQ(zorvelt(report_only, answers), 0) << m_err << m_out;
+    EXPECT_EQ(boxes(), std::vector<std::string>{
+                           "同名のファイルが存在します。\n上書きしますか？　　　　　　"});
+    EXPECT_EQ(core::job_state.overwrite_existing, 0);
+    // The same record: texts, hidden and mark kept, the level set to 0.
+    EXPECT_EQ(record_count("D/DATA/MAIL"), before);
+    EXPECT_EQ(record_of("D/DATA/MAIL", "NOTES.LZH"),
+              document_record("NOTES.LZH", sj("古い版"), 1, 0, 7));
+    EXPECT_EQ(member(at("D/DATA/MAIL/NOTES.LZH"), "REPORT.UST", m_root / "peer"),
+              read("D/DATA/MAIL/REPORT.UST"));
+}
+
+} // namespace
+} // namespace jobs_test
