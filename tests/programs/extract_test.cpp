@@ -161,12 +161,16 @@ TEST_F(ExtractTest, NamesBecomeDosNamesAndDevicesAreRefused) {
                                        {"A_B_C.TXT", text_of("blank")},
                                        {"ソ表ア.TXT", text_of("sjis")},
                                    }));
-    // The output says which members were renamed.
-    EXPECT_NE(g_console.find("longfilename2.text -> LONGFI~1.TEX"), std::string::npos) << g_console;
+    // The output says which members were renamed, and why.
+    EXPECT_NE(g_console.find("longfilename2.text -> LONGFILE.TEX"), std::string::npos) << g_console;
+    EXPECT_NE(g_console.find("as LONGFI~1.TEX (the name was taken)"), std::string::npos)
+        << g_console;
     EXPECT_NE(g_console.find("aux.txt: refused (device name)"), std::string::npos) << g_console;
 }
 
-TEST_F(ExtractTest, ExistingFilesAreReplacedButFoldersAreNot) {
+// An existing file or folder is never replaced: the member takes the first
+// free name made from its own.
+TEST_F(ExtractTest, ExistingFilesAndFoldersKeepTheirNames) {
     Bytes archive;
     add_stored(archive, "OLD.TXT", text_of("new contents"));
     add_stored(archive, "SUB", text_of("would hide a folder"));
@@ -174,13 +178,18 @@ TEST_F(ExtractTest, ExistingFilesAreReplacedButFoldersAreNot) {
     write_host(m_base / "replace.lzh", archive);
     write_host(work() / "OLD.TXT", text_of("old"));
     write_host(work() / "SUB" / "KEEP.TXT", text_of("kept"));
-    EXPECT_NE(extract(m_base / "replace.lzh"), 0);
+    EXPECT_EQ(extract(m_base / "replace.lzh"), 0) << g_console;
     EXPECT_EQ(files_below(work()),
-              (std::map<std::string, Bytes>{{"OLD.TXT", text_of("new contents")},
+              (std::map<std::string, Bytes>{{"OLD.TXT", text_of("old")},
+                                            {"OLD~1.TXT", text_of("new contents")},
+                                            {"SUB~1", text_of("would hide a folder")},
                                             {"SUB/KEEP.TXT", text_of("kept")}}));
+    EXPECT_NE(g_console.find("2 file(s) extracted, 2 of them under new names"), std::string::npos)
+        << g_console;
 }
 
-TEST_F(ExtractTest, AnExistingFileIsReplacedWhateverItsAttributes) {
+// Read-only, hidden and system files are there as much as any other.
+TEST_F(ExtractTest, AnExistingFileKeepsItsBytesAndAttributesWhateverTheyAre) {
     namespace attr = platform::attribute;
     Bytes archive;
     add_stored(archive, "OLD.TXT", text_of("new contents"));
@@ -196,10 +205,11 @@ TEST_F(ExtractTest, AnExistingFileIsReplacedWhateverItsAttributes) {
         ASSERT_EQ(m_dos->set_attributes("A:\\DATA\\WORK\\OLD.TXT", bits), 0);
         EXPECT_EQ(extract(m_base / "attrs.lzh"), 0) << g_console;
         EXPECT_EQ(files_below(work()),
-                  (std::map<std::string, Bytes>{{"OLD.TXT", text_of("new contents")}}));
+                  (std::map<std::string, Bytes>{{"OLD.TXT", text_of("old")},
+                                                {"OLD~1.TXT", text_of("new contents")}}));
         std::uint8_t now = 0xFF;
         ASSERT_EQ(m_dos->get_attributes("A:\\DATA\\WORK\\OLD.TXT", now), 0);
-        EXPECT_EQ(now, attr::kNormal); // the member's file, not the old one's bits
+        EXPECT_EQ(now, bits);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/sjis.h"
 #include "programs/private/charset.h"
+#include "programs/private/command_tail.h"
 
 #include <array>
 
@@ -112,6 +113,21 @@ bool is_device(std::string_view dos_name) {
         }
     }
     return false;
+}
+
+bool is_store_name(std::string_view dos_name) {
+    const std::string upper = upper_name(dos_name);
+    for (const std::string_view own :
+         {"DIRINFO.SYS", "DATAINFO.SYS", "ADRINFO.SYS", "CONTRL.FIL", ".", ".."}) {
+        if (upper == own) {
+            return true;
+        }
+    }
+    const std::size_t dot = upper.find('.');
+    if (dot != std::string::npos && std::string_view(upper).substr(dot + 1) == "ADR") {
+        return true;
+    }
+    return upper.starts_with("^W");
 }
 
 std::string numbered_variant(std::string_view dos_name, unsigned n) {

@@ -34,6 +34,12 @@ std::string dos_short_name(std::string_view sjis, bool& changed);
 // CON, AUX, NUL, PRN, COM1-COM4, LPT1-LPT3, with or without an extension.
 bool is_device(std::string_view dos_name);
 
+// A name the document store keeps for its own files in every folder:
+// DIRINFO.SYS, DATAINFO.SYS, ADRINFO.SYS, CONTRL.FIL, "." and "..", any name
+// whose text after its first "." is ADR, and names that begin with "^W".
+// An extraction never writes one (the store's list would be lost).
+bool is_store_name(std::string_view dos_name);
+
 // "NAME~1.EXT"-style variant number `n` of a DOS name.
 std::string numbered_variant(std::string_view dos_name, unsigned n);
 

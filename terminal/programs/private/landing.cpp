@@ -1,0 +1,268 @@
+#include "programs/private/landing.h"
+
+#include "lh5/crc16.h"
+#include "programs/private/command_tail.h"
+#include "programs/private/dos_io.h"
+#include "programs/private/member_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace terminal::archivers {
+
+namespace {
+
+namespace err = platform::dos_error;
+
+constexpr std::size_t kBlock = 0x8000;
+// "~999999" leaves one byte of the name's own.
+constexpr unsigned kMostVariants = 999999;
+
+// Calls `use` with each block of the file; false when it cannot be read or
+// `use` says stop.
+template <class Use>
+bool each_block(platform::Dos& dos, const std::string& path, Use use) {
+    DosFile file(dos);
+    if (file.open(path, platform::open_mode::kRead) != err::kNone) {
+        return false;
+    }
+    std::vector<std::uint8_t> block(kBlock);
+    for (;;) {
+        std::size_t done = 0;
+        if (file.read(block.data(), block.size(), done) != err::kNone) {
+            return false;
+        }
+        if (done == 0) {
+            return true;
+        }
+        if (!use(std::span<const std::uint8_t>(block.data(), done))) {
+            return false;
+        }
+        if (done < block.size()) {
+            return true;
+        }
+    }
+}
+
+bool same_as_memory(platform::Dos& dos, const std::string& path,
+                    std::span<const std::uint8_t> data) {
+    std::size_t at = 0;
+    const bool read = each_block(dos, path, [&](std::span<const std::uint8_t> block) {
+        if (block.size() > data.size() - at ||
+            std::memcmp(block.data(), data.data() + at, block.size()) != 0) {
+            return false;
+        }
+        at += block.size();
+        return true;
+    });
+    return read && at == data.size();
+}
+
+bool same_files(platform::Dos& dos, const std::string& a, const std::string& b) {
+    DosFile other(dos);
+    if (other.open(b, platform::open_mode::kRead) != err::kNone) {
+        return false;
+    }
+    std::vector<std::uint8_t> theirs(kBlock);
+    const bool read = each_block(dos, a, [&](std::span<const std::uint8_t> block) {
+        std::size_t done = 0;
+        return other.read(theirs.data(), block.size(), done) == err::kNone &&
+               done == block.size() && std::memcmp(block.data(), theirs.data(), done) == 0;
+    });
+    std::size_t more = 0;
+    return read && other.read(theirs.data(), 1, more) == err::kNone && more == 0;
+}
+
+} // namespace
+
+Landing::Folder& Landing::listing(const std::string& folder) {
+    const std::string key = upper_name(folder);
+    const auto found = m_folders.find(key);
+    if (found != m_folders.end()) {
+        return found->second;
+    }
+    Folder& f = m_folders[key];
+    // Everything counts as taken: hidden, system and read-only files, and
+    // folders.
+    constexpr std::uint8_t kAll = platform::attribute::kReadOnly | platform::attribute::kHidden |
+                                  platform::attribute::kSystem | platform::attribute::kDirectory |
+                                  platform::attribute::kArchive;
+    platform::FindData data;
+    const std::string pattern = join_path(folder, "*.*");
+    for (std::uint16_t r = m_dos.find_first(pattern.c_str(), kAll, data); r == err::kNone;
+         r = m_dos.find_next(data)) {
+        const std::string name = upper_name(data.name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        Entry& e = f.names[name];
+        e.folder = (data.attributes & platform::attribute::kDirectory) != 0;
+        e.size = data.size;
+        e.date = data.date;
+        e.time = data.time;
+    }
+    return f;
+}
+
+Landing::Place Landing::place(const std::string& folder, const std::string& name) {
+    Folder& f = listing(folder);
+    Place p;
+    for (unsigned n = 0; n <= kMostVariants; ++n) {
+        const std::string candidate = n == 0 ? name : numbered_variant(name, n);
+        const auto it = f.names.find(upper_name(candidate));
+        if (it == f.names.end()) {
+            p.name = candidate;
+            return p;
+        }
+        p.taken = true;
+        if (!it->second.folder) {
+            p.tried.push_back(candidate);
+        }
+    }
+    return p;
+}
+
+std::optional<std::uint16_t> Landing::crc_of(const std::string& folder, const std::string& name,
+                                             Entry& entry) {
+    if (!entry.crc) {
+        std::uint16_t crc = 0;
+        if (!each_block(m_dos, join_path(folder, name), [&](std::span<const std::uint8_t> b) {
+                crc = lh5::crc16(b, crc);
+                return true;
+            })) {
+            return std::nullopt;
+        }
+        entry.crc = crc;
+    }
+    return entry.crc;
+}
+
+template <class Same>
+std::optional<std::string> Landing::find_same(const std::string& folder, const Place& place,
+                                              std::uint32_t size, std::uint16_t crc, Same same) {
+    Folder& f = listing(folder);
+    for (const std::string& name : place.tried) {
+        const auto it = f.names.find(upper_name(name));
+        if (it == f.names.end() || it->second.folder || it->second.size != size) {
+            continue;
+        }
+        const auto theirs = crc_of(folder, name, it->second);
+        if (theirs && *theirs == crc && same(join_path(folder, name))) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Landing::already_there(const std::string& folder, const Place& place,
+                                                  std::span<const std::uint8_t> data) {
+    if (place.tried.empty() || data.size() > UINT32_MAX) {
+        return std::nullopt;
+    }
+    return find_same(folder, place, static_cast<std::uint32_t>(data.size()), lh5::crc16(data),
+                     [&](const std::string& path) { return same_as_memory(m_dos, path, data); });
+}
+
+std::optional<std::string> Landing::already_there(const std::string& folder, const Place& place,
+                                                  const std::string& path, std::uint32_t size,
+                                                  std::uint16_t crc) {
+    if (place.tried.empty()) {
+        return std::nullopt;
+    }
+    return find_same(folder, place, size, crc,
+                     [&](const std::string& other) { return same_files(m_dos, path, other); });
+}
+
+void Landing::claim(const std::string& folder, const std::string& name, std::uint32_t size,
+                    std::uint16_t crc) {
+    Entry& e = listing(folder).names[upper_name(name)];
+    e = Entry{};
+    e.size = size;
+    e.crc = crc;
+}
+
+std::string Landing::temporary(const std::string& folder) {
+    Folder& f = listing(folder);
+    if (!f.temp.empty() && f.names.count(upper_name(f.temp)) == 0) {
+        return join_path(folder, f.temp);
+    }
+    for (unsigned n = 0; n <= kMostVariants; ++n) {
+        std::array<char, 16> name{};
+        std::snprintf(name.data(), name.size(), n < 1000 ? "ZVTMP%03u.$$$" : "ZV%06u.$$$", n);
+        const std::string path = join_path(folder, name.data());
+        if (f.names.count(name.data()) == 0 && !file_exists(m_dos, path)) {
+            f.temp = name.data();
+            return path;
+        }
+    }
+    return {};
+}
+
+bool Landing::file_time(const std::string& folder, const std::string& name, std::uint16_t& date,
+                        std::uint16_t& time) {
+    Folder& f = listing(folder);
+    const auto it = f.names.find(upper_name(name));
+    if (it == f.names.end() || it->second.folder) {
+        return false;
+    }
+    date = it->second.date;
+    time = it->second.time;
+    return true;
+}
+
+void Tally::add(Outcome outcome, const Landing::Place& place) {
+    switch (outcome) {
+    case Outcome::Written:
+        ++written;
+        renamed += place.taken ? 1U : 0U;
+        break;
+    case Outcome::Skipped:
+        ++skipped;
+        break;
+    case Outcome::Failed:
+        ++failed;
+        break;
+    }
+}
+
+std::string Tally::summary(std::string_view verb) const {
+    std::string s = "  " + std::to_string(written) + " file(s) " + std::string(verb);
+    if (renamed != 0) {
+        s += ", " + std::to_string(renamed) + " of them under new names";
+    }
+    if (skipped != 0) {
+        s += ", " + std::to_string(skipped) + " skipped";
+    }
+    if (failed != 0) {
+        s += ", " + std::to_string(failed) + " failed";
+    }
+    return s;
+}
+
+void skip_row(Console& out, std::string_view name, std::string_view why) {
+    std::string s = "S ";
+    s += name;
+    if (s.size() < 14) {
+        s.resize(14, ' ');
+    }
+    s += ' ';
+    s += why;
+    out.line(s);
+}
+
+std::string already_there_note(std::string_view same, std::string_view own) {
+    std::string s = "already there";
+    if (upper_name(same) != upper_name(own)) {
+        s += " as ";
+        s += same;
+    }
+    return s + ", skipped";
+}
+
+std::string new_name_note(const Landing::Place& place) {
+    return place.taken ? "  as " + place.name + " (the name was taken)" : std::string();
+}
+
+} // namespace terminal::archivers
