@@ -1,5 +1,3 @@
-#include "lh5/crc16.h"
-#include "lh5/header.h"
 #include "program_fixture.h"
 #include "programs/private/dos_io.h"
 #include "programs/private/extractor.h"
@@ -10,19 +8,6 @@ namespace programs_test {
 namespace {
 
 const fs::path kFixtures = ZORVELT_FIXTURES_DIR "/lzh";
-
-// A stored (-lh0-) member with any name, as a hostile or odd archive has it.
-void add_stored(Bytes& archive, const std::string& name, const Bytes& data) {
-    lh5::MemberHeader h;
-    std::memcpy(h.method, "-lh0-", 5);
-    h.packed_size = static_cast<std::uint32_t>(data.size());
-    h.original_size = h.packed_size;
-    h.crc = lh5::crc16(data);
-    h.unix_time = 1700000000;
-    h.name = name;
-    ASSERT_TRUE(lh5::encode_header(h, archive));
-    archive.insert(archive.end(), data.begin(), data.end());
-}
 
 class ExtractTest : public ProgramTest {
 protected:

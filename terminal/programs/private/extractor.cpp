@@ -174,7 +174,7 @@ Outcome Extraction::write_member(struct archive* a, struct archive_entry* entry,
     }
     // Larger members are written under a temporary name and take the free
     // name once whole; DOS's rename never replaces a file.
-    const std::string temp = m_landing.temporary(folder);
+    const std::string temp = m_landing.temporary(folder, place.name);
     DosFile file(m_dos);
     if (temp.empty() || file.create(temp) != err::kNone) {
         m_out.line("  " + shown + ": cannot create the file");

@@ -183,16 +183,18 @@ void Landing::claim(const std::string& folder, const std::string& name, std::uin
     e.crc = crc;
 }
 
-std::string Landing::temporary(const std::string& folder) {
+std::string Landing::temporary(const std::string& folder, const std::string& avoid) {
     Folder& f = listing(folder);
-    if (!f.temp.empty() && f.names.count(upper_name(f.temp)) == 0) {
+    const std::string avoided = upper_name(avoid);
+    if (!f.temp.empty() && f.names.count(f.temp) == 0 && f.temp != avoided) {
         return join_path(folder, f.temp);
     }
     for (unsigned n = 0; n <= kMostVariants; ++n) {
         std::array<char, 16> name{};
         std::snprintf(name.data(), name.size(), n < 1000 ? "ZVTMP%03u.$$$" : "ZV%06u.$$$", n);
         const std::string path = join_path(folder, name.data());
-        if (f.names.count(name.data()) == 0 && !file_exists(m_dos, path)) {
+        if (f.names.count(name.data()) == 0 && name.data() != avoided &&
+            !file_exists(m_dos, path)) {
             f.temp = name.data();
             return path;
         }

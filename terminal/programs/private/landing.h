@@ -42,9 +42,10 @@ public:
     // The run wrote a file of `size` bytes and CRC `crc` under `name`.
     void claim(const std::string& folder, const std::string& name, std::uint32_t size,
                std::uint16_t crc);
-    // A name in `folder` that no file has and no member was given; it stays
-    // the same until a member takes it.
-    std::string temporary(const std::string& folder);
+    // A path in `folder` that no file has, no member was given and that is
+    // not `avoid` (the name the member will take); it stays the same until
+    // a member takes it.
+    std::string temporary(const std::string& folder, const std::string& avoid);
     // The date and time of a file there before the run (false for a folder
     // or a free name).
     bool file_time(const std::string& folder, const std::string& name, std::uint16_t& date,
