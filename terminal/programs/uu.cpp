@@ -3,7 +3,6 @@
 // begin line carries, reduced to its last element and made a DOS name; like
 // every extraction it never replaces a file ("-O" changes nothing).
 
-#include "lh5/crc16.h"
 #include "programs/archivers.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/console.h"
@@ -179,8 +178,7 @@ std::uint8_t run_uudx(ProgramRun& run) {
             tally.add(Outcome::Failed, place);
             continue;
         }
-        landing.claim(folder, place.name, static_cast<std::uint32_t>(f.data.size()),
-                      lh5::crc16(f.data));
+        landing.claim(folder, place.name, static_cast<std::uint32_t>(f.data.size()));
         row.finish_melted(std::to_string(f.data.size()) + " bytes  OK" + new_name_note(place));
         tally.add(Outcome::Written, place);
     }

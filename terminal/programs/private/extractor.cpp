@@ -1,6 +1,5 @@
 #include "programs/private/extractor.h"
 
-#include "lh5/crc16.h"
 #include "platform/sjis.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/landing.h"
@@ -160,7 +159,7 @@ Outcome Extraction::write_checked(struct archive* a, struct archive_entry* entry
         row.finish_melted("failed: " + why);
         return Outcome::Failed;
     }
-    m_landing.claim(folder, place.name, static_cast<std::uint32_t>(total), lh5::crc16(m_data));
+    m_landing.claim(folder, place.name, static_cast<std::uint32_t>(total));
     row.finish_melted(std::to_string(total) + " bytes  OK" + new_name_note(place));
     return Outcome::Written;
 }
@@ -184,7 +183,6 @@ Outcome Extraction::write_member(struct archive* a, struct archive_entry* entry,
     ProgressRow row(m_out, 'M', shown, static_cast<std::uint64_t>(total));
     row.update(0);
     std::uint64_t written = 0;
-    std::uint16_t crc = 0;
     bool ok = true;
     std::string why;
     for (;;) {
@@ -212,7 +210,6 @@ Outcome Extraction::write_member(struct archive* a, struct archive_entry* entry,
             why = "write failed (disk full?)";
             break;
         }
-        crc = lh5::crc16(bytes, crc);
         written += size;
         row.update(written);
     }
@@ -236,7 +233,7 @@ Outcome Extraction::write_member(struct archive* a, struct archive_entry* entry,
     }
     const auto size = static_cast<std::uint32_t>(written);
     if (ok) {
-        if (const auto same = m_landing.already_there(folder, place, temp, size, crc)) {
+        if (const auto same = m_landing.already_there(folder, place, temp, size)) {
             m_dos.remove(temp.c_str());
             row.finish_melted(already_there_note(*same, shown));
             return Outcome::Skipped;
@@ -251,7 +248,7 @@ Outcome Extraction::write_member(struct archive* a, struct archive_entry* entry,
         row.finish_melted("failed: " + why);
         return Outcome::Failed;
     }
-    m_landing.claim(folder, place.name, size, crc);
+    m_landing.claim(folder, place.name, size);
     row.finish_melted(std::to_string(written) + " bytes  OK" + new_name_note(place));
     return Outcome::Written;
 }

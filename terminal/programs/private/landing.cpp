@@ -75,6 +75,18 @@ bool same_files(platform::Dos& dos, const std::string& a, const std::string& b) 
     return read && other.read(theirs.data(), 1, more) == err::kNone && more == 0;
 }
 
+// The CRC of a file's bytes, nullopt when it cannot be read.
+std::optional<std::uint16_t> file_crc(platform::Dos& dos, const std::string& path) {
+    std::uint16_t crc = 0;
+    if (!each_block(dos, path, [&](std::span<const std::uint8_t> b) {
+            crc = lh5::crc16(b, crc);
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    return crc;
+}
+
 } // namespace
 
 Landing::Folder& Landing::listing(const std::string& folder) {
@@ -127,29 +139,31 @@ Landing::Place Landing::place(const std::string& folder, const std::string& name
 std::optional<std::uint16_t> Landing::crc_of(const std::string& folder, const std::string& name,
                                              Entry& entry) {
     if (!entry.crc) {
-        std::uint16_t crc = 0;
-        if (!each_block(m_dos, join_path(folder, name), [&](std::span<const std::uint8_t> b) {
-                crc = lh5::crc16(b, crc);
-                return true;
-            })) {
-            return std::nullopt;
-        }
-        entry.crc = crc;
+        entry.crc = file_crc(m_dos, join_path(folder, name));
     }
     return entry.crc;
 }
 
-template <class Same>
+template <class Crc, class Same>
 std::optional<std::string> Landing::find_same(const std::string& folder, const Place& place,
-                                              std::uint32_t size, std::uint16_t crc, Same same) {
+                                              std::uint32_t size, Crc member_crc, Same same) {
     Folder& f = listing(folder);
+    std::optional<std::uint16_t> crc;
     for (const std::string& name : place.tried) {
         const auto it = f.names.find(upper_name(name));
         if (it == f.names.end() || it->second.folder || it->second.size != size) {
             continue;
         }
+        // The CRCs sort out most files of the same size without reading
+        // both again.
+        if (!crc) {
+            crc = member_crc();
+            if (!crc) {
+                return std::nullopt;
+            }
+        }
         const auto theirs = crc_of(folder, name, it->second);
-        if (theirs && *theirs == crc && same(join_path(folder, name))) {
+        if (theirs && *theirs == *crc && same(join_path(folder, name))) {
             return name;
         }
     }
@@ -161,28 +175,27 @@ std::optional<std::string> Landing::already_there(const std::string& folder, con
     if (place.tried.empty() || data.size() > UINT32_MAX) {
         return std::nullopt;
     }
-    return find_same(folder, place, static_cast<std::uint32_t>(data.size()), lh5::crc16(data),
-                     [&](const std::string& path) { return same_as_memory(m_dos, path, data); });
+    return find_same(
+        folder, place, static_cast<std::uint32_t>(data.size()),
+        [&] { return std::optional<std::uint16_t>(lh5::crc16(data)); },
+        [&](const std::string& path) { return same_as_memory(m_dos, path, data); });
 }
 
 std::optional<std::string> Landing::already_there(const std::string& folder, const Place& place,
-                                                  const std::string& path, std::uint32_t size,
-                                                  std::uint16_t crc) {
+                                                  const std::string& path, std::uint32_t size) {
     if (place.tried.empty()) {
         return std::nullopt;
     }
-    return find_same(folder, place, size, crc,
-                     [&](const std::string& other) { return same_files(m_dos, path, other); });
+    return find_same(
+        folder, place, size, [&] { return file_crc(m_dos, path); },
+        [&](const std::string& other) { return same_files(m_dos, path, other); });
 }
 
-void Landing::claim(const std::string& folder, const std::string& name, std::uint32_t size,
-                    std::uint16_t crc) {
+void Landing::claim(const std::string& folder, const std::string& name, std::uint32_t size) {
     Entry& e = listing(folder).names[upper_name(name)];
     e = Entry{};
     e.size = size;
-    e.crc = crc;
 }
-
 std::string Landing::temporary(const std::string& folder, const std::string& avoid) {
     Folder& f = listing(folder);
     const std::string avoided = upper_name(avoid);

@@ -31,17 +31,15 @@ public:
     // A place in `folder` for a member whose DOS name is `name`.
     Place place(const std::string& folder, const std::string& name);
 
-    // The name among `place.tried` whose file holds exactly these bytes
-    // (in memory, or in the file `path` of `size` bytes and CRC `crc`).
+    // The name among `place.tried` whose file holds exactly these bytes (in
+    // memory, or in the file `path` of `size` bytes).
     std::optional<std::string> already_there(const std::string& folder, const Place& place,
                                              std::span<const std::uint8_t> data);
     std::optional<std::string> already_there(const std::string& folder, const Place& place,
-                                             const std::string& path, std::uint32_t size,
-                                             std::uint16_t crc);
+                                             const std::string& path, std::uint32_t size);
 
-    // The run wrote a file of `size` bytes and CRC `crc` under `name`.
-    void claim(const std::string& folder, const std::string& name, std::uint32_t size,
-               std::uint16_t crc);
+    // The run wrote a file of `size` bytes under `name`.
+    void claim(const std::string& folder, const std::string& name, std::uint32_t size);
     // A path in `folder` that no file has, no member was given and that is
     // not `avoid` (the name the member will take); it stays the same until
     // a member takes it.
@@ -66,9 +64,10 @@ private:
     Folder& listing(const std::string& folder);
     std::optional<std::uint16_t> crc_of(const std::string& folder, const std::string& name,
                                         Entry& entry);
-    template <class Same>
+    // `member_crc` and `same` are asked only of a file of the same size.
+    template <class Crc, class Same>
     std::optional<std::string> find_same(const std::string& folder, const Place& place,
-                                         std::uint32_t size, std::uint16_t crc, Same same);
+                                         std::uint32_t size, Crc member_crc, Same same);
 
     platform::Dos& m_dos;
     std::map<std::string, Folder> m_folders; // upper-cased folder path -> what it holds
