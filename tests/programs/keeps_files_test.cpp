@@ -212,6 +212,25 @@ TEST_F(KeepsFiles, AMemberNamedLikeATemporaryFileKeepsItsBytes) {
     }
 }
 
+// With folders kept, the store's names are kept out at every level, and a
+// folder the run made is as taken as any file.
+TEST_F(KeepsFiles, FoldersOfMembersFollowTheSameRules) {
+    make_archive(Kind::Zip, {{"SUB/X.TXT", text_of("in a folder")},
+                             {"SUB", text_of("a file named like the folder")},
+                             {"DIRINFO.SYS/INNER.TXT", text_of("under a store name")},
+                             {"DEEP/ADRINFO.SYS", text_of("garbage")}});
+    EXPECT_EQ(extract(Kind::Zip, "IN.ZIP"), 0) << g_console;
+    EXPECT_EQ(files_below(mail()),
+              (std::map<std::string, Bytes>{{"IN.ZIP", read_host(mail() / "IN.ZIP")},
+                                            {"SUB/X.TXT", text_of("in a folder")},
+                                            {"SUB~1", text_of("a file named like the folder")}}));
+    EXPECT_FALSE(fs::exists(mail() / "DIRINFO.SYS"));
+    EXPECT_FALSE(fs::exists(mail() / "DEEP"));
+    EXPECT_NE(g_console.find("2 file(s) extracted, 1 of them under new names, 2 skipped"),
+              std::string::npos)
+        << g_console;
+}
+
 // A name given twice in one encoded text, in either case, is two members.
 TEST_F(KeepsFiles, UudxWritingOneNameTwiceKeepsBothOrOne) {
     struct Row {

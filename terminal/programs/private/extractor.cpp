@@ -67,12 +67,16 @@ void Extraction::refuse(std::string_view name, std::string_view why) {
 bool Extraction::make_folders(const MemberPath& path, std::string& folder) {
     folder = m_destination;
     for (const auto& f : path.folders) {
+        const std::string parent = folder;
         folder = join_path(folder, f);
         if (m_folders.count(upper_name(folder)) != 0) {
             continue;
         }
-        if (!is_folder(m_dos, folder) && m_dos.make_directory(folder.c_str()) != err::kNone) {
-            return false;
+        if (!is_folder(m_dos, folder)) {
+            if (m_dos.make_directory(folder.c_str()) != err::kNone) {
+                return false;
+            }
+            m_landing.made_folder(parent, f);
         }
         m_folders.insert(upper_name(folder));
     }

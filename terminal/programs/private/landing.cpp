@@ -123,10 +123,21 @@ Landing::Place Landing::place(const std::string& folder, const std::string& name
     Place p;
     for (unsigned n = 0; n <= kMostVariants; ++n) {
         const std::string candidate = n == 0 ? name : numbered_variant(name, n);
-        const auto it = f.names.find(upper_name(candidate));
+        auto it = f.names.find(upper_name(candidate));
         if (it == f.names.end()) {
-            p.name = candidate;
-            return p;
+            // The listing is not all that stands between a member and an
+            // existing file: DOS has the last word on a name being free.
+            platform::FileStatus status;
+            if (m_dos.status(join_path(folder, candidate).c_str(), status) != err::kNone) {
+                p.name = candidate;
+                return p;
+            }
+            Entry& e = f.names[upper_name(candidate)];
+            e.folder = (status.attributes & platform::attribute::kDirectory) != 0;
+            e.size = status.size;
+            e.date = status.date;
+            e.time = status.time;
+            it = f.names.find(upper_name(candidate));
         }
         p.taken = true;
         if (!it->second.folder) {
@@ -189,6 +200,12 @@ std::optional<std::string> Landing::already_there(const std::string& folder, con
     return find_same(
         folder, place, size, [&] { return file_crc(m_dos, path); },
         [&](const std::string& other) { return same_files(m_dos, path, other); });
+}
+
+void Landing::made_folder(const std::string& parent, const std::string& name) {
+    Entry& e = listing(parent).names[upper_name(name)];
+    e = Entry{};
+    e.folder = true;
 }
 
 void Landing::claim(const std::string& folder, const std::string& name, std::uint32_t size) {

@@ -5,7 +5,8 @@
 // name made from its own ("NOTE~1.TXT"), unless a file under one of the
 // names tried holds the same bytes already. Temporary names collide with
 // nothing the folder holds and no name the run gives out. Each folder is
-// listed once; the run's own files are added as they are written.
+// listed once, the run's own files are added as they are written, and DOS
+// confirms that a name is free before it is given out.
 
 #include "platform/dos.h"
 #include "programs/private/console.h"
@@ -38,8 +39,9 @@ public:
     std::optional<std::string> already_there(const std::string& folder, const Place& place,
                                              const std::string& path, std::uint32_t size);
 
-    // The run wrote a file of `size` bytes under `name`.
+    // The run wrote a file of `size` bytes under `name`, or made a folder.
     void claim(const std::string& folder, const std::string& name, std::uint32_t size);
+    void made_folder(const std::string& parent, const std::string& name);
     // A path in `folder` that no file has, no member was given and that is
     // not `avoid` (the name the member will take); it stays the same until
     // a member takes it.
