@@ -1,0 +1,1 @@
+zorvelt_fuzzer(settings DEPS terminal_settings)
