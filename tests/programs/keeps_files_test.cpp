@@ -136,6 +136,12 @@ TEST_F(KeepsFiles, NoExtractorReplacesAFileOrWritesTheStoresOwnNames) {
         EXPECT_EQ(after, expected) << g_console;
 
         // Each row says what became of its member; the summary counts them.
+        // A row of its own begins with a blank: the console folds rows that
+        // begin with the same letter into one.
+        for (const char* row :
+             {"DIRINFO.SYS", "DATAINFO.SYS", "ADRINFO.SYS", "Y.ADR", "CONTRL.FIL", "^WTEMP"}) {
+            EXPECT_NE(g_console.find("\n  " + std::string(row) + " "), std::string::npos) << row;
+        }
         EXPECT_EQ(count_of(g_console, "a name the document store keeps for itself, skipped"), 6U)
             << g_console;
         EXPECT_NE(g_console.find("as NOTE~1.TXT (the name was taken)"), std::string::npos)
@@ -265,8 +271,8 @@ TEST_F(KeepsFiles, PkunzipNewerOnlySkipsOlderMembersAndKeepsTheFileForNewerOnes)
                                             {"OLDER.TXT", text_of("mine")},
                                             {"NEWER.TXT", text_of("mine too")},
                                             {"NEWER~1.TXT", text_of("theirs, 2030")}}));
-    EXPECT_NE(g_console.find("S OLDER.TXT"), std::string::npos) << g_console;
-    EXPECT_NE(g_console.find("not newer, skipped"), std::string::npos) << g_console;
+    EXPECT_NE(g_console.find("  OLDER.TXT    not newer, skipped\r\n"), std::string::npos)
+        << g_console;
 }
 
 // A compression that fails writes no archive: the old one stays byte for

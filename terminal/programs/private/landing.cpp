@@ -274,7 +274,9 @@ std::string Tally::summary(std::string_view verb) const {
 }
 
 void skip_row(Console& out, std::string_view name, std::string_view why) {
-    std::string s = "S ";
+    // Laid out as a finished extraction row; a row beginning with a letter
+    // would fold into the next one on the console and never be read.
+    std::string s = "  ";
     s += name;
     if (s.size() < 14) {
         s.resize(14, ' ');

@@ -90,7 +90,7 @@ struct Tally {
 
 inline constexpr std::string_view kStoreNameNote = "a name the document store keeps for itself";
 
-// "S NAME.EXT     why": a member left out, for a reason that fails nothing.
+// "  NAME.EXT     why": a member left out, for a reason that fails nothing.
 void skip_row(Console& out, std::string_view name, std::string_view why);
 // The end of the row of a member whose bytes a file has under `same`.
 std::string already_there_note(std::string_view same, std::string_view own);
