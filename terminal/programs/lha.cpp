@@ -188,11 +188,9 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         ++totals.files;
     }
     write_failed = write_failed || !write_all(out, {0}); // the end of the archive
+    write_failed = out.close() != err::kNone || write_failed;
     // An archive short of a file it was asked for is no archive: the old
     // one (or none) stays.
-    if (out.close() != err::kNone || failed) {
-        write_failed = true;
-    }
     if (failed) {
         dos.remove(temp.c_str());
         console.line("  " + archive + " not written");
