@@ -281,16 +281,16 @@ TEST_F(KeepsFiles, ACompressionThatCannotReadAFileLeavesNoNewArchive) {
     struct Row {
         const char* program;
         bool old_archive;
-        bool missing; // the second file is missing, else its read fails
+        unsigned failing_read; // 1 or 2: that file's read fails; 0: the second file is missing
     };
     const Row rows[] = {
-        {"LHA", false, false},   {"LHA", true, false},   {"LHA", true, true},
-        {"PKZIP", false, false}, {"PKZIP", true, false}, {"PKZIP", true, true},
+        {"LHA", false, 2},   {"LHA", false, 1},   {"LHA", true, 2},   {"LHA", true, 0},
+        {"PKZIP", false, 2}, {"PKZIP", false, 1}, {"PKZIP", true, 2}, {"PKZIP", true, 0},
     };
     const fs::path out = m_store / "D" / "DATA" / "OUT";
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.program) + (r.old_archive ? " over an old archive" : "") +
-                     (r.missing ? ", a file missing" : ""));
+                     ", failing read " + std::to_string(r.failing_read));
         m_dos->clear_faults();
         fs::remove_all(out);
         fs::remove_all(m_store / "A" / "DATA" / "SRC");
@@ -313,11 +313,10 @@ TEST_F(KeepsFiles, ACompressionThatCannotReadAFileLeavesNoNewArchive) {
         }
         const std::map<std::string, Bytes> before = files_below(out);
         write_host(m_store / "A" / "DATA" / "SRC" / "ONE.TXT", text_of("one"));
-        if (!r.missing) {
+        if (r.failing_read != 0) {
             write_host(m_store / "A" / "DATA" / "SRC" / "TWO.TXT", text_of("two"));
-            // The second file's read fails.
-            m_dos->inject_fault(
-                {terminal::DosCall::Read, 2, true, platform::dos_error::kReadFault, -1, 'A'});
+            m_dos->inject_fault({terminal::DosCall::Read, r.failing_read, true,
+                                 platform::dos_error::kReadFault, -1, 'A'});
         }
         EXPECT_NE(compress({"ONE.TXT", "TWO.TXT"}), 0) << g_console;
         m_dos->clear_faults();
