@@ -15,7 +15,9 @@ int card_critical_code(CardState state, bool writes) {
     case CardState::Absent:
         return 2;
     case CardState::LowBattery:
-        return 9;
+        // Weak batteries are a warning that service 158 gives; the card
+        // still answers. A power failure comes only from a fault.
+        return -1;
     case CardState::WriteProtected:
         return writes ? 0 : -1;
     }

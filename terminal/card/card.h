@@ -14,8 +14,8 @@ namespace terminal {
 std::uint16_t card_power_answer(CardState state, std::uint16_t request);
 
 // The INT 24h code (DI) a file operation on the card meets, -1 for none:
-// 2 not ready (no card), 9 power failure (weak batteries), 0 write-protected
-// for an operation that writes.
+// 2 not ready (no card), 0 write-protected for an operation that writes.
+// A card with weak batteries still works; only service 158 warns of it.
 int card_critical_code(CardState state, bool writes);
 
 } // namespace terminal

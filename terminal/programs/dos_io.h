@@ -56,7 +56,8 @@ std::string join_path(std::string_view folder, std::string_view name);
 // A name beside `final_path` that no file has yet, for writing before the
 // final rename.
 std::string temporary_beside(platform::Dos& dos, std::string_view final_path);
-// Replaces `to` with `from`: removes `to` first, as DOS's rename will not.
+// Replaces `to` with `from` (DOS's rename will not); on failure `to` is
+// as it was.
 std::uint16_t replace_file(platform::Dos& dos, const std::string& from, const std::string& to);
 bool file_exists(platform::Dos& dos, const std::string& path);
 

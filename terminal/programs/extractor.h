@@ -3,7 +3,8 @@
 // renamed to a DOS name, and appears under its final name only once the
 // library has read it whole with a good CRC. Small members are read into
 // memory and checked before anything is written; larger ones are written
-// under a temporary name and moved to their final name.
+// under a temporary name and moved to their final name. Where they land
+// follows landing.h: no file is replaced, the store's own names are skipped.
 
 #include "programs/archive_reader.h"
 #include "programs/console.h"
@@ -21,7 +22,7 @@ inline constexpr std::uint64_t kCheckedInMemory = 256 * 1024;
 struct ExtractOptions {
     ArchiveFormat format = ArchiveFormat::Lzh;
     bool keep_folders = false; // recreate the members' folders (else names only)
-    bool newer_only = false;   // leave files that are as new as the member
+    bool newer_only = false;   // skip members no newer than the file of their name
 };
 
 // Returns the exit code: 0 when every member was extracted.

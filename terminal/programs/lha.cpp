@@ -123,8 +123,8 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         }
     }
 
-    if (files.empty()) {
-        console.line("  No files to add; " + archive + " not written");
+    if (files.empty() || failed) {
+        console.line("  " + archive + " not written");
         return 1;
     }
     const std::string temp = temporary_beside(dos, archive);
@@ -161,13 +161,13 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
             dos.get_file_time(in_file.handle(), in.dos_time, in.dos_date) != err::kNone) {
             console.line("  " + f + ": cannot read");
             failed = true;
-            continue;
+            break;
         }
         in_file.close();
         if (read_whole_file(dos, f, data) != err::kNone) {
             console.line("  " + f + ": cannot read");
             failed = true;
-            continue;
+            break;
         }
         in.name = sjis_upper(name);
         in.data = data;
@@ -189,8 +189,15 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         ++totals.files;
     }
     write_failed = write_failed || !write_all(out, {0}); // the end of the archive
-    if (out.close() != err::kNone || write_failed ||
-        replace_file(dos, temp, archive) != err::kNone) {
+    write_failed = out.close() != err::kNone || write_failed;
+    // An archive short of a file it was asked for is no archive: the old
+    // one (or none) stays.
+    if (failed) {
+        dos.remove(temp.c_str());
+        console.line("  " + archive + " not written");
+        return 1;
+    }
+    if (write_failed || replace_file(dos, temp, archive) != err::kNone) {
         dos.remove(temp.c_str());
         console.line("Cannot write " + archive + " (disk full?)");
         return 1;
@@ -198,7 +205,7 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
     console.line("  " + std::to_string(totals.files) + " file(s)  " +
                  std::to_string(totals.original) + " -> " + std::to_string(totals.packed) +
                  " bytes  " + percent_text(totals.packed, totals.original));
-    return failed ? 1 : 0;
+    return 0;
 }
 
 std::uint8_t extract(ProgramRun& run, Console& console, const LhaCommand& c, bool keep_folders) {

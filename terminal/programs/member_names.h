@@ -31,6 +31,12 @@ MemberPath map_file_name(std::string_view sjis);
 // than the case changed.
 std::string dos_short_name(std::string_view sjis, bool& changed);
 
+// A name the document store keeps for its own files in every folder:
+// DIRINFO.SYS, DATAINFO.SYS, ADRINFO.SYS, CONTRL.FIL, "." and "..", any name
+// whose text after its first "." is ADR, and names that begin with "^W".
+// An extraction never writes one (the store's list would be lost).
+bool is_store_name(std::string_view dos_name);
+
 // "NAME~1.EXT"-style variant number `n` of a DOS name.
 std::string numbered_variant(std::string_view dos_name, unsigned n);
 

@@ -124,8 +124,8 @@ std::uint8_t run_pkzip(ProgramRun& run) {
     for (const auto& f : files) {
         names.insert(sjis_upper(last_element(f)));
     }
-    if (files.empty()) {
-        console.line("  No files to add; " + zip + " not written");
+    if (files.empty() || failed) {
+        console.line("  " + zip + " not written");
         return 1;
     }
     std::vector<StoredMember> kept;
@@ -172,7 +172,7 @@ std::uint8_t run_pkzip(ProgramRun& run) {
             (in.close(), read_whole_file(dos, f, data)) != err::kNone) {
             console.line("  " + f + ": cannot read");
             failed = true;
-            continue;
+            break;
         }
         ProgressRow row(console, 'F', name, data.size());
         row.update(0);
@@ -187,8 +187,13 @@ std::uint8_t run_pkzip(ProgramRun& run) {
         console.line(std::string("Cannot write ") + zip + ": " + (e != nullptr ? e : "error"));
     }
     archive_write_free(a);
-    if (out.close() != err::kNone || !ok || replace_file(dos, temp, zip) != err::kNone) {
+    // An archive short of a file it was asked for is no archive: the old
+    // one (or none) stays.
+    if (out.close() != err::kNone || !ok || failed || replace_file(dos, temp, zip) != err::kNone) {
         dos.remove(temp.c_str());
+        if (failed) {
+            console.line("  " + zip + " not written");
+        }
         return 1;
     }
     std::uint32_t size = 0;
@@ -198,7 +203,7 @@ std::uint8_t run_pkzip(ProgramRun& run) {
     }
     console.line("  " + std::to_string(count) + " file(s)  " + std::to_string(total) + " -> " +
                  std::to_string(size) + " bytes");
-    return failed ? 1 : 0;
+    return 0;
 }
 
 std::uint8_t run_pkunzip(ProgramRun& run) {

@@ -1,6 +1,7 @@
 // UUEX.EXE encodes one file to standard output (the batch redirects it into
 // the archive). UUDX.EXE decodes a file into a folder under the name its
-// begin line carries, reduced to its last element and made a DOS name.
+// begin line carries, reduced to its last element and made a DOS name; like
+// every extraction it never replaces a file ("-O" changes nothing).
 
 #include "common/ascii.h"
 #include "programs/archivers.h"
@@ -8,6 +9,7 @@
 #include "programs/dos_io.h"
 #include "programs/member_names.h"
 #include "programs/private/command_tail.h"
+#include "programs/private/landing.h"
 #include "programs/uucode.h"
 
 namespace terminal {
@@ -27,6 +29,15 @@ bool write_handle(platform::Dos& dos, platform::FileHandle handle, std::string_v
         bytes.remove_prefix(done);
     }
     return true;
+}
+
+// A redirected output that could not be written whole is cut to nothing,
+// so no half-encoded file is left to pass for a whole one.
+void discard_output(platform::Dos& dos) {
+    std::uint32_t at = 0;
+    if (dos.seek(platform::kStdOut, 0, platform::seek_origin::kStart, at) == err::kNone) {
+        dos.set_length(platform::kStdOut, 0);
+    }
 }
 
 std::vector<std::string> operands_of(const std::string& tail) {
@@ -62,13 +73,18 @@ std::uint8_t run_uuex(ProgramRun& run) {
     // error handle, which stays on the console.
     Console console(run.dos, platform::kStdErr);
     const std::vector<std::string> operands = operands_of(run.command_tail);
-    if (operands.size() != 1) {
+    if (operands.empty()) {
         console.line("Usage: UUEX file > encoded");
         return 2;
     }
+    // One encoded text holds one file: the first is encoded, and the user
+    // hears which were not.
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+        console.line("  " + operands[i] + ": not encoded (one file a run)");
+    }
     std::vector<std::uint8_t> data;
     if (read_whole_file(run.dos, operands.front(), data) != err::kNone) {
-        console.line("Cannot read " + operands.front());
+        console.line("Cannot read " + operands.front() + "; nothing written");
         return 2;
     }
     const std::string name = sjis_upper(last_element(operands.front()));
@@ -81,6 +97,7 @@ std::uint8_t run_uuex(ProgramRun& run) {
     for (std::size_t at = 0; at < data.size(); at += kChunk) {
         uu_encode(all.subspan(at, std::min(kChunk, data.size() - at)), text);
         if (!write_handle(run.dos, platform::kStdOut, text)) {
+            discard_output(run.dos);
             row.finish_frozen("write failed (disk full?)");
             return 1;
         }
@@ -89,6 +106,7 @@ std::uint8_t run_uuex(ProgramRun& run) {
     }
     uu_end(text);
     if (!write_handle(run.dos, platform::kStdOut, text)) {
+        discard_output(run.dos);
         row.finish_frozen("write failed (disk full?)");
         return 1;
     }
@@ -117,35 +135,56 @@ std::uint8_t run_uudx(ProgramRun& run) {
         console.line(source + ": " + std::string(error_text(e)) + "; nothing written");
         return 1;
     }
-    bool failed = false;
+    // The same rules as every extraction: the store's own names are never
+    // written, a file already there is never replaced.
+    Landing landing(run.dos);
+    Tally tally;
     for (const auto& f : files) {
         const MemberPath path = map_file_name(f.name);
         if (path.verdict != NameVerdict::Ok) {
             console.line("  " + f.name + ": refused (" + std::string(verdict_text(path.verdict)) +
                          ")");
-            failed = true;
+            ++tally.failed;
+            continue;
+        }
+        if (is_store_name(path.name)) {
+            ++tally.skipped;
+            skip_row(console, path.name, std::string(kStoreNameNote) + ", skipped");
             continue;
         }
         if (path.changed) {
             console.line("  " + f.name + " -> " + path.name);
         }
-        const std::string target = join_path(folder, path.name);
-        const std::string temp = temporary_beside(run.dos, target);
-        ProgressRow row(console, 'M', path.name, f.data.size());
-        row.update(0);
-        DosFile out(run.dos);
-        bool ok = out.create(temp) == err::kNone && out.write(f.data) == err::kNone;
-        ok = out.close() == err::kNone && ok;
-        ok = ok && replace_file(run.dos, temp, target) == err::kNone;
-        if (!ok) {
-            run.dos.remove(temp.c_str());
-            row.finish_melted("write failed (disk full?)");
-            failed = true;
+        const Landing::Place place = landing.place(folder, path.name);
+        if (place.name.empty()) {
+            console.line("  " + f.name + ": refused (no free name is left for it)");
+            ++tally.failed;
             continue;
         }
-        row.finish_melted(std::to_string(f.data.size()) + " bytes  OK");
+        ProgressRow row(console, 'M', path.name, f.data.size());
+        row.update(0);
+        if (const auto same = landing.already_there(folder, place, f.data)) {
+            row.finish_melted(already_there_note(*same, path.name));
+            tally.add(Outcome::Skipped, place);
+            continue;
+        }
+        // The name is free: a failed write removes only what it made.
+        const std::string target = join_path(folder, place.name);
+        DosFile out(run.dos);
+        bool ok = out.create(target) == err::kNone && out.write(f.data) == err::kNone;
+        ok = out.close() == err::kNone && ok;
+        if (!ok) {
+            run.dos.remove(target.c_str());
+            row.finish_melted("write failed (disk full?)");
+            tally.add(Outcome::Failed, place);
+            continue;
+        }
+        landing.claim(folder, place.name, static_cast<std::uint32_t>(f.data.size()));
+        row.finish_melted(std::to_string(f.data.size()) + " bytes  OK" + new_name_note(place));
+        tally.add(Outcome::Written, place);
     }
-    return failed ? 1 : 0;
+    console.line(tally.summary("decoded"));
+    return tally.failed == 0 ? 0 : 1;
 }
 
 } // namespace terminal

@@ -48,7 +48,59 @@ bool set_drive_field(Settings& s, std::string_view key, std::string_view value, 
     return true;
 }
 
+bool clock_field(std::string_view text, std::size_t at, std::size_t length, int& out) {
+    const char* first = text.data() + at;
+    auto [ptr, ec] = std::from_chars(first, first + length, out);
+    return ec == std::errc() && ptr == first + length && *first != '-' && *first != '+';
+}
+
+bool is_leap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
 } // namespace
+
+std::optional<std::tm> parse_fixed_clock(std::string_view text, std::string* why) {
+    auto refuse = [why](std::string reason) -> std::optional<std::tm> {
+        if (why != nullptr) {
+            *why = std::move(reason);
+        }
+        return std::nullopt;
+    };
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':' || !clock_field(text, 0, 4, year) ||
+        !clock_field(text, 5, 2, month) || !clock_field(text, 8, 2, day) ||
+        !clock_field(text, 11, 2, hour) || !clock_field(text, 14, 2, minute) ||
+        !clock_field(text, 17, 2, second)) {
+        return refuse("expected host or a local time YYYY-MM-DD HH:MM:SS");
+    }
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1] + (month == 2 && is_leap(year) ? 1 : 0)) {
+        return refuse("no such date");
+    }
+    if (hour > 23 || minute > 59 || second > 59) {
+        return refuse("no such time of day");
+    }
+    if (year < 1980 || year > 2107) {
+        return refuse("outside the years the clock holds (1980 to 2107)");
+    }
+    std::tm out{};
+    out.tm_year = year - 1900;
+    out.tm_mon = month - 1;
+    out.tm_mday = day;
+    out.tm_hour = hour;
+    out.tm_min = minute;
+    out.tm_sec = second;
+    out.tm_isdst = -1;
+    return out;
+}
 
 std::optional<CardState> parse_card_state(std::string_view text) {
     if (text == "ok") {
@@ -137,7 +189,10 @@ SettingsResult parse_settings(std::string_view text) {
             }
         } else if (key == "clock") {
             s.fixed_clock = value == "host" ? std::string() : std::string(value);
-            ok = s.fixed_clock.empty() || s.fixed_clock.size() == 19;
+            std::string why;
+            if (!s.fixed_clock.empty() && !parse_fixed_clock(s.fixed_clock, &why)) {
+                return fail("bad value for \"clock\" (" + s.fixed_clock + "): " + why);
+            }
         } else if (key == "comspec") {
             s.comspec = std::string(value);
             ok = !s.comspec.empty();

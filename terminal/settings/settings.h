@@ -6,6 +6,7 @@
 // The file is UTF-8 text of "key = value" lines; "#" starts a comment.
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@ enum class CardState { Ok, Absent, WriteProtected, LowBattery };
 
 std::optional<CardState> parse_card_state(std::string_view text);
 std::string_view card_state_name(CardState state);
+
+// A fixed time for the BIOS clock, "YYYY-MM-DD HH:MM:SS". The clock keeps
+// a BCD century and year; it takes the dates a DOS file can carry, from
+// 1980-01-01 00:00:00 to 2107-12-31 23:59:59, each a real Gregorian date
+// (2100 is no leap year). Answers the time, or why `text` is none.
+std::optional<std::tm> parse_fixed_clock(std::string_view text, std::string* why = nullptr);
 
 struct DriveGeometry {
     std::uint32_t capacity_bytes = 0;

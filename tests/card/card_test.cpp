@@ -53,8 +53,9 @@ TEST_F(CardTest, CardStatesRaiseTheirCriticalErrors) {
         {CardState::Absent, true, 2},
         {CardState::WriteProtected, false, -1},
         {CardState::WriteProtected, true, 0},
-        {CardState::LowBattery, false, 9},
-        {CardState::LowBattery, true, 9},
+        // Weak batteries only warn (service 158); reads and writes work.
+        {CardState::LowBattery, false, -1},
+        {CardState::LowBattery, true, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(terminal::card_state_name(row.state)) +

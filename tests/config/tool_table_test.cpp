@@ -309,7 +309,8 @@ TEST_F(ToolTableTest, TheCardsCopyIsReadFirst) {
 
 TEST_F(ToolTableTest, ACardWithoutPowerEndsTheRunWithoutDefaults) {
     put("A:\\DATA\\ZORVELT\\ZORVELT.INI", "[TITLE]\nFREEZE=\"CARD\"\n");
-    m_gate.card_power = 0; // service 158 refuses the card
+    // A weak card still answers lookups; service 158 refuses it.
+    set_card(terminal::CardState::LowBattery);
     EXPECT_EQ(config::read_tool_table(1), -1);
     ASSERT_EQ(m_gate.boxes.size(), 1U);
     EXPECT_EQ(m_gate.boxes[0], std::string(core::message_text(1)));
@@ -319,7 +320,7 @@ TEST_F(ToolTableTest, ACardWithoutPowerEndsTheRunWithoutDefaults) {
 // The look for the card's copy may leave a card error behind; a main-unit
 // file that cannot be opened is not blamed on the card.
 TEST_F(ToolTableTest, AFileThatCannotBeOpenedGetsTheDefaults) {
-    set_card(terminal::CardState::LowBattery);
+    m_dos->card_power_failure(terminal::DosCall::Any, 1, true);
     put("D:\\DATA\\ZORVELT\\ZORVELT.INI", "[TITLE]\nFREEZE=\"MAIN\"\n");
     m_dos->inject_fault(
         {terminal::DosCall::Open, 1, false, platform::dos_error::kAccessDenied, -1, 'D'});

@@ -1,5 +1,3 @@
-#include "lh5/crc16.h"
-#include "lh5/header.h"
 #include "program_fixture.h"
 #include "programs/dos_io.h"
 #include "programs/extractor.h"
@@ -11,19 +9,6 @@ namespace programs_test {
 namespace {
 
 const fs::path kFixtures = ZORVELT_FIXTURES_DIR "/lzh";
-
-// A stored (-lh0-) member with any name, as a hostile or odd archive has it.
-void add_stored(Bytes& archive, const std::string& name, const Bytes& data) {
-    lh5::MemberHeader h;
-    std::memcpy(h.method, "-lh0-", 5);
-    h.packed_size = static_cast<std::uint32_t>(data.size());
-    h.original_size = h.packed_size;
-    h.crc = lh5::crc16(data);
-    h.unix_time = 1700000000;
-    h.name = name;
-    ASSERT_TRUE(lh5::encode_header(h, archive));
-    archive.insert(archive.end(), data.begin(), data.end());
-}
 
 class ExtractTest : public ProgramTest {
 protected:
@@ -162,12 +147,16 @@ TEST_F(ExtractTest, NamesBecomeDosNamesAndDevicesAreRefused) {
                                        {"A_B_C.TXT", text_of("blank")},
                                        {"ソ表ア.TXT", text_of("sjis")},
                                    }));
-    // The output says which members were renamed.
-    EXPECT_NE(g_console.find("longfilename2.text -> LONGFI~1.TEX"), std::string::npos) << g_console;
+    // The output says which members were renamed, and why.
+    EXPECT_NE(g_console.find("longfilename2.text -> LONGFILE.TEX"), std::string::npos) << g_console;
+    EXPECT_NE(g_console.find("as LONGFI~1.TEX (the name was taken)"), std::string::npos)
+        << g_console;
     EXPECT_NE(g_console.find("aux.txt: refused (device name)"), std::string::npos) << g_console;
 }
 
-TEST_F(ExtractTest, ExistingFilesAreReplacedButFoldersAreNot) {
+// An existing file or folder is never replaced: the member takes the first
+// free name made from its own.
+TEST_F(ExtractTest, ExistingFilesAndFoldersKeepTheirNames) {
     Bytes archive;
     add_stored(archive, "OLD.TXT", text_of("new contents"));
     add_stored(archive, "SUB", text_of("would hide a folder"));
@@ -175,13 +164,18 @@ TEST_F(ExtractTest, ExistingFilesAreReplacedButFoldersAreNot) {
     write_host(m_base / "replace.lzh", archive);
     write_host(work() / "OLD.TXT", text_of("old"));
     write_host(work() / "SUB" / "KEEP.TXT", text_of("kept"));
-    EXPECT_NE(extract(m_base / "replace.lzh"), 0);
+    EXPECT_EQ(extract(m_base / "replace.lzh"), 0) << g_console;
     EXPECT_EQ(files_below(work()),
-              (std::map<std::string, Bytes>{{"OLD.TXT", text_of("new contents")},
+              (std::map<std::string, Bytes>{{"OLD.TXT", text_of("old")},
+                                            {"OLD~1.TXT", text_of("new contents")},
+                                            {"SUB~1", text_of("would hide a folder")},
                                             {"SUB/KEEP.TXT", text_of("kept")}}));
+    EXPECT_NE(g_console.find("2 file(s) extracted, 2 of them under new names"), std::string::npos)
+        << g_console;
 }
 
-TEST_F(ExtractTest, AnExistingFileIsReplacedWhateverItsAttributes) {
+// Read-only, hidden and system files are there as much as any other.
+TEST_F(ExtractTest, AnExistingFileKeepsItsBytesAndAttributesWhateverTheyAre) {
     namespace attr = platform::attribute;
     Bytes archive;
     add_stored(archive, "OLD.TXT", text_of("new contents"));
@@ -197,10 +191,11 @@ TEST_F(ExtractTest, AnExistingFileIsReplacedWhateverItsAttributes) {
         ASSERT_EQ(m_dos->set_attributes("A:\\DATA\\WORK\\OLD.TXT", bits), 0);
         EXPECT_EQ(extract(m_base / "attrs.lzh"), 0) << g_console;
         EXPECT_EQ(files_below(work()),
-                  (std::map<std::string, Bytes>{{"OLD.TXT", text_of("new contents")}}));
+                  (std::map<std::string, Bytes>{{"OLD.TXT", text_of("old")},
+                                                {"OLD~1.TXT", text_of("new contents")}}));
         std::uint8_t now = 0xFF;
         ASSERT_EQ(m_dos->get_attributes("A:\\DATA\\WORK\\OLD.TXT", now), 0);
-        EXPECT_EQ(now, attr::kNormal); // the member's file, not the old one's bits
+        EXPECT_EQ(now, bits);
     }
 }
 

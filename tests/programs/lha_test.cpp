@@ -169,16 +169,6 @@ TEST_F(LhaTest, AWildcardNeverPutsTheArchiveIntoItself) {
                                                               {"TWO.TXT", text_of("two")}}));
 }
 
-TEST_F(LhaTest, AMissingFileFailsTheRunButTheOthersAreArchived) {
-    auto dos = put_samples({{u8"HERE.TXT", text_of("here")}});
-    dos.push_back("D:\\DATA\\MAIL\\GONE.TXT");
-    EXPECT_NE(compress("A:\\DATA\\WORK\\PART.LZH", dos), 0);
-    const fs::path out = m_base / "x";
-    fs::create_directories(out);
-    ASSERT_EQ(host("cd " + out.string() + " && bsdtar -xf " + (work() / "PART.LZH").string()), 0);
-    EXPECT_EQ(files_below(out), (std::map<std::string, Bytes>{{"HERE.TXT", text_of("here")}}));
-}
-
 TEST_F(LhaTest, NothingToAddWritesNoArchive) {
     EXPECT_NE(compress("A:\\DATA\\WORK\\NONE.LZH", {"D:\\DATA\\MAIL\\GONE.TXT"}), 0);
     EXPECT_TRUE(files_below(work()).empty());

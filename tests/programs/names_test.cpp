@@ -1,3 +1,4 @@
+#include "docstore/store.h"
 #include "programs/member_names.h"
 #include "programs/uucode.h"
 
@@ -65,6 +66,51 @@ TEST(MemberNames, DoubleByteCharactersAreKeptWholeAndCutOnlyBetweenCharacters) {
         bool changed = false;
         EXPECT_EQ(terminal::archivers::dos_short_name(r.sjis, changed), r.dos);
     }
+}
+
+// The extractors keep their own list of the store's names (the terminal
+// never includes the tool); it must say what the store says, name by name.
+TEST(MemberNames, TheStoresOwnNamesAreTheOnesTheStoreReserves) {
+    std::vector<std::string> names = {
+        "DIRINFO.SYS", "dirinfo.sys", "DiRiNfO.SyS", "DATAINFO.SYS", "ADRINFO.SYS", "CONTRL.FIL",
+        "contrl.fil", "CONTROL.FIL", "DIRINFO.SY", "DIRINFO", "DIRINFO.SYX", "XDIRINFO.SYS",
+        "A.ADR", "readme.adr", "A.ADRX", "A.AD", "ADR", ".ADR", "ADR.TXT", "A.B.ADR", "^WTEMP",
+        "^wtemp", "^W", "^", "W^TEMP", "^X", ".", "..", "...", "NOTE.TXT", "ENVIRON.SYS",
+        "FIL_TOOL.SYS", "",
+        // Shift-JIS: a trail byte that reads as "W" or "S" is no letter to fold.
+        "\x83\x57.ADR", "^\x83\x57", "\x83\x73IRINFO.SYS"};
+    // Every name of up to two characters from the bytes the rules look at,
+    // with and without the extensions they name.
+    const std::string bytes = "^WwADRSYadrs.";
+    for (const char a : bytes) {
+        for (const char b : bytes) {
+            for (const char* ext : {"", ".ADR", ".adr", ".SYS"}) {
+                names.push_back(std::string{a, b} + ext);
+            }
+        }
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(terminal::archivers::is_store_name(name),
+                  docstore::is_reserved_name(name.c_str()));
+    }
+}
+
+// A taken name is numbered within 8.3, keeping the extension and at least
+// one character of the name's own.
+TEST(MemberNames, NumberedVariantsStayValidDosNames) {
+    using terminal::archivers::numbered_variant;
+    EXPECT_EQ(numbered_variant("NOTE.TXT", 1), "NOTE~1.TXT");
+    EXPECT_EQ(numbered_variant("NOTE.TXT", 12), "NOTE~12.TXT");
+    EXPECT_EQ(numbered_variant("LONGNAME.TXT", 1), "LONGNA~1.TXT");
+    EXPECT_EQ(numbered_variant("LONGNAME.TXT", 1000), "LON~1000.TXT");
+    EXPECT_EQ(numbered_variant("NOTE.TXT", 123456), "N~123456.TXT");
+    EXPECT_EQ(numbered_variant("README", 7), "README~7");
+    // A double-byte character is never cut in half.
+    EXPECT_EQ(numbered_variant("\x83\x41\x83\x41\x83\x41\x83\x41.TXT", 1),
+              "\x83\x41\x83\x41\x83\x41~1.TXT");
+    EXPECT_EQ(numbered_variant("\x83\x41\x83\x41\x83\x41\x83\x41.TXT", 10),
+              "\x83\x41\x83\x41~10.TXT");
 }
 
 TEST(UuCode, DamagedTextIsReportedAndNothingIsTakenFromIt) {

@@ -4,11 +4,14 @@
 // archivers) judge what the programs write.
 
 #include "dos/dos_machine.h"
+#include "lh5/crc16.h"
+#include "lh5/header.h"
 #include "platform/sjis.h"
 #include "programs/archivers.h"
 #include "test_support/host_run.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -68,6 +71,21 @@ inline Bytes text_bytes(std::size_t n) {
     }
     s.resize(n);
     return text_of(s);
+}
+
+// A stored (-lh0-) member with any name, as a hostile or odd archive has it;
+// an archive ends with a 0 byte after its last member.
+inline void add_stored(Bytes& archive, const std::string& name, const Bytes& data,
+                       std::uint32_t unix_time = 1700000000) {
+    lh5::MemberHeader h;
+    std::memcpy(h.method, "-lh0-", 5);
+    h.packed_size = static_cast<std::uint32_t>(data.size());
+    h.original_size = h.packed_size;
+    h.crc = lh5::crc16(data);
+    h.unix_time = unix_time;
+    h.name = name;
+    ASSERT_TRUE(lh5::encode_header(h, archive));
+    archive.insert(archive.end(), data.begin(), data.end());
 }
 
 // Runs a host command; its exit status.

@@ -168,14 +168,24 @@ std::string temporary_beside(platform::Dos& dos, std::string_view final_path) {
 }
 
 std::uint16_t replace_file(platform::Dos& dos, const std::string& from, const std::string& to) {
-    if (file_exists(dos, to)) {
-        dos.set_attributes(to.c_str(), platform::attribute::kNormal);
-        const std::uint16_t r = dos.remove(to.c_str());
-        if (r != err::kNone) {
-            return r;
-        }
+    if (!file_exists(dos, to)) {
+        return dos.rename(from.c_str(), to.c_str());
     }
-    return dos.rename(from.c_str(), to.c_str());
+    // The old file steps aside until the new one has its name, and comes
+    // back when the rename fails: it is never lost on the way.
+    const std::string aside = temporary_beside(dos, to);
+    std::uint16_t r = dos.rename(to.c_str(), aside.c_str());
+    if (r != err::kNone) {
+        return r;
+    }
+    r = dos.rename(from.c_str(), to.c_str());
+    if (r != err::kNone) {
+        dos.rename(aside.c_str(), to.c_str());
+        return r;
+    }
+    dos.set_attributes(aside.c_str(), platform::attribute::kNormal);
+    dos.remove(aside.c_str());
+    return err::kNone;
 }
 
 std::time_t dos_to_unix(std::uint16_t date, std::uint16_t time) {

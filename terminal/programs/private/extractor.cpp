@@ -4,8 +4,8 @@
 #include "platform/sjis.h"
 #include "programs/member_names.h"
 #include "programs/private/command_tail.h"
+#include "programs/private/landing.h"
 
-#include <map>
 #include <set>
 #include <vector>
 
@@ -25,44 +25,37 @@ class Extraction {
 public:
     Extraction(platform::Dos& dos, Console& out, std::string destination,
                const ExtractOptions& options)
-        : m_dos(dos), m_out(out), m_destination(std::move(destination)), m_options(options) {}
+        : m_dos(dos), m_out(out), m_destination(std::move(destination)), m_options(options),
+          m_landing(dos) {}
 
     std::uint8_t run(const std::string& archive_path);
 
 private:
     void member(struct archive* a, struct archive_entry* entry);
     bool make_folders(const MemberPath& path, std::string& folder);
-    // Gives a renamed member a name no other member of this run took.
-    std::string claim(const std::string& folder, const std::string& name, bool changed,
-                      const std::string& original);
-    bool write_member(struct archive* a, struct archive_entry* entry, const std::string& path,
-                      const std::string& shown);
+    Outcome write_member(struct archive* a, struct archive_entry* entry, const std::string& folder,
+                         const Landing::Place& place, const std::string& shown);
     // A member of a known size up to kCheckedInMemory: read into m_data and
     // checked first, then written.
-    bool write_checked(struct archive* a, struct archive_entry* entry, const std::string& path,
-                       const std::string& shown);
+    Outcome write_checked(struct archive* a, struct archive_entry* entry, const std::string& folder,
+                          const Landing::Place& place, const std::string& shown);
     bool read_whole(struct archive* a, std::uint64_t total, ProgressRow& row, std::string& why);
     // Writes m_data to a new file; a failed write or close removes it.
     bool write_file(const std::string& path, struct archive_entry* entry, std::string& why);
-    const std::string& temporary_for(const std::string& path);
-    bool move_into_place(const std::string& temp, const std::string& path, std::string& why);
     void refuse(std::string_view name, std::string_view why);
 
     platform::Dos& m_dos;
     Console& m_out;
     std::string m_destination;
     ExtractOptions m_options;
-    std::map<std::string, std::string> m_claimed; // DOS path -> member path
-    std::string m_temp;
+    Landing m_landing;
     std::vector<std::uint8_t> m_data; // the member being checked, kept for the run
     std::set<std::string> m_folders;  // folders known to exist
-    unsigned m_extracted = 0;
-    unsigned m_failed = 0;
-    unsigned m_skipped = 0;
+    Tally m_tally;
 };
 
 void Extraction::refuse(std::string_view name, std::string_view why) {
-    ++m_failed;
+    ++m_tally.failed;
     std::string s = "  ";
     s += platform::to_sjis(
         std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size()));
@@ -75,62 +68,18 @@ void Extraction::refuse(std::string_view name, std::string_view why) {
 bool Extraction::make_folders(const MemberPath& path, std::string& folder) {
     folder = m_destination;
     for (const auto& f : path.folders) {
+        const std::string parent = folder;
         folder = join_path(folder, f);
         if (m_folders.count(sjis_upper(folder)) != 0) {
             continue;
         }
-        if (!is_folder(m_dos, folder) && m_dos.make_directory(folder.c_str()) != err::kNone) {
-            return false;
+        if (!is_folder(m_dos, folder)) {
+            if (m_dos.make_directory(folder.c_str()) != err::kNone) {
+                return false;
+            }
+            m_landing.made_folder(parent, f);
         }
         m_folders.insert(sjis_upper(folder));
-    }
-    return true;
-}
-
-std::string Extraction::claim(const std::string& folder, const std::string& name, bool changed,
-                              const std::string& original) {
-    std::string candidate = name;
-    for (unsigned n = 1; n < 1000; ++n) {
-        const std::string key = sjis_upper(join_path(folder, candidate));
-        const auto it = m_claimed.find(key);
-        if (it == m_claimed.end() || (it->second == original && !changed)) {
-            m_claimed[key] = original;
-            return candidate;
-        }
-        if (it->second == original) {
-            return candidate; // the same member twice: the later one wins, as it always has
-        }
-        candidate = numbered_variant(name, n);
-    }
-    return candidate;
-}
-
-bool Extraction::move_into_place(const std::string& temp, const std::string& path,
-                                 std::string& why) {
-    // Most names are new: rename first, and look at what is there only if
-    // that fails (each look at a missing name costs DOS a folder scan).
-    if (m_dos.rename(temp.c_str(), path.c_str()) == err::kNone) {
-        return true;
-    }
-    std::uint8_t attributes = 0;
-    if (m_dos.get_attributes(path.c_str(), attributes) != err::kNone) {
-        why = "cannot create the file";
-        return false;
-    }
-    if ((attributes & platform::attribute::kDirectory) != 0) {
-        why = "a folder has that name";
-        return false;
-    }
-    // Only a read-only file refuses removal; hidden and system bits go with it.
-    constexpr std::uint8_t kKept = platform::attribute::kReadOnly | platform::attribute::kHidden |
-                                   platform::attribute::kSystem;
-    if ((attributes & kKept) != 0) {
-        m_dos.set_attributes(path.c_str(), platform::attribute::kNormal);
-    }
-    if (m_dos.remove(path.c_str()) != err::kNone ||
-        m_dos.rename(temp.c_str(), path.c_str()) != err::kNone) {
-        why = "cannot replace the file";
-        return false;
     }
     return true;
 }
@@ -194,54 +143,46 @@ bool Extraction::write_file(const std::string& path, struct archive_entry* entry
     return ok;
 }
 
-bool Extraction::write_checked(struct archive* a, struct archive_entry* entry,
-                               const std::string& path, const std::string& shown) {
+Outcome Extraction::write_checked(struct archive* a, struct archive_entry* entry,
+                                  const std::string& folder, const Landing::Place& place,
+                                  const std::string& shown) {
     const auto total = static_cast<std::uint64_t>(archive_entry_size(entry));
     ProgressRow row(m_out, 'M', shown, total);
     row.update(0);
     std::string why;
-    // Nothing is written before the member has been read whole and checked.
-    // A new name is written directly; a file already there stays untouched
-    // until its replacement is complete beside it.
-    bool ok = read_whole(a, total, row, why);
-    if (ok && !file_exists(m_dos, path)) {
-        ok = write_file(path, entry, why);
-    } else if (ok) {
-        const std::string temp = temporary_for(path);
-        ok = write_file(temp, entry, why) && move_into_place(temp, path, why);
-        if (!ok) {
-            m_dos.remove(temp.c_str());
-        }
-    }
-    if (!ok) {
+    // Nothing is written before the member has been read whole and checked;
+    // the name it is written under is free.
+    if (!read_whole(a, total, row, why)) {
         row.finish_melted("failed: " + why);
-        return false;
+        return Outcome::Failed;
     }
-    row.finish_melted(std::to_string(total) + " bytes  OK");
-    return true;
+    if (const auto same = m_landing.already_there(folder, place, m_data)) {
+        row.finish_melted(already_there_note(*same, shown));
+        return Outcome::Skipped;
+    }
+    if (!write_file(join_path(folder, place.name), entry, why)) {
+        row.finish_melted("failed: " + why);
+        return Outcome::Failed;
+    }
+    m_landing.claim(folder, place.name, static_cast<std::uint32_t>(total));
+    row.finish_melted(std::to_string(total) + " bytes  OK" + new_name_note(place));
+    return Outcome::Written;
 }
 
-const std::string& Extraction::temporary_for(const std::string& path) {
-    // One temporary name serves the whole run: each member's is gone
-    // (renamed or removed) before the next begins.
-    const std::string folder = folder_of(path);
-    if (m_temp.empty() || folder_of(m_temp) != folder) {
-        m_temp = temporary_beside(m_dos, path);
-    }
-    return m_temp;
-}
-
-bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
-                              const std::string& path, const std::string& shown) {
+Outcome Extraction::write_member(struct archive* a, struct archive_entry* entry,
+                                 const std::string& folder, const Landing::Place& place,
+                                 const std::string& shown) {
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
         archive_entry_size(entry) <= static_cast<std::int64_t>(kCheckedInMemory)) {
-        return write_checked(a, entry, path, shown);
+        return write_checked(a, entry, folder, place, shown);
     }
-    const std::string& temp = temporary_for(path);
+    // Larger members are written under a temporary name and take the free
+    // name once whole; DOS's rename never replaces a file.
+    const std::string temp = m_landing.temporary(folder, place.name);
     DosFile file(m_dos);
-    if (file.create(temp) != err::kNone) {
+    if (temp.empty() || file.create(temp) != err::kNone) {
         m_out.line("  " + shown + ": cannot create the file");
-        return false;
+        return Outcome::Failed;
     }
     const std::int64_t total = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
     ProgressRow row(m_out, 'M', shown, static_cast<std::uint64_t>(total));
@@ -268,8 +209,8 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
             why = "unexpected data layout";
             break;
         }
-        if (file.write(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(block),
-                                                     size)) != err::kNone) {
+        const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(block), size);
+        if (file.write(bytes) != err::kNone) {
             ok = false;
             why = "write failed (disk full?)";
             break;
@@ -281,6 +222,10 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
         ok = false;
         why = "size does not match";
     }
+    if (ok && written > UINT32_MAX) {
+        ok = false;
+        why = "too large for DOS";
+    }
     if (ok) {
         std::uint16_t date = 0;
         std::uint16_t time = 0;
@@ -291,16 +236,36 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
         ok = false;
         why = "write failed (disk full?)";
     }
-    if (ok && !move_into_place(temp, path, why)) {
+    const auto size = static_cast<std::uint32_t>(written);
+    if (ok) {
+        if (const auto same = m_landing.already_there(folder, place, temp, size)) {
+            m_dos.remove(temp.c_str());
+            row.finish_melted(already_there_note(*same, shown));
+            return Outcome::Skipped;
+        }
+    }
+    if (ok && m_dos.rename(temp.c_str(), join_path(folder, place.name).c_str()) != err::kNone) {
         ok = false;
+        why = "cannot create the file";
     }
     if (!ok) {
         m_dos.remove(temp.c_str());
         row.finish_melted("failed: " + why);
-        return false;
+        return Outcome::Failed;
     }
-    row.finish_melted(std::to_string(written) + " bytes  OK");
-    return true;
+    m_landing.claim(folder, place.name, size);
+    row.finish_melted(std::to_string(written) + " bytes  OK" + new_name_note(place));
+    return Outcome::Written;
+}
+
+// The first element of a member's path that the store keeps for itself.
+const std::string* store_element(const MemberPath& path) {
+    for (const std::string& f : path.folders) {
+        if (is_store_name(f)) {
+            return &f;
+        }
+    }
+    return is_store_name(path.name) ? &path.name : nullptr;
 }
 
 void Extraction::member(struct archive* a, struct archive_entry* entry) {
@@ -324,7 +289,9 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
         if (m_options.keep_folders) {
             path.folders.push_back(path.name);
             std::string folder;
-            if (!make_folders(path, folder)) {
+            if (store_element(path) != nullptr) {
+                refuse(original, kStoreNameNote);
+            } else if (!make_folders(path, folder)) {
                 refuse(original, "cannot make the folder");
             }
         }
@@ -333,33 +300,38 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
     if (!m_options.keep_folders) {
         path.folders.clear();
     }
+    if (const std::string* own = store_element(path)) {
+        // The store's own files (its lists of documents and addresses) are
+        // never written from an archive; the rest goes on.
+        ++m_tally.skipped;
+        skip_row(m_out, *own, std::string(kStoreNameNote) + ", skipped");
+        return;
+    }
     std::string folder;
     if (!make_folders(path, folder)) {
         refuse(original, "cannot make the folder");
         return;
     }
-    const std::string name = claim(folder, path.name, path.changed, original);
-    const std::string target = join_path(folder, name);
-    std::string shown = name;
-    if (path.changed || name != path.name) {
+    if (path.changed) {
         const auto sjis = utf8_to_cp932(original);
-        m_out.line("  " + (sjis ? *sjis : std::string("?")) + " -> " + name);
+        m_out.line("  " + (sjis ? *sjis : std::string("?")) + " -> " + path.name);
     }
-    if (m_options.newer_only) {
-        platform::FileStatus status;
-        if (m_dos.status(target.c_str(), status) == err::kNone &&
-            (status.attributes & platform::attribute::kDirectory) == 0 &&
-            dos_to_unix(status.date, status.time) >= archive_entry_mtime(entry)) {
-            ++m_skipped;
-            m_out.line("S " + shown + "  not newer, skipped");
+    const Landing::Place place = m_landing.place(folder, path.name);
+    if (place.name.empty()) {
+        refuse(original, "no free name is left for it");
+        return;
+    }
+    if (m_options.newer_only && place.taken) {
+        std::uint16_t date = 0;
+        std::uint16_t time = 0;
+        if (m_landing.file_time(folder, path.name, date, time) &&
+            dos_to_unix(date, time) >= archive_entry_mtime(entry)) {
+            ++m_tally.skipped;
+            skip_row(m_out, path.name, "not newer, skipped");
             return;
         }
     }
-    if (write_member(a, entry, target, shown)) {
-        ++m_extracted;
-    } else {
-        ++m_failed;
-    }
+    m_tally.add(write_member(a, entry, folder, place, path.name), place);
 }
 
 std::uint8_t Extraction::run(const std::string& archive_path) {
@@ -393,18 +365,11 @@ std::uint8_t Extraction::run(const std::string& archive_path) {
             continue;
         }
         m_out.line(archive_path + ": " + reader.error());
-        ++m_failed;
+        ++m_tally.failed;
         break;
     }
-    std::string summary = "  " + std::to_string(m_extracted) + " file(s) extracted";
-    if (m_skipped != 0) {
-        summary += ", " + std::to_string(m_skipped) + " skipped";
-    }
-    if (m_failed != 0) {
-        summary += ", " + std::to_string(m_failed) + " failed";
-    }
-    m_out.line(summary);
-    return m_failed == 0 ? 0 : 1;
+    m_out.line(m_tally.summary("extracted"));
+    return m_tally.failed == 0 ? 0 : 1;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/dos_devices.h"
 #include "platform/sjis.h"
 #include "programs/charset.h"
+#include "programs/private/command_tail.h"
 
 #include <array>
 
@@ -89,6 +90,21 @@ std::string dos_short_name(std::string_view sjis, bool& changed) {
         changed = true; // a trailing dot is dropped
     }
     return out;
+}
+
+bool is_store_name(std::string_view dos_name) {
+    const std::string upper = sjis_upper(dos_name);
+    for (const std::string_view own :
+         {"DIRINFO.SYS", "DATAINFO.SYS", "ADRINFO.SYS", "CONTRL.FIL", ".", ".."}) {
+        if (upper == own) {
+            return true;
+        }
+    }
+    const std::size_t dot = upper.find('.');
+    if (dot != std::string::npos && std::string_view(upper).substr(dot + 1) == "ADR") {
+        return true;
+    }
+    return upper.starts_with("^W");
 }
 
 std::string numbered_variant(std::string_view dos_name, unsigned n) {
