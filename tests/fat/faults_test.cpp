@@ -228,7 +228,9 @@ TEST_P(FatFaults, AnInterruptionAtAnyWriteLosesNothingThatWasWhole) {
             const bool as_after = will != after.end() && is->second == will->second;
             const bool part_of_new = new_or_rewritten && will != after.end() &&
                                      will->second.compare(0, is->second.size(), is->second) == 0;
-            EXPECT_TRUE(as_before || as_after || part_of_new)
+            // Made and gone again within the step (a folder made to be removed).
+            const bool passing = was == before.end() && will == after.end();
+            EXPECT_TRUE(as_before || as_after || part_of_new || passing)
                 << "holds " << is->second.size() << " bytes";
         }
         // A moved file is whole in one place at least.
