@@ -67,13 +67,16 @@ Error Mount::place(const Path& path, Place& out) {
     return Error::None;
 }
 
-std::vector<Slot> Mount::slots(const Folder& folder) const {
-    std::vector<Slot> out;
+namespace {
+
+// Calls `visit` with each live entry in stored order until it returns true.
+template <typename Visit>
+void scan(const Folder& folder, Visit visit) {
     std::size_t chain_start = SIZE_MAX;
     for (std::size_t i = 0; i < folder.count(); ++i) {
         const std::uint8_t* e = folder.entry(i);
         if (e[0] == 0x00) {
-            break; // nothing was ever stored from here on
+            return; // nothing was ever stored from here on
         }
         if (e[0] == kDeleted) {
             chain_start = SIZE_MAX;
@@ -101,23 +104,35 @@ std::vector<Slot> Mount::slots(const Folder& folder) const {
             }
         }
         chain_start = SIZE_MAX;
-        out.push_back(slot);
+        if (visit(slot)) {
+            return;
+        }
     }
+}
+
+} // namespace
+
+std::vector<Slot> Mount::slots(const Folder& folder) const {
+    std::vector<Slot> out;
+    scan(folder, [&out](const Slot& s) {
+        out.push_back(s);
+        return false;
+    });
     return out;
 }
 
 bool Mount::find(const Folder& folder, const Raw& name, Slot& out) const {
     const Raw wanted = folded(name);
-    for (const Slot& s : slots(folder)) {
-        if ((s.record.attributes & attr::kVolume) != 0) {
-            continue; // a label is no file
-        }
-        if (folded(s.record.name) == wanted) {
+    bool found = false;
+    scan(folder, [&](const Slot& s) {
+        // A label is no file.
+        if ((s.record.attributes & attr::kVolume) == 0 && folded(s.record.name) == wanted) {
             out = s;
-            return true;
+            found = true;
         }
-    }
-    return false;
+        return found;
+    });
+    return found;
 }
 
 std::uint64_t Mount::offset_of(const Folder& folder, std::size_t index) const {

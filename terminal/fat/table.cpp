@@ -5,6 +5,8 @@
 
 #include "fat/private/bytes.h"
 
+#include <cstring>
+
 namespace terminal::fat {
 
 bool Table::load(Image& image, const Geometry& g) {
@@ -17,6 +19,19 @@ bool Table::load(Image& image, const Geometry& g) {
     m_dirty.clear();
     if (!image.read(m_offset, m_bytes.data(), m_bytes.size())) {
         return false;
+    }
+    // A copy that differs from the first (a write cut short between them)
+    // is brought in step with it by the first commit.
+    std::vector<std::uint8_t> other(m_bytes.size());
+    for (std::uint32_t copy = 1; copy < m_copies; ++copy) {
+        if (!image.read(m_offset + std::uint64_t{copy} * m_bytes.size(), other.data(), other.size())) {
+            continue;
+        }
+        for (std::size_t at = 0; at < other.size(); at += m_sector) {
+            if (std::memcmp(other.data() + at, m_bytes.data() + at, m_sector) != 0) {
+                m_dirty.insert(static_cast<std::uint32_t>(at / m_sector));
+            }
+        }
     }
     m_free = 0;
     for (std::uint32_t c = 2; c < m_count + 2; ++c) {

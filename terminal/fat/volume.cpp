@@ -146,6 +146,10 @@ std::uint64_t Volume::writes() const {
     return m_mount->image->writes();
 }
 
+bool Volume::overran() const {
+    return m_mount->image->overran();
+}
+
 namespace {
 
 Entry entry_of(const Record& r, bool long_name) {

@@ -107,6 +107,9 @@ public:
     std::string label() const;
     Error flush();
     std::uint64_t writes() const; // writes to the image so far
+    // A write aimed past the end of the image was refused: a fault of this
+    // library that the fuzz target watches for.
+    bool overran() const;
 
     // Folders: entries in the order they are stored ("." and ".." included,
     // the volume label too, deleted and long-name entries left out).

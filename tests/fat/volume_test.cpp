@@ -264,6 +264,27 @@ TEST_P(FatVolume, AReadOnlyVolumeReadsAndChangesNothing) {
     EXPECT_EQ(read_bytes(m_image), before);
 }
 
+TEST_P(FatVolume, ASecondFatOutOfStepIsBroughtInStepByTheNextChange) {
+    {
+        auto v = open_volume(m_image);
+        ASSERT_EQ(put_file(*v, path({"A.TXT"}), pattern(10000, 6)), Error::None);
+    }
+    // The second copy as an interrupted write leaves it: the file's chain missing.
+    std::vector<std::uint8_t> bytes = read_bytes(m_image);
+    const std::size_t fat_sectors = bytes[22] | (bytes[23] << 8);
+    const std::size_t reserved = bytes[14] | (bytes[15] << 8);
+    const std::size_t second = (reserved + fat_sectors) * 512;
+    std::fill(bytes.begin() + static_cast<long>(second) + 4,
+              bytes.begin() + static_cast<long>(second) + 512, 0);
+    write_bytes(m_image, bytes);
+    EXPECT_NE(fsck_complaints(m_image).find("FATs differ"), std::string::npos);
+    {
+        auto v = open_volume(m_image);
+        ASSERT_EQ(put_file(*v, path({"B.TXT"}), "b"), Error::None);
+    }
+    EXPECT_EQ(mtools_read(m_image, "A.TXT"), pattern(10000, 6));
+}
+
 INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatVolume, ::testing::Values(2048U, 16384U),
                          type_name);
 
