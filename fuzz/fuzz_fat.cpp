@@ -34,8 +34,8 @@ void walk(fat::Volume& v, const fat::Path& folder, int depth, int& budget) {
         if (v.open_file(p, true, id) == fat::Error::None) {
             char buffer[4096];
             std::size_t done = 0;
-            for (int i = 0; i < 16 && v.read(id, buffer, sizeof(buffer), done) == fat::Error::None &&
-                            done > 0;
+            for (int i = 0;
+                 i < 16 && v.read(id, buffer, sizeof(buffer), done) == fat::Error::None && done > 0;
                  ++i) {
             }
             v.seek(id, 100);

@@ -59,8 +59,8 @@ bool parse_boot(const std::uint8_t* b, std::uint64_t image_bytes, Geometry& g, s
         return false;
     }
     if (!power_of_two(g.sectors_per_cluster)) {
-        error = "the boot sector's sectors per cluster (" +
-                std::to_string(g.sectors_per_cluster) + ") is no power of two";
+        error = "the boot sector's sectors per cluster (" + std::to_string(g.sectors_per_cluster) +
+                ") is no power of two";
         return false;
     }
     if (g.reserved_sectors == 0) {
@@ -86,8 +86,8 @@ bool parse_boot(const std::uint8_t* b, std::uint64_t image_bytes, Geometry& g, s
     derive(g);
     const std::uint64_t volume_bytes = std::uint64_t{g.total_sectors} * g.bytes_per_sector;
     if (volume_bytes > image_bytes) {
-        error = "the volume (" + std::to_string(volume_bytes) + " bytes) is larger than its image (" +
-                std::to_string(image_bytes) + " bytes)";
+        error = "the volume (" + std::to_string(volume_bytes) +
+                " bytes) is larger than its image (" + std::to_string(image_bytes) + " bytes)";
         return false;
     }
     if (g.data_offset >= volume_bytes) {
@@ -188,8 +188,8 @@ bool layout_for(std::uint64_t size_bytes, Geometry& g, std::string& error) {
             std::uint64_t up_to_kb;
             std::uint16_t sectors, heads;
         };
-        constexpr Chs kChs[] = {{2048, 16, 2},     {16384, 32, 2},    {32768, 32, 4},
-                                {131072, 32, 8},   {262144, 32, 16},  {516096, 63, 16},
+        constexpr Chs kChs[] = {{2048, 16, 2},       {16384, 32, 2},   {32768, 32, 4},
+                                {131072, 32, 8},     {262144, 32, 16}, {516096, 63, 16},
                                 {UINT64_MAX, 63, 32}};
         for (const Chs& c : kChs) {
             if (kb <= c.up_to_kb) {
@@ -227,13 +227,15 @@ bool layout_for(std::uint64_t size_bytes, Geometry& g, std::string& error) {
         std::uint64_t c12 = 2 * (fat_data * bps + n * 3) / (2 * cluster * bps + n * 3);
         const std::uint32_t f12 = aligned(ceil_div(((c12 + 2) * 3 + 1) >> 1, bps), cluster);
         c12 = fat_data > n * f12 ? (fat_data - n * f12) / cluster : 0;
-        const std::uint64_t max12 = std::min<std::uint64_t>(std::uint64_t{f12} * 2 * bps / 3, kMaxClusters12);
+        const std::uint64_t max12 =
+            std::min<std::uint64_t>(std::uint64_t{f12} * 2 * bps / 3, kMaxClusters12);
         const bool fits12 = c12 > 0 && c12 <= max12 - 2;
 
         std::uint64_t c16 = (fat_data * bps + n * 4) / (cluster * bps + n * 2);
         const std::uint32_t f16 = aligned(ceil_div((c16 + 2) * 2, bps), cluster);
         c16 = fat_data > n * f16 ? (fat_data - n * f16) / cluster : 0;
-        const std::uint64_t max16 = std::min<std::uint64_t>(std::uint64_t{f16} * bps / 2, kMaxClusters16);
+        const std::uint64_t max16 =
+            std::min<std::uint64_t>(std::uint64_t{f16} * bps / 2, kMaxClusters16);
         const bool fits16 = c16 > kMaxClusters12 && c16 <= max16 - 2;
 
         if (fits12 || fits16) {
@@ -242,8 +244,8 @@ bool layout_for(std::uint64_t size_bytes, Geometry& g, std::string& error) {
             g.root_entries = root_entries;
             g.fat_sectors = static_cast<std::uint16_t>(fits12 ? f12 : f16);
             derive(g);
-            g.cluster_count =
-                static_cast<std::uint32_t>((std::uint64_t{total} * bps - g.data_offset) / g.cluster_bytes);
+            g.cluster_count = static_cast<std::uint32_t>(
+                (std::uint64_t{total} * bps - g.data_offset) / g.cluster_bytes);
             g.type = fits12 ? FatType::Fat12 : FatType::Fat16;
             return true;
         }
@@ -252,8 +254,8 @@ bool layout_for(std::uint64_t size_bytes, Geometry& g, std::string& error) {
     return false;
 }
 
-void write_boot(const Geometry& g, std::uint32_t volume_id, const std::array<std::uint8_t, 11>& label,
-                std::uint8_t* b) {
+void write_boot(const Geometry& g, std::uint32_t volume_id,
+                const std::array<std::uint8_t, 11>& label, std::uint8_t* b) {
     std::memset(b, 0, kBootBytes);
     b[0] = 0xEB;
     b[1] = 0x3C;

@@ -299,7 +299,8 @@ Error Volume::set_length(FileId id, std::uint32_t length) {
     h.dirty = true;
     if (length >= n.record.size) {
         std::size_t done = 0;
-        const Error e = length == n.record.size ? Error::None : m.write_at(n, length, nullptr, 0, done);
+        const Error e =
+            length == n.record.size ? Error::None : m.write_at(n, length, nullptr, 0, done);
         return e == Error::None && n.record.size != length ? Error::Full : e;
     }
     // Shrinking: the entry first, so an interruption only loses clusters.

@@ -14,7 +14,7 @@ Error Mount::load(std::uint32_t cluster, Folder& out) {
     if (cluster == 0) {
         out.bytes.resize(std::size_t{g.root_entries} * kEntryBytes);
         return image->read(g.root_offset, out.bytes.data(), out.bytes.size()) ? Error::None
-                                                                               : Error::Io;
+                                                                              : Error::Io;
     }
     if (!table.valid(cluster)) {
         return Error::Damaged;
@@ -180,8 +180,9 @@ Error Mount::free_slot(Folder& folder, std::size_t& index) {
     if (!sound) {
         return Error::Damaged;
     }
-    const Error e = grow(folder.clusters, 1,
-                         [this](std::uint32_t cluster, std::size_t) { return clear_cluster(cluster); });
+    const Error e = grow(folder.clusters, 1, [this](std::uint32_t cluster, std::size_t) {
+        return clear_cluster(cluster);
+    });
     if (e != Error::None) {
         return e;
     }

@@ -28,7 +28,8 @@ bool label_raw(std::string_view label, Raw& out, std::string& error) {
     }
     for (std::size_t i = 0; i < label.size(); ++i) {
         const auto b = static_cast<std::uint8_t>(label[i]);
-        if (b < 0x20 || std::string_view("\"*+,./:;<=>?[\\]|").find(label[i]) != std::string_view::npos) {
+        if (b < 0x20 ||
+            std::string_view("\"*+,./:;<=>?[\\]|").find(label[i]) != std::string_view::npos) {
             error = "the volume label holds a character DOS forbids";
             return false;
         }
@@ -47,8 +48,8 @@ bool format_bytes(std::vector<std::uint8_t>& bytes, std::uint64_t size_bytes,
         return false;
     }
     bytes.assign(size_bytes, 0);
-    const auto id = static_cast<std::uint32_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    const auto id =
+        static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
     write_boot(g, id, raw, bytes.data());
     for (std::uint32_t copy = 0; copy < g.fat_count; ++copy) {
         std::uint8_t* fat = bytes.data() + g.fat_offset + copy * g.fat_bytes;

@@ -24,7 +24,8 @@ bool Table::load(Image& image, const Geometry& g) {
     // is brought in step with it by the first commit.
     std::vector<std::uint8_t> other(m_bytes.size());
     for (std::uint32_t copy = 1; copy < m_copies; ++copy) {
-        if (!image.read(m_offset + std::uint64_t{copy} * m_bytes.size(), other.data(), other.size())) {
+        if (!image.read(m_offset + std::uint64_t{copy} * m_bytes.size(), other.data(),
+                        other.size())) {
             continue;
         }
         for (std::size_t at = 0; at < other.size(); at += m_sector) {

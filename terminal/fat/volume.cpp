@@ -92,8 +92,8 @@ std::unique_ptr<Volume> Volume::open(const std::filesystem::path& path, const Op
     return finish(std::move(volume), false);
 }
 
-std::unique_ptr<Volume> Volume::open_bytes(std::vector<std::uint8_t>& bytes,
-                                           const Options& options, std::string& error) {
+std::unique_ptr<Volume> Volume::open_bytes(std::vector<std::uint8_t>& bytes, const Options& options,
+                                           std::string& error) {
     std::unique_ptr<Volume> volume(new Volume(Image::over(bytes), options));
     const bool ok = mount(*volume->m_mount, error);
     return finish(std::move(volume), ok);
@@ -366,16 +366,14 @@ Error Volume::rename(const Path& from, const Path& to) {
     }
     std::vector<std::uint32_t> chain;
     std::vector<std::uint8_t> cluster(cb);
-    const Error e = m.grow(chain, static_cast<std::uint32_t>(old_chain.size()),
-                           [&](std::uint32_t c, std::size_t nth) {
-                               if (!m.image->read(m.g.cluster_offset(old_chain[nth]),
-                                                  cluster.data(), cb)) {
-                                   return Error::Io;
-                               }
-                               return m.image->write(m.g.cluster_offset(c), cluster.data(), cb)
-                                          ? Error::None
-                                          : m.fail();
-                           });
+    const Error e = m.grow(
+        chain, static_cast<std::uint32_t>(old_chain.size()), [&](std::uint32_t c, std::size_t nth) {
+            if (!m.image->read(m.g.cluster_offset(old_chain[nth]), cluster.data(), cb)) {
+                return Error::Io;
+            }
+            return m.image->write(m.g.cluster_offset(c), cluster.data(), cb) ? Error::None
+                                                                             : m.fail();
+        });
     if (e != Error::None) {
         return e;
     }

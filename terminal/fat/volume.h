@@ -30,9 +30,9 @@ enum class Error : std::uint8_t {
     Full,         // no free cluster, or a full root folder
     BadName,      // no valid 8.3 name
     BadHandle,
-    Damaged, // the chain or folder is unsound here; nothing was written
-    ReadOnly,    // the volume was opened read-only
-    Io,          // the image could not be read or written; no further writes this session
+    Damaged,  // the chain or folder is unsound here; nothing was written
+    ReadOnly, // the volume was opened read-only
+    Io,       // the image could not be read or written; no further writes this session
 };
 const char* describe(Error error);
 
@@ -58,8 +58,8 @@ struct Entry {
     std::uint16_t time = 0; // DOS packed time and date of the last write
     std::uint16_t date = 0;
     std::uint32_t size = 0;
-    std::uint32_t cluster = 0;   // first cluster, 0 for an empty file
-    bool long_name = false;      // a long-name chain for it precedes the entry
+    std::uint32_t cluster = 0; // first cluster, 0 for an empty file
+    bool long_name = false;    // a long-name chain for it precedes the entry
 };
 
 struct Space {

@@ -91,10 +91,9 @@ TEST(FatBoot, FreshLayoutsAreTheOnesMkfsChooses) {
     TempDir dir;
     // Floppy sizes, the FAT12/FAT16 turn near 8 MB, the alignment from 4 MB,
     // sizes that are no whole track, and cluster growth up to 256 MB.
-    const std::uint32_t sizes_kb[] = {64,   160,   360,   720,   1200,  1440,   2048,
-                                      2072, 2880,  3432,  4096,  4104,  4128,   8192,
-                                      8200, 8224,  16384, 20000, 32768, 65536,  131072,
-                                      200000, 262144, 300000, 524287};
+    const std::uint32_t sizes_kb[] = {
+        64,   160,  360,  720,   1200,  1440,  2048,  2072,   2880,   3432,   4096,   4104,  4128,
+        8192, 8200, 8224, 16384, 20000, 32768, 65536, 131072, 200000, 262144, 300000, 524287};
     for (const std::uint32_t kb : sizes_kb) {
         SCOPED_TRACE(std::to_string(kb) + " KB");
         const std::vector<std::uint8_t> theirs = read_head(make_image(dir.path(), kb), 512);

@@ -7,9 +7,8 @@
 #include "fat/volume.h"
 #include "image_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <regex>
@@ -61,7 +60,8 @@ struct Step {
     std::set<std::string> rewritten; // may be left as any part of the new content
 };
 
-void write_in_pieces(fat::Volume& v, const fat::Path& p, const std::string& data, std::size_t piece) {
+void write_in_pieces(fat::Volume& v, const fat::Path& p, const std::string& data,
+                     std::size_t piece) {
     fat::FileId id = 0;
     if (v.create_file(p, 0, id) != Error::None) {
         return;
@@ -77,9 +77,10 @@ void write_in_pieces(fat::Volume& v, const fat::Path& p, const std::string& data
 
 std::vector<Step> scenario() {
     std::vector<Step> steps;
-    steps.push_back({"write a new file in pieces",
-                     [](fat::Volume& v) { write_in_pieces(v, path({"NEW.TXT"}), pattern(9000, 7), 3000); },
-                     {}});
+    steps.push_back(
+        {"write a new file in pieces",
+         [](fat::Volume& v) { write_in_pieces(v, path({"NEW.TXT"}), pattern(9000, 7), 3000); },
+         {}});
     steps.push_back({"make a folder with enough files to grow it",
                      [](fat::Volume& v) {
                          v.make_directory(path({"MANY"}));
@@ -90,7 +91,9 @@ std::vector<Step> scenario() {
                      },
                      {}});
     steps.push_back({"move a file into another folder",
-                     [](fat::Volume& v) { v.rename(path({"NEW.TXT"}), path({"MANY", "MOVED.TXT"})); },
+                     [](fat::Volume& v) {
+                         v.rename(path({"NEW.TXT"}), path({"MANY", "MOVED.TXT"}));
+                     },
                      {}});
     steps.push_back({"rename in place",
                      [](fat::Volume& v) { v.rename(path({"KEEP.TXT"}), path({"KEPT.TXT"})); },
@@ -106,7 +109,9 @@ std::vector<Step> scenario() {
                      },
                      {"DATA/OLD.TXT"}});
     steps.push_back({"replace a file",
-                     [](fat::Volume& v) { put_file(v, path({"DATA", "REPL.TXT"}), pattern(4500, 9)); },
+                     [](fat::Volume& v) {
+                         put_file(v, path({"DATA", "REPL.TXT"}), pattern(4500, 9));
+                     },
                      {"DATA/REPL.TXT"}});
     steps.push_back({"delete files, one with a long name, and a folder",
                      [](fat::Volume& v) {
@@ -219,7 +224,8 @@ TEST_P(FatFaults, AnInterruptionAtAnyWriteLosesNothingThatWasWhole) {
             const auto was = before.find(name);
             const auto will = after.find(name);
             const auto is = now.find(name);
-            const bool new_or_rewritten = was == before.end() || steps[step].rewritten.count(name) > 0;
+            const bool new_or_rewritten =
+                was == before.end() || steps[step].rewritten.count(name) > 0;
             if (is == now.end()) {
                 EXPECT_TRUE(was == before.end() || will == after.end()) << "a whole file vanished";
                 continue;
@@ -245,7 +251,6 @@ TEST_P(FatFaults, AnInterruptionAtAnyWriteLosesNothingThatWasWhole) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatFaults, ::testing::Values(256U, 8224U),
-                         type_name);
+INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatFaults, ::testing::Values(256U, 8224U), type_name);
 
 } // namespace

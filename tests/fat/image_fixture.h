@@ -5,13 +5,12 @@
 
 #include "fat/volume.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -66,7 +65,8 @@ inline std::vector<std::uint8_t> read_head(const fs::path& p, std::size_t n) {
 
 inline void write_bytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // A temporary folder removed when the test ends.
@@ -109,7 +109,7 @@ inline std::string fsck_complaints(const fs::path& image) {
 }
 
 inline Shell mtools(const std::string& command, const fs::path& image, const std::string& args,
-                  bool merge = true) {
+                    bool merge = true) {
     return run("MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null " + command + " -i " + quoted(image) + " " +
                    args,
                merge);
@@ -135,7 +135,7 @@ inline std::unique_ptr<terminal::fat::Volume> open_volume(const fs::path& image,
     std::string error;
     if (!options.clock) {
         options.clock = [](std::uint16_t& time, std::uint16_t& date) {
-            time = (10 << 11) | (30 << 5) | 7; // 10:30:14
+            time = (10 << 11) | (30 << 5) | 7;           // 10:30:14
             date = ((2024 - 1980) << 9) | (5 << 5) | 17; // 2024-05-17
         };
     }

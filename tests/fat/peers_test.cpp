@@ -137,7 +137,6 @@ TEST_P(FatPeers, ShiftJisNamesAreStoredAsTheirBytes) {
     EXPECT_EQ(std::count(listing.output.begin(), listing.output.end(), '\n'), 3) << listing.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatPeers, ::testing::Values(2048U, 16384U),
-                         type_name);
+INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatPeers, ::testing::Values(2048U, 16384U), type_name);
 
 } // namespace

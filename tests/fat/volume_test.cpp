@@ -100,7 +100,8 @@ TEST_P(FatVolume, FoldersRenamesAndDeletes) {
         EXPECT_EQ(v->make_directory(path({"NONE", "X"})), Error::PathNotFound);
         // Enough entries that the sub-folder grows past its first cluster.
         for (int i = 0; i < 150; ++i) {
-            ASSERT_EQ(put_file(*v, path({"DATA", "MAIL", ("M" + std::to_string(i) + ".TXT").c_str()}),
+            ASSERT_EQ(put_file(*v,
+                               path({"DATA", "MAIL", ("M" + std::to_string(i) + ".TXT").c_str()}),
                                "mail " + std::to_string(i)),
                       Error::None);
         }
@@ -109,7 +110,8 @@ TEST_P(FatVolume, FoldersRenamesAndDeletes) {
         ASSERT_EQ(v->rename(path({"DATA", "B.TXT"}), path({"DATA", "MAIL", "C.TXT"})), Error::None);
         EXPECT_EQ(v->rename(path({"DATA", "MAIL", "M1.TXT"}), path({"DATA", "MAIL", "m2.txt"})),
                   Error::Exists);
-        EXPECT_EQ(v->rename(path({"DATA", "MAIL"}), path({"POST"})), Error::Denied); // no folder moves
+        EXPECT_EQ(v->rename(path({"DATA", "MAIL"}), path({"POST"})),
+                  Error::Denied); // no folder moves
         ASSERT_EQ(v->rename(path({"DATA", "MAIL"}), path({"DATA", "POST"})), Error::None);
         EXPECT_EQ(v->remove_directory(path({"DATA", "POST"})), Error::NotEmpty);
         for (int i = 0; i < 150; i += 2) {
@@ -139,7 +141,7 @@ TEST_P(FatVolume, AttributesAndTimesAreStoredAsDosKeepsThem) {
     {
         fat::Options options;
         options.clock = [](std::uint16_t& time, std::uint16_t& date) {
-            time = (23 << 11) | (59 << 5) | 29;          // 23:59:58
+            time = (23 << 11) | (59 << 5) | 29;           // 23:59:58
             date = ((2031 - 1980) << 9) | (12 << 5) | 31; // 2031-12-31
         };
         auto v = open_volume(m_image, options);
@@ -224,8 +226,8 @@ TEST_P(FatVolume, NamesAreMatchedCaseBlindForSingleByteLettersOnly) {
     ASSERT_EQ(put_file(*v, path({"\x83\x41.TXT"}), "big"), Error::None);
     EXPECT_EQ(get_file(*v, path({"\x83\x61.txt"})), "small");
     EXPECT_EQ(get_file(*v, path({"\x83\x41.TXT"})), "big");
-    for (const char* bad : {"", ".", "..", "TOOLONGNAME.TXT", "A.TOOL", "A B.TXT", "A.B.C", "X*.TXT",
-                            "\x83"}) {
+    for (const char* bad :
+         {"", ".", "..", "TOOLONGNAME.TXT", "A.TOOL", "A B.TXT", "A.B.C", "X*.TXT", "\x83"}) {
         SCOPED_TRACE(bad);
         fat::FileId id = 0;
         EXPECT_EQ(v->create_file(path({bad}), 0, id), Error::BadName);
@@ -271,8 +273,8 @@ TEST_P(FatVolume, ASecondFatOutOfStepIsBroughtInStepByTheNextChange) {
     }
     // The second copy as an interrupted write leaves it: the file's chain missing.
     std::vector<std::uint8_t> bytes = read_bytes(m_image);
-    const std::size_t fat_sectors = bytes[22] | (bytes[23] << 8);
-    const std::size_t reserved = bytes[14] | (bytes[15] << 8);
+    const auto fat_sectors = static_cast<std::size_t>(bytes[22] | (bytes[23] << 8));
+    const auto reserved = static_cast<std::size_t>(bytes[14] | (bytes[15] << 8));
     const std::size_t second = (reserved + fat_sectors) * 512;
     std::fill(bytes.begin() + static_cast<long>(second) + 4,
               bytes.begin() + static_cast<long>(second) + 512, 0);
@@ -285,7 +287,6 @@ TEST_P(FatVolume, ASecondFatOutOfStepIsBroughtInStepByTheNextChange) {
     EXPECT_EQ(mtools_read(m_image, "A.TXT"), pattern(10000, 6));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatVolume, ::testing::Values(2048U, 16384U),
-                         type_name);
+INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatVolume, ::testing::Values(2048U, 16384U), type_name);
 
 } // namespace

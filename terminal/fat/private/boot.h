@@ -53,7 +53,7 @@ bool parse_boot(const std::uint8_t* sector, std::uint64_t image_bytes, Geometry&
 bool layout_for(std::uint64_t size_bytes, Geometry& out, std::string& error);
 
 // The boot sector of a fresh volume with that layout.
-void write_boot(const Geometry& g, std::uint32_t volume_id, const std::array<std::uint8_t, 11>& label,
-                std::uint8_t* sector);
+void write_boot(const Geometry& g, std::uint32_t volume_id,
+                const std::array<std::uint8_t, 11>& label, std::uint8_t* sector);
 
 } // namespace terminal::fat

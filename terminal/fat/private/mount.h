@@ -23,7 +23,9 @@ struct Folder {
     std::vector<std::uint8_t> bytes;
     std::size_t count() const { return bytes.size() / kEntryBytes; }
     std::uint8_t* entry(std::size_t index) { return bytes.data() + index * kEntryBytes; }
-    const std::uint8_t* entry(std::size_t index) const { return bytes.data() + index * kEntryBytes; }
+    const std::uint8_t* entry(std::size_t index) const {
+        return bytes.data() + index * kEntryBytes;
+    }
 };
 
 // A live entry of a folder.
@@ -38,8 +40,8 @@ struct Node {
     std::uint64_t entry_offset = 0; // of its entry in the image
     Record record;
     std::vector<std::uint32_t> chain;
-    bool sound = true;        // the chain covers the size and ends properly
-    bool time_fixed = false;  // set_file_time was called: close keeps it
+    bool sound = true;       // the chain covers the size and ends properly
+    bool time_fixed = false; // set_file_time was called: close keeps it
     int opens = 0;
 };
 
@@ -102,8 +104,8 @@ struct Mount {
     // Files (files.cpp): writes `count` bytes at `position` (zeros when
     // `data` is null), filling any gap after the end with zeros; Full with
     // `done` short when the volume fills.
-    Error write_at(Node& node, std::uint32_t position, const std::uint8_t* data,
-                   std::size_t count, std::size_t& done);
+    Error write_at(Node& node, std::uint32_t position, const std::uint8_t* data, std::size_t count,
+                   std::size_t& done);
     Error open_node(const Place& place, std::shared_ptr<Node>& out);
 
     // Entries of open files.

@@ -22,18 +22,18 @@ using Raw = std::array<std::uint8_t, 11>;
 
 // One entry's fields (offsets in the entry).
 struct Record {
-    Raw name{};                      // 0
-    std::uint8_t attributes = 0;     // 11
-    std::uint8_t case_bits = 0;      // 12 (lower-case base/extension shown by other systems)
-    std::uint8_t create_tenths = 0;  // 13
-    std::uint16_t create_time = 0;   // 14
-    std::uint16_t create_date = 0;   // 16
-    std::uint16_t access_date = 0;   // 18
-    std::uint16_t cluster_high = 0;  // 20 (FAT32 only; kept as found)
-    std::uint16_t time = 0;          // 22
-    std::uint16_t date = 0;          // 24
-    std::uint16_t cluster = 0;       // 26
-    std::uint32_t size = 0;          // 28
+    Raw name{};                     // 0
+    std::uint8_t attributes = 0;    // 11
+    std::uint8_t case_bits = 0;     // 12 (lower-case base/extension shown by other systems)
+    std::uint8_t create_tenths = 0; // 13
+    std::uint16_t create_time = 0;  // 14
+    std::uint16_t create_date = 0;  // 16
+    std::uint16_t access_date = 0;  // 18
+    std::uint16_t cluster_high = 0; // 20 (FAT32 only; kept as found)
+    std::uint16_t time = 0;         // 22
+    std::uint16_t date = 0;         // 24
+    std::uint16_t cluster = 0;      // 26
+    std::uint32_t size = 0;         // 28
 };
 
 Record decode(const std::uint8_t* entry);
