@@ -169,6 +169,12 @@ Error Mount::free_slot(Folder& folder, std::size_t& index) {
         const std::uint8_t b = folder.entry(i)[0];
         if (b == 0x00 || b == kDeleted) {
             index = i;
+            // An end mark stays one: what a careless writer left after it must
+            // not show up once this slot is taken.
+            if (b == 0x00 && i + 1 < folder.count() && folder.entry(i + 1)[0] != 0x00) {
+                folder.entry(i + 1)[0] = 0x00;
+                return write_entries(folder, i + 1, 1);
+            }
             return Error::None;
         }
     }

@@ -6,6 +6,7 @@
 #include "fat/volume.h"
 #include "image_fixture.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +123,21 @@ TEST_F(FatDamage, EntriesPointingOutsideTheVolumeAreRefused) {
     }
     EXPECT_EQ(all, pattern(5 * 2048, 1));
     EXPECT_EQ(v->close(id), Error::None);
+}
+
+TEST_F(FatDamage, WhatLiesAfterTheEndMarkStaysHiddenWhenTheSlotIsTaken) {
+    // Root slot 2 is the end mark; slot 3 holds a stray entry left by someone else.
+    std::uint8_t* stray = m_image.data() + m_g.root_offset + 3 * 32;
+    std::memcpy(stray, "GHOST   TXT", 11);
+    auto v = mount();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(put_file(*v, path({"NEW.TXT"}), "new"), Error::None);
+    std::vector<fat::Entry> list;
+    ASSERT_EQ(v->list({}, list), Error::None);
+    ASSERT_EQ(list.size(), 3U);
+    EXPECT_EQ(list[2].name, "NEW.TXT");
+    fat::Entry e;
+    EXPECT_EQ(v->stat(path({"GHOST.TXT"}), e), Error::NotFound);
 }
 
 } // namespace
