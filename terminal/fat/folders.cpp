@@ -4,6 +4,7 @@
 
 #include "fat/private/mount.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace terminal::fat {
@@ -69,7 +70,8 @@ Error Mount::place(const Path& path, Place& out) {
 
 namespace {
 
-// Calls `visit` with each live entry in stored order until it returns true.
+// Calls `visit` with each live entry in stored order (its index, where its
+// long-name chain starts, its bytes) until it returns true.
 template <typename Visit>
 void scan(const Folder& folder, Visit visit) {
     std::size_t chain_start = SIZE_MAX;
@@ -88,23 +90,22 @@ void scan(const Folder& folder, Visit visit) {
             }
             continue;
         }
-        Slot slot;
-        slot.index = i;
-        slot.first = i;
-        slot.record = decode(e);
+        std::size_t first = i;
         if (chain_start != SIZE_MAX) {
             // A chain belongs to this entry only if it carries its checksum.
-            const std::uint8_t sum = long_name_checksum(slot.record.name);
+            Raw name{};
+            std::copy_n(e, name.size(), name.begin());
+            const std::uint8_t sum = long_name_checksum(name);
             bool ours = true;
             for (std::size_t j = chain_start; j < i; ++j) {
                 ours = ours && folder.entry(j)[13] == sum;
             }
             if (ours) {
-                slot.first = chain_start;
+                first = chain_start;
             }
         }
         chain_start = SIZE_MAX;
-        if (visit(slot)) {
+        if (visit(i, first, e)) {
             return;
         }
     }
@@ -114,8 +115,8 @@ void scan(const Folder& folder, Visit visit) {
 
 std::vector<Slot> Mount::slots(const Folder& folder) const {
     std::vector<Slot> out;
-    scan(folder, [&out](const Slot& s) {
-        out.push_back(s);
+    scan(folder, [&out](std::size_t index, std::size_t first, const std::uint8_t* e) {
+        out.push_back(Slot{index, first, decode(e)});
         return false;
     });
     return out;
@@ -124,10 +125,10 @@ std::vector<Slot> Mount::slots(const Folder& folder) const {
 bool Mount::find(const Folder& folder, const Raw& name, Slot& out) const {
     const Raw wanted = folded(name);
     bool found = false;
-    scan(folder, [&](const Slot& s) {
+    scan(folder, [&](std::size_t index, std::size_t first, const std::uint8_t* e) {
         // A label is no file.
-        if ((s.record.attributes & attr::kVolume) == 0 && folded(s.record.name) == wanted) {
-            out = s;
+        if ((e[11] & attr::kVolume) == 0 && matches(e, wanted)) {
+            out = Slot{index, first, decode(e)};
             found = true;
         }
         return found;

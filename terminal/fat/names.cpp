@@ -7,6 +7,7 @@
 #include "fat/private/bytes.h"
 
 #include <cstring>
+#include <utility>
 
 namespace terminal::fat {
 
@@ -155,6 +156,27 @@ Raw folded(const Raw& raw) {
     fold_part(out.data(), 8);
     fold_part(out.data() + 8, 3);
     return out;
+}
+
+bool matches(const std::uint8_t* stored, const Raw& wanted) {
+    // Folds as it compares, so most names are left at their first byte.
+    for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, 8}, {8, 11}}) {
+        bool trail = false;
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint8_t b = stored[i];
+            if (trail || lead_byte(b) || (i == 0 && b == kEscapedE5)) {
+                if (b != wanted[i]) {
+                    return false;
+                }
+                trail = !trail;
+                continue;
+            }
+            if (upper(b) != wanted[i]) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 std::uint8_t long_name_checksum(const Raw& raw) {

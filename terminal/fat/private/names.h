@@ -47,6 +47,8 @@ std::string to_text(const Raw& raw);
 // The form two names are equal in: single-byte letters upper-cased, the
 // bytes of double-byte characters as they are.
 Raw folded(const Raw& raw);
+// Whether the 11 stored bytes at `stored` are `wanted` (already folded).
+bool matches(const std::uint8_t* stored, const Raw& wanted);
 
 // The checksum a long-name entry carries of its short entry's name.
 std::uint8_t long_name_checksum(const Raw& raw);
