@@ -27,7 +27,7 @@ enum class Error : std::uint8_t {
     Exists,       // the new name is taken (DOS 5 for rename, create new)
     Denied,       // read-only file, folder where a file is wanted, open file, root (DOS 5)
     NotEmpty,     // rmdir of a folder that holds entries (DOS 5)
-    Full,         // no free cluster, or a full root folder
+    Full,         // no free cluster, or a full root folder; a write says in `done` what went
     BadName,      // no valid 8.3 name
     BadHandle,
     Damaged,  // the chain or folder is unsound here; nothing was written
@@ -131,7 +131,7 @@ public:
     // (archive added, as DOS does).
     Error create_file(const Path& path, std::uint8_t attributes, FileId& id);
     Error read(FileId id, void* buffer, std::size_t count, std::size_t& done);
-    // A full volume takes what fits: `done` says how much.
+    // A full volume takes what fits: Full, with `done` saying how much went.
     Error write(FileId id, const void* buffer, std::size_t count, std::size_t& done);
     Error seek(FileId id, std::uint32_t position); // past the end allowed; a write fills with zeros
     Error tell(FileId id, std::uint32_t& position, std::uint32_t& size) const;
