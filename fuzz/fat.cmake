@@ -1,0 +1,1 @@
+zorvelt_fuzzer(fat DEPS terminal_fat)

@@ -1,0 +1,116 @@
+#pragma once
+// A mounted volume's state and the steps its calls share: folders loaded
+// whole, entries found by name, slots for new entries, chains grown and
+// cut in a safe order, and the open files.
+
+#include "fat/boot.h"
+#include "fat/private/image.h"
+#include "fat/private/names.h"
+#include "fat/private/table.h"
+#include "fat/volume.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace terminal::fat {
+
+struct Folder {
+    std::uint32_t cluster = 0; // 0: the root
+    std::vector<std::uint32_t> clusters;
+    std::vector<std::uint8_t> bytes;
+    std::size_t count() const { return bytes.size() / kEntryBytes; }
+    std::uint8_t* entry(std::size_t index) { return bytes.data() + index * kEntryBytes; }
+    const std::uint8_t* entry(std::size_t index) const {
+        return bytes.data() + index * kEntryBytes;
+    }
+};
+
+// A live entry of a folder.
+struct Slot {
+    std::size_t index = 0;
+    std::size_t first = 0; // where its long-name chain starts (== index without one)
+    Record record;
+};
+
+// A file that is open, shared by every id that has it open.
+struct Node {
+    std::uint64_t entry_offset = 0; // of its entry in the image
+    Record record;
+    std::vector<std::uint32_t> chain;
+    bool sound = true;       // the chain covers the size and ends properly
+    bool time_fixed = false; // set_file_time was called: close keeps it
+    int opens = 0;
+};
+
+struct Handle {
+    std::shared_ptr<Node> node;
+    std::uint32_t position = 0;
+    bool can_write = false;
+    bool dirty = false;
+};
+
+// Where a path's last name is, or would go.
+struct Place {
+    Folder folder;
+    Raw raw{};
+    bool exists = false;
+    Slot slot;
+};
+
+struct Mount {
+    std::unique_ptr<Image> image;
+    Geometry g;
+    Table table;
+    Options options;
+    bool broken = false; // a write failed: memory and image may differ, so no more writes
+
+    std::map<std::uint64_t, std::shared_ptr<Node>> nodes; // by entry offset
+    std::map<FileId, Handle> handles;
+    FileId next_id = 1;
+
+    // Writes are allowed (not read-only, nothing failed yet).
+    Error writable() const;
+    Error fail(); // a failed write: Io from now on
+    void now(std::uint16_t& time, std::uint16_t& date) const;
+
+    // Folders (folders.cpp).
+    Error load(std::uint32_t cluster, Folder& out);
+    // The folder of parts [0, depth) of `path`.
+    Error walk(const Path& path, std::size_t depth, Folder& out);
+    // The folder holding the last part of `path` and that part's entry.
+    Error place(const Path& path, Place& out);
+    std::vector<Slot> slots(const Folder& folder) const;
+    bool find(const Folder& folder, const Raw& name, Slot& out) const;
+    std::uint64_t offset_of(const Folder& folder, std::size_t index) const;
+    // Writes entries [first, first + count) of `folder` from its bytes.
+    Error write_entries(const Folder& folder, std::size_t first, std::size_t count);
+    // A free slot for a new entry, growing a sub-folder by a cleared cluster.
+    Error free_slot(Folder& folder, std::size_t& index);
+    // Marks an entry and its long-name chain deleted.
+    Error drop_entry(Folder& folder, const Slot& slot);
+
+    // Chains (chains.cpp). Grows `chain` by `count` clusters that already
+    // hold their data (written by `fill` for each new cluster in turn), then
+    // links them; `first` is set when the chain was empty.
+    Error grow(std::vector<std::uint32_t>& chain, std::uint32_t count,
+               const std::function<Error(std::uint32_t cluster, std::size_t nth)>& fill);
+    // Cuts `chain` to `keep` clusters (the entry already says so) and frees the rest.
+    Error cut(std::vector<std::uint32_t>& chain, std::size_t keep);
+    Error clear_cluster(std::uint32_t cluster);
+
+    // Files (files.cpp): writes `count` bytes at `position` (zeros when
+    // `data` is null), filling any gap after the end with zeros; Full with
+    // `done` short when the volume fills.
+    Error write_at(Node& node, std::uint32_t position, const std::uint8_t* data, std::size_t count,
+                   std::size_t& done);
+    Error open_node(const Place& place, std::shared_ptr<Node>& out);
+
+    // Entries of open files.
+    Error write_record(std::uint64_t offset, const Record& record);
+    std::shared_ptr<Node> node_at(std::uint64_t offset) const;
+};
+
+} // namespace terminal::fat
