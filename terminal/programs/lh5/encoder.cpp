@@ -222,15 +222,16 @@ bool sample_compresses(std::span<const std::uint8_t> sample) {
     return packed.size() * 100 < sample.size() * 98;
 }
 
+std::size_t sample_offset(std::size_t input_bytes, std::size_t index) {
+    return index * (input_bytes - kSampleBytes) / (kSamples - 1);
+}
+
 bool probably_incompressible(std::span<const std::uint8_t> data) {
-    constexpr std::size_t kSample = 32768;
-    constexpr std::size_t kSamples = 8;
-    if (data.size() < (std::size_t{1} << 20)) {
+    if (data.size() < kSampledFromBytes) {
         return false;
     }
     for (std::size_t i = 0; i < kSamples; ++i) {
-        const std::size_t at = i * (data.size() - kSample) / (kSamples - 1);
-        if (sample_compresses(data.subspan(at, kSample))) {
+        if (sample_compresses(data.subspan(sample_offset(data.size(), i), kSampleBytes))) {
             return false;
         }
     }

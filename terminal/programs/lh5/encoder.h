@@ -65,7 +65,13 @@ bool sample_compresses(std::span<const std::uint8_t> sample);
 
 // True when samples spread over a large input do not compress at all: such
 // data (already compressed or encrypted) can be stored without running the
-// compressor over all of it. Inputs under 1 MiB are never judged by samples.
+// compressor over all of it. Inputs under kSampledFromBytes are never judged
+// by samples. The samples: kSamples of kSampleBytes, the first at the start,
+// the last at the end, the others evenly between (sample_offset).
+inline constexpr std::size_t kSampledFromBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kSampleBytes = 32768;
+inline constexpr std::size_t kSamples = 8;
+std::size_t sample_offset(std::size_t input_bytes, std::size_t index);
 bool probably_incompressible(std::span<const std::uint8_t> data);
 
 } // namespace lh5

@@ -32,6 +32,11 @@ public:
     std::uint16_t write(std::span<const std::uint8_t> bytes);
     std::uint16_t size(std::uint32_t& bytes);
     std::uint16_t rewind();
+    // Moves to `offset` from the start; where the file pointer is.
+    std::uint16_t seek(std::uint32_t offset);
+    std::uint16_t tell(std::uint32_t& offset);
+    // Cuts the file to `length` bytes and moves to its end.
+    std::uint16_t truncate(std::uint32_t length);
 
     bool is_open() const { return m_open; }
     platform::FileHandle handle() const { return m_handle; }
@@ -42,6 +47,10 @@ private:
     platform::FileHandle m_handle = 0;
     bool m_open = false;
 };
+
+// Copies `count` bytes from `offset` in `from` to the end of `to` through a
+// small buffer; kReadFault when `from` ends before them.
+std::uint16_t copy_range(DosFile& from, std::uint32_t offset, std::uint32_t count, DosFile& to);
 
 // Reads a whole file; 0 on success, else the DOS error.
 std::uint16_t read_whole_file(platform::Dos& dos, const std::string& path,
