@@ -81,26 +81,6 @@ void on_progress(void* context, std::size_t done) {
     static_cast<ProgressRow*>(context)->update(done);
 }
 
-// The temporary archive is removed unless it became the archive.
-class TemporaryFile {
-public:
-    TemporaryFile(platform::Dos& dos, std::string path) : m_dos(dos), m_path(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!m_kept) {
-            m_dos.remove(m_path.c_str());
-        }
-    }
-    const std::string& path() const { return m_path; }
-    void keep() { m_kept = true; }
-
-private:
-    platform::Dos& m_dos;
-    std::string m_path;
-    bool m_kept = false;
-};
-
 std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
     if (c.operands.size() < 2) {
         console.line("Usage: LHA a [options] archive files...");

@@ -65,6 +65,28 @@ std::string join_path(std::string_view folder, std::string_view name);
 // A name beside `final_path` that no file has yet, for writing before the
 // final rename.
 std::string temporary_beside(platform::Dos& dos, std::string_view final_path);
+// A file written before the final rename, removed unless kept (also when an
+// exception leaves the scope). Declared before the DosFile that writes it,
+// so that the file is closed first.
+class TemporaryFile {
+public:
+    TemporaryFile(platform::Dos& dos, std::string path) : m_dos(dos), m_path(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!m_kept) {
+            m_dos.remove(m_path.c_str());
+        }
+    }
+    const std::string& path() const { return m_path; }
+    void keep() { m_kept = true; }
+
+private:
+    platform::Dos& m_dos;
+    std::string m_path;
+    bool m_kept = false;
+};
+
 // Replaces `to` with `from`: removes `to` first, as DOS's rename will not.
 std::uint16_t replace_file(platform::Dos& dos, const std::string& from, const std::string& to);
 bool file_exists(platform::Dos& dos, const std::string& path);
