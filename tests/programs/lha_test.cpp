@@ -309,20 +309,25 @@ TEST_F(LhaTest, IncompressibleFilesAreStoredExactly) {
         {u8"LARGE.BIN", random_bytes(3U << 20, 22)},
         {u8"TEXT.TXT", text_bytes(2U << 20)}, // longer than the compressor's buffer
     };
-    ASSERT_EQ(compress("A:\\DATA\\WORK\\RND.LZH", put_samples(files)), 0) << g_console;
-    const Bytes archive = read_host(work() / "RND.LZH");
-    const std::string s(archive.begin(), archive.end());
-    std::size_t stored = 0;
-    for (std::size_t at = s.find("-lh0-"); at != std::string::npos; at = s.find("-lh0-", at + 1)) {
-        ++stored;
+    for (const char* level : {"-h1", "-a1r2x1"}) {
+        SCOPED_TRACE(level);
+        fs::remove(work() / "RND.LZH");
+        ASSERT_EQ(compress("A:\\DATA\\WORK\\RND.LZH", put_samples(files), level), 0) << g_console;
+        const Bytes archive = read_host(work() / "RND.LZH");
+        const std::string s(archive.begin(), archive.end());
+        std::size_t stored = 0;
+        for (std::size_t at = s.find("-lh0-"); at != std::string::npos;
+             at = s.find("-lh0-", at + 1)) {
+            ++stored;
+        }
+        EXPECT_EQ(stored, 2U);
+        EXPECT_LT(archive.size(), 300000U + (3U << 20) + (2U << 20) / 10);
+        std::map<std::string, Bytes> expected;
+        for (const auto& f : files) {
+            expected[std::string(f.name.begin(), f.name.end())] = f.bytes;
+        }
+        EXPECT_EQ(lhasa_extract(work() / "RND.LZH"), expected);
     }
-    EXPECT_EQ(stored, 2U);
-    EXPECT_LT(archive.size(), 300000U + (3U << 20) + (2U << 20) / 10);
-    std::map<std::string, Bytes> expected;
-    for (const auto& f : files) {
-        expected[std::string(f.name.begin(), f.name.end())] = f.bytes;
-    }
-    EXPECT_EQ(lhasa_extract(work() / "RND.LZH"), expected);
 }
 
 TEST_F(LhaTest, AWildcardNeverPutsTheArchiveIntoItself) {
