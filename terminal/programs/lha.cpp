@@ -136,7 +136,12 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
     bool write_failed = false;
     for (const auto& m : kept) {
         if (names.count(upper_name(m.name)) == 0 && !write_failed) {
-            write_failed = copy_range(old, m.offset, m.bytes, out) != err::kNone;
+            const std::uint16_t r = copy_range(old, m.offset, m.bytes, out);
+            if (r == err::kReadFault) {
+                console.line(archive + ": cannot read its members; left as it is");
+                return 1;
+            }
+            write_failed = r != err::kNone;
         }
     }
     old.close();
@@ -187,7 +192,7 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
     write_failed = write_failed || out.write({&end_mark, 1}) != err::kNone;
     if (out.close() != err::kNone || write_failed ||
         replace_file(dos, temp.path(), archive) != err::kNone) {
-        console.line("Cannot write " + archive + (failed ? "" : " (disk full?)"));
+        console.line("Cannot write " + archive + " (disk full?)");
         return 1;
     }
     temp.keep();

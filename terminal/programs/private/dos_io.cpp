@@ -112,14 +112,13 @@ std::uint16_t DosFile::truncate(std::uint32_t length) {
 }
 
 std::uint16_t copy_range(DosFile& from, std::uint32_t offset, std::uint32_t count, DosFile& to) {
-    std::uint16_t r = from.seek(offset);
+    std::uint16_t r = from.seek(offset) == err::kNone ? err::kNone : err::kReadFault;
     std::vector<std::uint8_t> buffer(std::min<std::size_t>(kChunk, count));
     while (r == err::kNone && count > 0) {
         const std::size_t want = std::min<std::size_t>(buffer.size(), count);
         std::size_t got = 0;
-        r = from.read(buffer.data(), want, got);
-        if (r == err::kNone && got < want) {
-            r = err::kReadFault;
+        if (from.read(buffer.data(), want, got) != err::kNone || got < want) {
+            return err::kReadFault;
         }
         if (r == err::kNone) {
             r = to.write(std::span<const std::uint8_t>(buffer.data(), got));

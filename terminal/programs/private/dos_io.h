@@ -48,8 +48,9 @@ private:
     bool m_open = false;
 };
 
-// Copies `count` bytes from `offset` in `from` to the end of `to` through a
-// small buffer; kReadFault when `from` ends before them.
+// Copies `count` bytes from `offset` in `from` to `to` through a small
+// buffer; kReadFault for any failure on the side of `from` (also when it
+// ends before them), else the error of writing.
 std::uint16_t copy_range(DosFile& from, std::uint32_t offset, std::uint32_t count, DosFile& to);
 
 // Reads a whole file; 0 on success, else the DOS error.
