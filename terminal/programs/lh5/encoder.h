@@ -1,8 +1,10 @@
 #pragma once
-// The -lh5- compressor: LZSS over an 8 KiB sliding dictionary (hash chains,
-// lazy matching), its tokens coded in blocks, each with its own Huffman
-// trees for literals and lengths, positions and code lengths. Block limits
-// are chosen by comparing the coded size of neighbouring token runs.
+// The -lh5- compressor: LZSS over an 8 KiB sliding dictionary (hash chains
+// of four-byte prefixes beside a table of three-byte ones, lazy matching),
+// its tokens coded in blocks, each with its own Huffman trees for literals
+// and lengths, positions and code lengths. Block limits are chosen by
+// comparing the coded size of neighbouring token runs. The input streams
+// through a fixed buffer and the output leaves a block at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +16,7 @@ namespace lh5 {
 inline constexpr std::size_t kDictionaryBytes = 8192;
 inline constexpr std::size_t kMaxMatch = 256;
 inline constexpr std::size_t kMinMatch = 3;
-// Largest input of the in-memory form (positions are kept in 32 bits); the
-// streamed form takes any length.
+// Largest input the in-memory form takes; the streamed form takes any length.
 inline constexpr std::size_t kMaxInputBytes = 0x7FFF0000;
 
 struct EncoderSettings {

@@ -144,15 +144,7 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
     const std::uint32_t reach = std::min<std::uint32_t>(pos, kDictionaryBytes);
     const std::uint8_t* scan = m_data + pos;
     unsigned found = 0;
-    // The three-byte prefix table offers what the chains (of four) miss.
-    if (best < kMinMatch && cand.short_match <= reach) {
-        const std::uint8_t* m = scan - cand.short_match;
-        if (m[0] == scan[0] && m[1] == scan[1] && m[2] == scan[2]) {
-            best = common_length(m, scan, max_length);
-            found = best;
-            distance = cand.short_match;
-        }
-    }
+    const unsigned floor = best;
     const unsigned nice = std::min<unsigned>(m_settings.nice_length, max_length);
     unsigned chain = m_settings.max_chain;
     if (best >= m_settings.good_length) {
@@ -185,6 +177,14 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
             break;
         }
         d += m_prev[(pos - d) & kWindowMask];
+    }
+    // The three-byte prefix table offers what the chains (of four) miss.
+    if (found == 0 && floor < kMinMatch && cand.short_match <= reach) {
+        const std::uint8_t* m = scan - cand.short_match;
+        if (m[0] == scan[0] && m[1] == scan[1] && m[2] == scan[2]) {
+            found = common_length(m, scan, max_length);
+            distance = cand.short_match;
+        }
     }
     // A short, far match may cost more than the literals it stands for.
     if (found != 0 && found <= kShortMatch) {
