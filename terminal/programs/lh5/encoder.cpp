@@ -120,7 +120,9 @@ public:
     explicit SpanSource(std::span<const std::uint8_t> data) : m_data(data) {}
     bool read(std::uint8_t* buffer, std::size_t count, std::size_t& done) override {
         done = std::min(count, m_data.size() - m_at);
-        std::memcpy(buffer, m_data.data() + m_at, done);
+        if (done != 0) { // an empty span may have no data at all
+            std::memcpy(buffer, m_data.data() + m_at, done);
+        }
         m_at += done;
         return true;
     }
@@ -188,14 +190,15 @@ EncodeResult encode(ByteSource& source, ByteSink& sink, std::size_t size_hint,
         if (finder.done()) {
             break;
         }
+        // The dictionary behind the parse position stays in the buffer.
         constexpr std::size_t kUnit = detail::MatchFinder::kSlideUnit;
-        const std::size_t keep = finder.position() > kDictionaryBytes
+        const std::size_t drop = finder.position() > kDictionaryBytes
                                      ? (finder.position() - kDictionaryBytes) / kUnit * kUnit
                                      : 0;
-        std::memmove(buffer.data(), buffer.data() + keep, filled - keep);
-        filled -= keep;
-        dropped += keep;
-        finder.slide(static_cast<std::uint32_t>(keep));
+        std::memmove(buffer.data(), buffer.data() + drop, filled - drop);
+        filled -= drop;
+        dropped += drop;
+        finder.slide(static_cast<std::uint32_t>(drop));
     }
     if (!splitter.finish()) {
         return EncodeResult::kStopped;
