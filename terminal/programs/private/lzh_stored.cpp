@@ -33,7 +33,9 @@ bool read_extensions(DosFile& file, std::uint64_t offset, std::uint32_t size, un
                      std::uint64_t limit, std::string& name, std::string& folder) {
     std::vector<std::uint8_t> ext;
     while (size != 0) {
-        if (size < 1 + size_bytes || offset + size > limit) {
+        // No extension is near 64 KiB; a larger size is damage, not a reason
+        // to allocate it.
+        if (size < 1 + size_bytes || size > 0xFFFF || offset + size > limit) {
             return false;
         }
         ext.resize(size);
@@ -99,6 +101,9 @@ bool list_stored_members(DosFile& archive, std::vector<StoredLzhMember>& out, st
                 return false;
             }
             end = at + header + packed; // level 1 counts its extensions as data
+            if (end > file_size) {
+                return false;
+            }
             if (level == 1) {
                 std::array<std::uint8_t, 2> next{};
                 if (!read_at(archive, at + header - 2, next.data(), 2) ||
@@ -113,6 +118,10 @@ bool list_stored_members(DosFile& archive, std::vector<StoredLzhMember>& out, st
                 return false;
             }
             header = level == 2 ? le16(&base[0]) : le32(&base[24]);
+            end = at + header + packed;
+            if (end > file_size) {
+                return false;
+            }
             const unsigned size_at = level == 2 ? 24 : 28; // of the first extension's size
             if (header < size_at + size_bytes) {
                 return false;
@@ -126,7 +135,6 @@ bool list_stored_members(DosFile& archive, std::vector<StoredLzhMember>& out, st
                                  name, folder)) {
                 return false;
             }
-            end = at + header + packed;
         } else {
             return false;
         }
