@@ -150,7 +150,8 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
     if (best >= m_settings.good_length) {
         chain = std::max(1U, chain >> 2);
     }
-    // The chain holds the distance from each position to the one before.
+    // The chain holds the distance from each position to the one before;
+    // the walk keeps both the distance and the position it reaches.
     std::uint32_t d = cand.chain;
     if (max_length < 4 || best >= nice) {
         d = kFar;
@@ -159,10 +160,12 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
     // best < max_length, so scan[best] is inside the input.
     const std::uint32_t head = max_length >= 4 ? load32(scan) : 0;
     std::uint16_t tail = load16(scan + best - 1);
+    const std::uint8_t* tail_at = scan + best - 1;
+    const std::uint16_t* prev = m_prev.data();
+    std::uint32_t at = pos - d; // the candidate's position, masked when used
     while (d <= reach) {
-        const std::uint8_t* m = scan - d;
-        if (load16(m + best - 1) == tail && load32(m) == head) {
-            const unsigned length = common_length(m, scan, max_length);
+        if (load16(tail_at - d) == tail && load32(scan - d) == head) {
+            const unsigned length = common_length(scan - d, scan, max_length);
             if (length > best) {
                 best = length;
                 found = length;
@@ -170,13 +173,16 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
                 if (length >= nice) {
                     break;
                 }
-                tail = load16(scan + best - 1);
+                tail_at = scan + best - 1;
+                tail = load16(tail_at);
             }
         }
         if (--chain == 0) {
             break;
         }
-        d += m_prev[(pos - d) & kWindowMask];
+        const std::uint32_t step = prev[at & kWindowMask];
+        d += step;
+        at -= step;
     }
     // The three-byte prefix table offers what the chains (of four) miss.
     if (found == 0 && floor < kMinMatch && cand.short_match <= reach) {
