@@ -5,3 +5,7 @@
 zorvelt_benchmark(archivers_bench
     SOURCES archivers_bench.cpp archivers_corpora.cpp
     DEPS lh5 terminal_programs terminal_dos)
+# Peak memory of LHA.EXE compressing one large file, beside gzip -6's.
+zorvelt_benchmark(lha_memory
+    SOURCES lha_memory.cpp archivers_corpora.cpp
+    DEPS terminal_programs terminal_dos)

@@ -9,6 +9,7 @@
 #include "programs/archivers.h"
 #include "programs/lzh_member.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -51,6 +52,25 @@ double seconds_of(const std::string& command) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Ratios of our time to the peer's, one per iteration (each pair run back to
+// back): their spread shows how far the machine's load moved them.
+class Ratios {
+public:
+    void add(double ours, double peer) { m_values.push_back(ours / peer); }
+    void report(benchmark::State& state, const std::string& name) {
+        if (m_values.empty()) {
+            return;
+        }
+        std::sort(m_values.begin(), m_values.end());
+        state.counters[name + "_min"] = m_values.front();
+        state.counters[name + "_median"] = m_values[m_values.size() / 2];
+        state.counters[name + "_max"] = m_values.back();
+    }
+
+private:
+    std::vector<double> m_values;
+};
+
 // LZH archive of the corpus as LHA.EXE writes it, in memory.
 std::size_t our_archive(const std::vector<fs::path>& files, std::size_t& original) {
     std::vector<std::uint8_t> out;
@@ -71,6 +91,7 @@ void BM_Lh5_vs_gzip6(benchmark::State& state) {
     const auto files = files_of(corpus);
     double ours = 0;
     double peer = 0;
+    Ratios ratios;
     std::size_t size = 0;
     std::size_t original = 0;
     for (auto _ : state) {
@@ -79,13 +100,16 @@ void BM_Lh5_vs_gzip6(benchmark::State& state) {
         const double t = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(t);
         ours += t;
-        peer += seconds_of(
+        const double p = seconds_of(
             "cd " + corpus.parent_path().string() + "/" +
             (fs::is_directory(corpus) ? corpus.filename().string() : ".") + " && gzip -6 -c" +
             (fs::is_directory(corpus) ? joined(files) : " " + corpus.filename().string()) +
             " > /dev/null");
+        peer += p;
+        ratios.add(t, p);
     }
     state.counters["time_vs_gzip6"] = ours / peer;
+    ratios.report(state, "vs_gzip6");
     state.counters["ratio"] = static_cast<double>(size) / static_cast<double>(original);
     state.SetLabel(kCorpora[state.range(0)]);
 }
@@ -167,6 +191,41 @@ struct Terminal {
         return r == 0 && code == 0 ? std::chrono::duration<double>(Clock::now() - t0).count() : -1;
     }
 };
+
+// LHA.EXE compressing the corpus on the terminal's DOS (files read and the
+// archive written through it) against gzip -6 on the same files; the size
+// against jlha's lh5 when jlha (jlha-utils) is installed.
+void BM_Lha_vs_gzip6(benchmark::State& state) {
+    const fs::path corpus = bench_corpora::corpus(kCorpora[state.range(0)]);
+    const auto files = files_of(corpus);
+    Terminal t(files);
+    const fs::path mail = t.store / "D/DATA/MAIL";
+    Ratios ratios;
+    for (auto _ : state) {
+        fs::remove(t.store / "D/DATA/OUT/OUT.LZH");
+        const double o = t.run("LHA", "a D:\\DATA\\OUT\\OUT.LZH *.*");
+        if (o < 0) {
+            state.SkipWithError("LHA failed");
+            return;
+        }
+        state.SetIterationTime(o);
+        ratios.add(o, seconds_of("cd " + mail.string() + " && gzip -6 -c * > /dev/null"));
+    }
+    ratios.report(state, "vs_gzip6");
+    const auto packed = static_cast<double>(fs::file_size(t.store / "D/DATA/OUT/OUT.LZH"));
+    std::uintmax_t original = 0;
+    for (const auto& f : files) {
+        original += fs::file_size(f);
+    }
+    state.counters["ratio"] = packed / static_cast<double>(original);
+    const fs::path jlha_out = bench_corpora::root() / "jlha-job.lzh";
+    fs::remove(jlha_out);
+    if (seconds_of("cd " + mail.string() + " && jlha a " + jlha_out.string() +
+                   " * > /dev/null 2>&1") >= 0) {
+        state.counters["size_vs_jlha"] = packed / static_cast<double>(fs::file_size(jlha_out));
+    }
+    state.SetLabel(kCorpora[state.range(0)]);
+}
 
 void BM_Pkzip_vs_zip6(benchmark::State& state) {
     const fs::path corpus = bench_corpora::corpus(kCorpora[state.range(0)]);
@@ -285,7 +344,13 @@ void corpora(benchmark::internal::Benchmark* b) {
     b->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
-BENCHMARK(BM_Lh5_vs_gzip6)->Apply(corpora);
+// The LH5 rows: seven pairs each, for the spread of the ratio.
+void lh5_corpora(benchmark::internal::Benchmark* b) {
+    b->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+}
+
+BENCHMARK(BM_Lh5_vs_gzip6)->Apply(lh5_corpora);
+BENCHMARK(BM_Lha_vs_gzip6)->Apply(lh5_corpora);
 BENCHMARK(BM_Lh5_vs_jlha)->Apply(corpora);
 BENCHMARK(BM_Pkzip_vs_zip6)->Apply(corpora);
 BENCHMARK(BM_LhaExtract_vs_bsdtar)->Apply(corpora);

@@ -47,8 +47,13 @@ fs::path root() {
 }
 
 std::vector<std::uint8_t> read_file(const fs::path& path) {
+    // One read of the known size: a timed compression reads its input too,
+    // and a byte-wise stream would cost more than some of them.
     std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::uint8_t> out(fs::file_size(path));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    return out;
 }
 
 fs::path corpus(const std::string& name) {

@@ -39,14 +39,4 @@ private:
     std::vector<std::uint8_t> m_buffer;
 };
 
-// The regular members of an existing archive, read whole (to carry them into
-// the archive that replaces it).
-struct StoredMember {
-    std::string name; // Shift-JIS bytes
-    std::time_t mtime = 0;
-    std::vector<std::uint8_t> data;
-};
-bool read_members(platform::Dos& dos, const std::string& path, ArchiveFormat format,
-                  std::vector<StoredMember>& out, std::string& error);
-
 } // namespace terminal::archivers

@@ -32,6 +32,11 @@ public:
     std::uint16_t write(std::span<const std::uint8_t> bytes);
     std::uint16_t size(std::uint32_t& bytes);
     std::uint16_t rewind();
+    // Moves to `offset` from the start; where the file pointer is.
+    std::uint16_t seek(std::uint32_t offset);
+    std::uint16_t tell(std::uint32_t& offset);
+    // Cuts the file to `length` bytes and moves to its end.
+    std::uint16_t truncate(std::uint32_t length);
 
     bool is_open() const { return m_open; }
     platform::FileHandle handle() const { return m_handle; }
@@ -42,6 +47,11 @@ private:
     platform::FileHandle m_handle = 0;
     bool m_open = false;
 };
+
+// Copies `count` bytes from `offset` in `from` to `to` through a small
+// buffer; kReadFault for any failure on the side of `from` (also when it
+// ends before them), else the error of writing.
+std::uint16_t copy_range(DosFile& from, std::uint32_t offset, std::uint32_t count, DosFile& to);
 
 // Reads a whole file; 0 on success, else the DOS error.
 std::uint16_t read_whole_file(platform::Dos& dos, const std::string& path,
@@ -56,6 +66,28 @@ std::string join_path(std::string_view folder, std::string_view name);
 // A name beside `final_path` that no file has yet, for writing before the
 // final rename.
 std::string temporary_beside(platform::Dos& dos, std::string_view final_path);
+// A file written before the final rename, removed unless kept (also when an
+// exception leaves the scope). Declared before the DosFile that writes it,
+// so that the file is closed first.
+class TemporaryFile {
+public:
+    TemporaryFile(platform::Dos& dos, std::string path) : m_dos(dos), m_path(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!m_kept) {
+            m_dos.remove(m_path.c_str());
+        }
+    }
+    const std::string& path() const { return m_path; }
+    void keep() { m_kept = true; }
+
+private:
+    platform::Dos& m_dos;
+    std::string m_path;
+    bool m_kept = false;
+};
+
 // Replaces `to` with `from` (DOS's rename will not); on failure `to` is
 // as it was.
 std::uint16_t replace_file(platform::Dos& dos, const std::string& from, const std::string& to);

@@ -10,7 +10,9 @@
 #include "programs/extractor.h"
 #include "programs/lzh_member.h"
 #include "programs/private/command_tail.h"
+#include "programs/private/lzh_stored.h"
 
+#include <new>
 #include <set>
 
 namespace terminal {
@@ -80,10 +82,6 @@ void on_progress(void* context, std::size_t done) {
     static_cast<ProgressRow*>(context)->update(done);
 }
 
-bool write_all(DosFile& out, const std::vector<std::uint8_t>& bytes) {
-    return out.write(bytes) == err::kNone;
-}
-
 std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
     if (c.operands.size() < 2) {
         console.line("Usage: LHA a [options] archive files...");
@@ -113,11 +111,14 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         names.insert(sjis_upper(last_element(f)));
     }
 
-    // An existing archive keeps the members not given again.
-    std::vector<StoredMember> kept;
+    // An existing archive keeps the members not given again, copied as they
+    // are stored.
+    DosFile old(dos);
+    std::vector<StoredLzhMember> kept;
     if (file_exists(dos, archive)) {
-        std::string why;
-        if (!read_members(dos, archive, ArchiveFormat::Lzh, kept, why)) {
+        std::string why = "cannot open the archive";
+        if (old.open(archive, platform::open_mode::kRead) != err::kNone ||
+            !list_stored_members(old, kept, why)) {
             console.line(archive + ": " + why + "; left as it is");
             return 1;
         }
@@ -127,26 +128,24 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         console.line("  " + archive + " not written");
         return 1;
     }
-    const std::string temp = temporary_beside(dos, archive);
+    TemporaryFile temp(dos, temporary_beside(dos, archive));
     DosFile out(dos);
-    if (out.create(temp) != err::kNone) {
+    if (out.create(temp.path()) != err::kNone) {
         console.line("Cannot create " + archive);
         return 1;
     }
     bool write_failed = false;
-    std::vector<std::uint8_t> bytes;
     for (const auto& m : kept) {
-        if (names.count(sjis_upper(m.name)) != 0) {
-            continue;
+        if (names.count(sjis_upper(m.name)) == 0 && !write_failed) {
+            const std::uint16_t r = copy_range(old, m.offset, m.bytes, out);
+            if (r == err::kReadFault) {
+                console.line(archive + ": cannot read its members; left as it is");
+                return 1;
+            }
+            write_failed = r != err::kNone;
         }
-        LzhMemberInput in;
-        in.name = m.name;
-        in.data = m.data;
-        unix_to_dos(m.mtime, in.dos_date, in.dos_time);
-        in.level = level;
-        bytes.clear();
-        write_failed = write_failed || !build_lzh_member(in, bytes).ok || !write_all(out, bytes);
     }
+    old.close();
     Totals totals;
     std::set<std::string> done;
     for (const auto& f : files) {
@@ -154,54 +153,56 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         if (!done.insert(sjis_upper(name)).second || write_failed) {
             continue;
         }
-        std::vector<std::uint8_t> data;
-        DosFile in_file(dos);
-        LzhMemberInput in;
-        if (in_file.open(f, platform::open_mode::kRead) != err::kNone ||
-            dos.get_file_time(in_file.handle(), in.dos_time, in.dos_date) != err::kNone) {
+        DosFile in(dos);
+        LzhMemberMeta meta;
+        std::uint32_t size = 0;
+        if (in.open(f, platform::open_mode::kRead) != err::kNone ||
+            dos.get_file_time(in.handle(), meta.dos_time, meta.dos_date) != err::kNone ||
+            in.size(size) != err::kNone) {
             console.line("  " + f + ": cannot read");
             failed = true;
             break;
         }
-        in_file.close();
-        if (read_whole_file(dos, f, data) != err::kNone) {
-            console.line("  " + f + ": cannot read");
-            failed = true;
-            break;
-        }
-        in.name = sjis_upper(name);
-        in.data = data;
-        in.level = level;
-        ProgressRow row(console, 'F', in.name, data.size());
+        meta.name = sjis_upper(name);
+        meta.level = level;
+        ProgressRow row(console, 'F', meta.name, size);
         row.update(0);
-        bytes.clear();
-        const LzhMemberResult r = build_lzh_member(in, bytes, &on_progress, &row);
-        if (!r.ok || !write_all(out, bytes)) {
+        std::uint32_t member_at = 0;
+        write_failed = out.tell(member_at) != err::kNone;
+        const LzhMemberResult r = write_lzh_member(meta, in, size, out, &on_progress, &row);
+        if (!r.ok && r.read_failed) {
+            // A file that cannot be read whole fails the run: no archive
+            // short of it is made.
+            row.finish_frozen("cannot read");
+            failed = true;
+            break;
+        }
+        if (!r.ok || write_failed) {
             write_failed = true;
             row.finish_frozen("failed");
             break;
         }
-        row.finish_frozen(std::to_string(data.size()) + " -> " + std::to_string(r.packed_bytes) +
-                          "  " + percent_text(r.packed_bytes, data.size()) +
-                          (r.stored ? "  stored" : ""));
-        totals.original += data.size();
+        row.finish_frozen(
+            std::to_string(r.original_bytes) + " -> " + std::to_string(r.packed_bytes) + "  " +
+            percent_text(r.packed_bytes, r.original_bytes) + (r.stored ? "  stored" : ""));
+        totals.original += r.original_bytes;
         totals.packed += r.packed_bytes;
         ++totals.files;
     }
-    write_failed = write_failed || !write_all(out, {0}); // the end of the archive
+    const std::uint8_t end_mark = 0;
+    write_failed = write_failed || out.write({&end_mark, 1}) != err::kNone;
     write_failed = out.close() != err::kNone || write_failed;
     // An archive short of a file it was asked for is no archive: the old
-    // one (or none) stays.
+    // one (or none) stays, and the temporary goes with `temp`.
     if (failed) {
-        dos.remove(temp.c_str());
         console.line("  " + archive + " not written");
         return 1;
     }
-    if (write_failed || replace_file(dos, temp, archive) != err::kNone) {
-        dos.remove(temp.c_str());
+    if (write_failed || replace_file(dos, temp.path(), archive) != err::kNone) {
         console.line("Cannot write " + archive + " (disk full?)");
         return 1;
     }
+    temp.keep();
     console.line("  " + std::to_string(totals.files) + " file(s)  " +
                  std::to_string(totals.original) + " -> " + std::to_string(totals.packed) +
                  " bytes  " + percent_text(totals.packed, totals.original));
@@ -225,15 +226,20 @@ std::uint8_t extract(ProgramRun& run, Console& console, const LhaCommand& c, boo
 
 std::uint8_t run_lha(ProgramRun& run) {
     Console console(run.dos, platform::kStdOut);
-    const LhaCommand c = parse(run);
-    if (c.verb == "A") {
-        return add(run, console, c);
+    try {
+        const LhaCommand c = parse(run);
+        if (c.verb == "A") {
+            return add(run, console, c);
+        }
+        if (c.verb == "E" || c.verb == "X") {
+            return extract(run, console, c, c.verb == "X");
+        }
+        console.line("Usage: LHA a|e|x [options] archive ...");
+        return 2;
+    } catch (const std::bad_alloc&) {
+        console.line("LHA: not enough memory");
+        return 1;
     }
-    if (c.verb == "E" || c.verb == "X") {
-        return extract(run, console, c, c.verb == "X");
-    }
-    console.line("Usage: LHA a|e|x [options] archive ...");
-    return 2;
 }
 
 } // namespace terminal

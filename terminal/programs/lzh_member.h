@@ -4,6 +4,7 @@
 // level 2 header carrying the Shift-JIS name as its bytes.
 
 #include "lh5/encoder.h"
+#include "programs/dos_io.h"
 
 #include <cstdint>
 #include <span>
@@ -12,22 +13,36 @@
 
 namespace terminal::archivers {
 
-struct LzhMemberInput {
+struct LzhMemberMeta {
     std::string name; // Shift-JIS, no folder
-    std::span<const std::uint8_t> data;
     std::uint16_t dos_date = 0;
     std::uint16_t dos_time = 0;
     std::uint8_t level = 2;
 };
 
+struct LzhMemberInput : LzhMemberMeta {
+    std::span<const std::uint8_t> data;
+};
+
 struct LzhMemberResult {
     bool ok = false;
     bool stored = false;
+    bool read_failed = false; // else a failure is the output's (or the name's)
+    std::size_t original_bytes = 0;
     std::size_t packed_bytes = 0;
 };
 
 // Appends header and data to `out`.
 LzhMemberResult build_lzh_member(const LzhMemberInput& input, std::vector<std::uint8_t>& out,
                                  lh5::ProgressFn progress = nullptr, void* context = nullptr);
+
+// Writes the member of the file open in `in` (`size` bytes) at the current
+// position of `out`, reading and writing a buffer at a time: the header goes
+// first with blank sizes and CRC and is written again when the data is done.
+// Large data whose samples do not compress is stored without compressing;
+// data that does not shrink is stored after all (`in` is read again).
+LzhMemberResult write_lzh_member(const LzhMemberMeta& meta, DosFile& in, std::uint32_t size,
+                                 DosFile& out, lh5::ProgressFn progress = nullptr,
+                                 void* context = nullptr);
 
 } // namespace terminal::archivers

@@ -11,6 +11,8 @@
 #include "programs/private/command_tail.h"
 
 #include <cerrno>
+#include <functional>
+#include <new>
 #include <set>
 
 namespace terminal {
@@ -38,9 +40,14 @@ la_ssize_t write_callback(struct archive* a, void* context, const void* buffer,
     return static_cast<la_ssize_t>(length);
 }
 
-// One member into the archive; false on any error or warning.
+// Hands a member's data over a piece at a time: false on an error, an
+// empty piece at the end.
+using DataPump = std::function<bool(std::span<const std::uint8_t>& piece)>;
+
+// One member of `size` bytes into the archive; false on any error or warning,
+// or when the pump gives another count of bytes.
 bool add_member(struct archive* a, const std::string& sjis_name, std::time_t mtime,
-                const std::vector<std::uint8_t>& data, ProgressRow* row) {
+                std::uint64_t size, const DataPump& pump, ProgressRow* row) {
     const std::optional<std::string> utf8 = cp932_to_utf8(sjis_name);
     if (!utf8) {
         return false;
@@ -49,19 +56,110 @@ bool add_member(struct archive* a, const std::string& sjis_name, std::time_t mti
     archive_entry_set_pathname_utf8(entry, utf8->c_str());
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
+    archive_entry_set_size(entry, static_cast<la_int64_t>(size));
     archive_entry_set_mtime(entry, mtime, 0);
     bool ok = archive_write_header(a, entry) == ARCHIVE_OK;
     archive_entry_free(entry);
-    constexpr std::size_t kStep = 65536;
-    for (std::size_t at = 0; ok && at < data.size(); at += kStep) {
-        const std::size_t n = std::min(kStep, data.size() - at);
-        ok = archive_write_data(a, data.data() + at, n) == static_cast<la_ssize_t>(n);
+    std::uint64_t done = 0;
+    std::span<const std::uint8_t> piece;
+    while (ok && (ok = pump(piece)) && !piece.empty()) {
+        done += piece.size();
+        ok = done <= size && archive_write_data(a, piece.data(), piece.size()) ==
+                                 static_cast<la_ssize_t>(piece.size());
         if (row != nullptr) {
-            row->update(at + n);
+            row->update(done);
         }
     }
-    return ok && archive_write_finish_entry(a) == ARCHIVE_OK;
+    return ok && done == size && archive_write_finish_entry(a) == ARCHIVE_OK;
+}
+
+// A member of the existing archive that the new one keeps.
+struct KeptMember {
+    std::string name; // Shift-JIS bytes
+    std::time_t mtime = 0;
+    std::uint64_t bytes = 0;
+};
+
+// Reads the regular members of an existing archive through, streamed, for
+// their names and true sizes (a header may claim any size).
+bool list_kept(platform::Dos& dos, const std::string& path, std::vector<KeptMember>& out,
+               std::string& error) {
+    DosFile file(dos);
+    if (file.open(path, platform::open_mode::kRead) != err::kNone) {
+        error = "cannot open the archive";
+        return false;
+    }
+    ArchiveReader reader(file, ArchiveFormat::Zip);
+    if (reader.open() != ARCHIVE_OK) {
+        error = reader.error();
+        return false;
+    }
+    struct archive_entry* entry = nullptr;
+    int r = ARCHIVE_OK;
+    std::vector<std::uint8_t> buffer(0x10000);
+    while ((r = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        if (archive_entry_filetype(entry) != AE_IFREG) {
+            continue;
+        }
+        const char* name = archive_entry_pathname(entry);
+        const std::optional<std::string> sjis =
+            name != nullptr ? utf8_to_cp932(name) : std::nullopt;
+        if (!sjis) {
+            error = "a member name cannot be read";
+            return false;
+        }
+        KeptMember m;
+        m.name = *sjis;
+        m.mtime = archive_entry_mtime(entry);
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(reader.get(), buffer.data(), buffer.size())) > 0) {
+            m.bytes += static_cast<std::uint64_t>(n);
+        }
+        if (n < 0) {
+            error = reader.error();
+            return false;
+        }
+        out.push_back(std::move(m));
+    }
+    if (r != ARCHIVE_EOF) {
+        error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+// Copies the kept members (those not in `replaced`) into the new archive,
+// their data streamed from a second reading of the old one.
+bool copy_kept(platform::Dos& dos, const std::string& path, const std::vector<KeptMember>& kept,
+               const std::set<std::string>& replaced, struct archive* a) {
+    DosFile file(dos);
+    if (file.open(path, platform::open_mode::kRead) != err::kNone) {
+        return false;
+    }
+    ArchiveReader reader(file, ArchiveFormat::Zip);
+    if (reader.open() != ARCHIVE_OK) {
+        return false;
+    }
+    std::vector<std::uint8_t> buffer(0x10000);
+    const DataPump pump = [&](std::span<const std::uint8_t>& piece) {
+        const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
+        piece =
+            std::span<const std::uint8_t>(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+        return n >= 0;
+    };
+    struct archive_entry* entry = nullptr;
+    std::size_t next = 0;
+    while (next < kept.size() && archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        if (archive_entry_filetype(entry) != AE_IFREG) {
+            continue;
+        }
+        const KeptMember& m = kept[next++];
+        if (replaced.count(sjis_upper(m.name)) == 0 &&
+            !add_member(a, m.name, m.mtime, m.bytes, pump, nullptr)) {
+            return false;
+        }
+    }
+    return next == kept.size();
 }
 
 std::vector<std::string> listed_files(ProgramRun& run, Console& console,
@@ -100,10 +198,7 @@ std::vector<std::string> listed_files(ProgramRun& run, Console& console,
     return files;
 }
 
-} // namespace
-
-std::uint8_t run_pkzip(ProgramRun& run) {
-    Console console(run.dos, platform::kStdOut);
+std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
     std::vector<std::string> operands;
     for (auto& w : split_words(run.command_tail)) {
         if (!is_option(w)) {
@@ -128,18 +223,19 @@ std::uint8_t run_pkzip(ProgramRun& run) {
         console.line("  " + zip + " not written");
         return 1;
     }
-    std::vector<StoredMember> kept;
-    if (file_exists(dos, zip)) {
+    std::vector<KeptMember> kept;
+    const bool adding = file_exists(dos, zip);
+    if (adding) {
         std::string why;
-        if (!read_members(dos, zip, ArchiveFormat::Zip, kept, why)) {
+        if (!list_kept(dos, zip, kept, why)) {
             console.line(zip + ": " + why + "; left as it is");
             return 1;
         }
     }
 
-    const std::string temp = temporary_beside(dos, zip);
+    TemporaryFile temp(dos, temporary_beside(dos, zip));
     DosFile out(dos);
-    if (out.create(temp) != err::kNone) {
+    if (out.create(temp.path()) != err::kNone) {
         console.line("Cannot create " + zip);
         return 1;
     }
@@ -150,52 +246,62 @@ std::uint8_t run_pkzip(ProgramRun& run) {
     archive_write_set_bytes_in_last_block(a, 1);
     bool ok = locale.active() &&
               archive_write_open(a, &out, nullptr, &write_callback, nullptr) == ARCHIVE_OK;
-    for (const auto& m : kept) {
-        if (ok && names.count(sjis_upper(m.name)) == 0) {
-            ok = add_member(a, m.name, m.mtime, m.data, nullptr);
-        }
-    }
+    ok = ok && (!adding || copy_kept(dos, zip, kept, names, a));
     std::uint64_t total = 0;
     unsigned count = 0;
+    std::vector<std::uint8_t> buffer(0x10000);
     std::set<std::string> done;
     for (const auto& f : files) {
         const std::string name = sjis_upper(last_element(f));
         if (!ok || !done.insert(name).second) {
             continue;
         }
-        std::vector<std::uint8_t> data;
         DosFile in(dos);
         std::uint16_t date = 0;
         std::uint16_t time = 0;
+        std::uint32_t size = 0;
         if (in.open(f, platform::open_mode::kRead) != err::kNone ||
             dos.get_file_time(in.handle(), time, date) != err::kNone ||
-            (in.close(), read_whole_file(dos, f, data)) != err::kNone) {
+            in.size(size) != err::kNone) {
             console.line("  " + f + ": cannot read");
             failed = true;
             break;
         }
-        ProgressRow row(console, 'F', name, data.size());
+        const DataPump pump = [&](std::span<const std::uint8_t>& piece) {
+            std::size_t got = 0;
+            const bool read = in.read(buffer.data(), buffer.size(), got) == err::kNone;
+            piece = std::span<const std::uint8_t>(buffer.data(), got);
+            failed = failed || !read;
+            return read;
+        };
+        ProgressRow row(console, 'F', name, size);
         row.update(0);
-        ok = add_member(a, name, dos_to_unix(date, time), data, &row);
-        row.finish_frozen(ok ? std::to_string(data.size()) + " bytes  deflated" : "failed");
-        total += data.size();
+        ok = add_member(a, name, dos_to_unix(date, time), size, pump, &row);
+        if (failed) {
+            // A file that cannot be read whole fails the run (see below).
+            row.finish_frozen("cannot read");
+            break;
+        }
+        row.finish_frozen(ok ? std::to_string(size) + " bytes  deflated" : "failed");
+        total += size;
         ++count;
     }
     ok = archive_write_close(a) == ARCHIVE_OK && ok;
-    if (!ok) {
+    if (!ok && !failed) {
         const char* e = archive_error_string(a);
         console.line(std::string("Cannot write ") + zip + ": " + (e != nullptr ? e : "error"));
     }
     archive_write_free(a);
     // An archive short of a file it was asked for is no archive: the old
-    // one (or none) stays.
-    if (out.close() != err::kNone || !ok || failed || replace_file(dos, temp, zip) != err::kNone) {
-        dos.remove(temp.c_str());
+    // one (or none) stays, and the temporary goes with `temp`.
+    if (out.close() != err::kNone || !ok || failed ||
+        replace_file(dos, temp.path(), zip) != err::kNone) {
         if (failed) {
             console.line("  " + zip + " not written");
         }
         return 1;
     }
+    temp.keep();
     std::uint32_t size = 0;
     DosFile check(dos);
     if (check.open(zip, platform::open_mode::kRead) == err::kNone) {
@@ -204,6 +310,18 @@ std::uint8_t run_pkzip(ProgramRun& run) {
     console.line("  " + std::to_string(count) + " file(s)  " + std::to_string(total) + " -> " +
                  std::to_string(size) + " bytes");
     return 0;
+}
+
+} // namespace
+
+std::uint8_t run_pkzip(ProgramRun& run) {
+    Console console(run.dos, platform::kStdOut);
+    try {
+        return add_to_zip(run, console);
+    } catch (const std::bad_alloc&) {
+        console.line("PKZIP: not enough memory");
+        return 1;
+    }
 }
 
 std::uint8_t run_pkunzip(ProgramRun& run) {

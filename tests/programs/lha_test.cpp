@@ -1,4 +1,9 @@
+#include "lh5/crc16.h"
+#include "lh5/encoder.h"
+#include "lh5/header.h"
 #include "program_fixture.h"
+
+#include <algorithm>
 
 namespace programs_test {
 namespace {
@@ -36,6 +41,26 @@ protected:
         write_host(m_store / "D" / "DATA" / "ZORVELT" / "ZORVLTTP.$$$", text_of(work));
         return run("LHA", "", kWorkFile);
     }
+
+    // Extracts `archive` with lhasa (which checks every CRC) into a fresh
+    // folder; the files it gives, names in upper case.
+    std::map<std::string, Bytes> lhasa_extract(const fs::path& archive) {
+        const fs::path out = m_base / ("lhasa" + std::to_string(++m_extractions));
+        fs::create_directories(out);
+        EXPECT_EQ(
+            host("cd " + out.string() + " && lhasa xq " + archive.string() + " >/dev/null 2>&1"),
+            0);
+        std::map<std::string, Bytes> got;
+        for (auto& [name, bytes] : files_below(out)) {
+            std::string upper = name;
+            std::transform(upper.begin(), upper.end(), upper.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            got[upper] = std::move(bytes);
+        }
+        return got;
+    }
+
+    unsigned m_extractions = 0;
 
     std::vector<std::string> put_samples(const std::vector<HostFile>& files) {
         std::vector<std::string> dos;
@@ -155,6 +180,154 @@ TEST_F(LhaTest, AddingToAnArchiveKeepsTheOtherMembers) {
     ASSERT_EQ(host("cd " + out.string() + " && bsdtar -xf " + (work() / "ADD.LZH").string()), 0);
     EXPECT_EQ(files_below(out), (std::map<std::string, Bytes>{{"KEEP.TXT", text_of("kept")},
                                                               {"NEW.TXT", text_of("newer")}}));
+}
+
+// A level 0 member, stored, as the oldest makers wrote it: header size,
+// checksum, method, sizes, DOS time, attribute, level, name, CRC.
+Bytes level0_member(const std::string& name, const Bytes& data) {
+    Bytes h{0, 0, '-', 'l', 'h', '0', '-'};
+    for (int i = 0; i < 2; ++i) {
+        const auto n = static_cast<std::uint32_t>(data.size());
+        h.insert(h.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                           static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)});
+    }
+    h.insert(h.end(),
+             {0x00, 0x60, 0x94, 0x59, 0x20, 0x00}); // 20 Dec 2024 12:00, archive bit, level 0
+    h.push_back(static_cast<std::uint8_t>(name.size()));
+    h.insert(h.end(), name.begin(), name.end());
+    const std::uint16_t crc = lh5::crc16(data);
+    h.insert(h.end(), {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)});
+    h[0] = static_cast<std::uint8_t>(h.size() - 2);
+    unsigned sum = 0;
+    for (std::size_t i = 2; i < h.size(); ++i) {
+        sum += h[i];
+    }
+    h[1] = static_cast<std::uint8_t>(sum);
+    h.insert(h.end(), data.begin(), data.end());
+    return h;
+}
+
+// A -lh5- member of `data` whose header claims `claimed_size` original bytes.
+Bytes lh5_member(const std::string& name, const Bytes& data, std::uint32_t claimed_size) {
+    Bytes packed;
+    EXPECT_TRUE(lh5::encode(data, packed));
+    lh5::MemberHeader h;
+    h.packed_size = static_cast<std::uint32_t>(packed.size());
+    h.original_size = claimed_size;
+    h.crc = lh5::crc16(data);
+    h.unix_time = 1700000000;
+    h.name = name;
+    Bytes out;
+    EXPECT_TRUE(lh5::encode_header(h, out));
+    out.insert(out.end(), packed.begin(), packed.end());
+    return out;
+}
+
+// Adding to an archive copies the members it keeps as they are stored, header
+// and data, whatever their level and maker; nothing of them is decoded.
+TEST_F(LhaTest, AddingCopiesTheKeptMembersByteForByte) {
+    const Bytes jlha =
+        read_host(fs::path(ZORVELT_SOURCE_DIR) / "tests/programs/fixtures/jlha/JLHA.LZH");
+    const Bytes old_text = text_bytes(1700);
+    struct Row {
+        const char* what;
+        Bytes members; // without the end of the archive
+        std::map<std::string, Bytes> expected;
+    };
+    const std::vector<Row> rows = {
+        {"level 2 members of another maker",
+         Bytes(jlha.begin(), jlha.end() - 1),
+         {{"README.TXT",
+           read_host(fs::path(ZORVELT_SOURCE_DIR) / "tests/programs/fixtures/jlha/README.TXT")},
+          {"DATA.BIN",
+           read_host(fs::path(ZORVELT_SOURCE_DIR) / "tests/programs/fixtures/jlha/DATA.BIN")}}},
+        {"a level 0 member",
+         level0_member("OLD.TXT", text_of("old")),
+         {{"OLD.TXT", text_of("old")}}},
+        // Decoding this one to add to the archive would need 4 GiB.
+        {"a member claiming 4 GiB", lh5_member("HUGE.TXT", old_text, 0xFFFFFFFFU), {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(jlha.back(), 0); // the end of the archive
+        Bytes archive = row.members;
+        archive.push_back(0);
+        write_host(work() / "OLD.LZH", archive);
+        ASSERT_EQ(
+            compress("A:\\DATA\\WORK\\OLD.LZH", put_samples({{u8"NEW.TXT", text_bytes(3000)}})), 0)
+            << g_console;
+        const Bytes after = read_host(work() / "OLD.LZH");
+        ASSERT_GT(after.size(), row.members.size());
+        EXPECT_TRUE(std::equal(row.members.begin(), row.members.end(), after.begin()));
+        if (row.expected.empty()) {
+            // The lying member cannot come out; the new one must (lhasa
+            // names members of DOS makers in lower case).
+            const fs::path out = m_base / "one.txt";
+            ASSERT_EQ(host("lhasa pq " + (work() / "OLD.LZH").string() + " new.txt > " +
+                           out.string() + " 2>/dev/null; true"),
+                      0);
+            EXPECT_EQ(read_host(out), text_bytes(3000));
+            continue;
+        }
+        auto expected = row.expected;
+        expected["NEW.TXT"] = text_bytes(3000);
+        EXPECT_EQ(lhasa_extract(work() / "OLD.LZH"), expected);
+    }
+}
+
+TEST_F(LhaTest, ADamagedArchiveIsLeftAsItIs) {
+    const Bytes member = level0_member("OLD.TXT", text_bytes(500));
+    const std::vector<std::pair<const char*, Bytes>> rows = {
+        {"data cut short", Bytes(member.begin(), member.end() - 10)},
+        {"header cut short", Bytes(member.begin(), member.begin() + 12)},
+        {"an unknown header level",
+         [&] {
+             Bytes b = member;
+             b[20] = 7;
+             b.push_back(0);
+             return b;
+         }()},
+    };
+    for (const auto& [what, bytes] : rows) {
+        SCOPED_TRACE(what);
+        write_host(work() / "BAD.LZH", bytes);
+        g_console.clear();
+        EXPECT_NE(compress("A:\\DATA\\WORK\\BAD.LZH", put_samples({{u8"NEW.TXT", text_of("new")}})),
+                  0);
+        EXPECT_NE(g_console.find("left as it is"), std::string::npos) << g_console;
+        EXPECT_EQ(read_host(work() / "BAD.LZH"), bytes);
+        EXPECT_EQ(files_below(work()).size(), 1U); // no temporary file either
+    }
+}
+
+// Random data is stored: when samples of a large file do not compress, and
+// when a smaller one is compressed and does not shrink. Either way the
+// header written after the data gives the right sizes and CRC.
+TEST_F(LhaTest, IncompressibleFilesAreStoredExactly) {
+    const std::vector<HostFile> files = {
+        {u8"SMALL.BIN", random_bytes(300000, 21)},
+        {u8"LARGE.BIN", random_bytes(3U << 20, 22)},
+        {u8"TEXT.TXT", text_bytes(2U << 20)}, // longer than the compressor's buffer
+    };
+    for (const char* level : {"-h1", "-a1r2x1"}) {
+        SCOPED_TRACE(level);
+        fs::remove(work() / "RND.LZH");
+        ASSERT_EQ(compress("A:\\DATA\\WORK\\RND.LZH", put_samples(files), level), 0) << g_console;
+        const Bytes archive = read_host(work() / "RND.LZH");
+        const std::string s(archive.begin(), archive.end());
+        std::size_t stored = 0;
+        for (std::size_t at = s.find("-lh0-"); at != std::string::npos;
+             at = s.find("-lh0-", at + 1)) {
+            ++stored;
+        }
+        EXPECT_EQ(stored, 2U);
+        EXPECT_LT(archive.size(), 300000U + (3U << 20) + (2U << 20) / 10);
+        std::map<std::string, Bytes> expected;
+        for (const auto& f : files) {
+            expected[std::string(f.name.begin(), f.name.end())] = f.bytes;
+        }
+        EXPECT_EQ(lhasa_extract(work() / "RND.LZH"), expected);
+    }
 }
 
 TEST_F(LhaTest, AWildcardNeverPutsTheArchiveIntoItself) {

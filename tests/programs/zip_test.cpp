@@ -60,6 +60,29 @@ TEST_F(ZipTest, ZipsAreReadByBsdtarAndUnzipWithShiftJisNamesAndNoUtf8Flag) {
     EXPECT_EQ(raw[header + 7] & 0x08, 0); // bit 11 of the flags
 }
 
+// The members of an existing ZIP that are not given again stay, their data
+// streamed from the old archive into the new one; a given one is replaced.
+TEST_F(ZipTest, AddingToAZipOfDebiansZipKeepsTheOtherMembers) {
+    const fs::path src = m_base / "src";
+    write_host(src / "KEEP.TXT", text_bytes(300000));
+    write_host(src / "SAME.TXT", text_of("old"));
+    write_host(src / "NOISE.BIN", random_bytes(100000, 4));
+    ASSERT_EQ(host("cd " + src.string() + " && zip -q -6 " + (work() / "OUT.ZIP").string() +
+                   " KEEP.TXT SAME.TXT NOISE.BIN"),
+              0);
+    ASSERT_EQ(compress({{u8"SAME.TXT", text_of("new")}, {u8"MORE.TXT", text_bytes(5000)}}), 0)
+        << g_console;
+    const fs::path out = m_base / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(host("unzip -qq -o " + (work() / "OUT.ZIP").string() + " -d " + out.string()), 0);
+    EXPECT_EQ(files_below(out), (std::map<std::string, Bytes>{
+                                    {"KEEP.TXT", text_bytes(300000)},
+                                    {"SAME.TXT", text_of("new")},
+                                    {"NOISE.BIN", random_bytes(100000, 4)},
+                                    {"MORE.TXT", text_bytes(5000)},
+                                }));
+}
+
 TEST_F(ZipTest, ZipsOfDebiansZipAreExtractedExactlyWithTheirFolders) {
     const fs::path src = m_base / "src";
     write_host(src / "top.txt", text_bytes(3000));

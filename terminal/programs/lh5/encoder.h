@@ -1,8 +1,10 @@
 #pragma once
-// The -lh5- compressor: LZSS over an 8 KiB sliding dictionary (hash chains,
-// lazy matching), its tokens coded in blocks, each with its own Huffman
-// trees for literals and lengths, positions and code lengths. Block limits
-// are chosen by comparing the coded size of neighbouring token runs.
+// The -lh5- compressor: LZSS over an 8 KiB sliding dictionary (hash chains
+// of four-byte prefixes beside a table of three-byte ones, lazy matching),
+// its tokens coded in blocks, each with its own Huffman trees for literals
+// and lengths, positions and code lengths. Block limits are chosen by
+// comparing the coded size of neighbouring token runs. The input streams
+// through a fixed buffer and the output leaves a block at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +16,13 @@ namespace lh5 {
 inline constexpr std::size_t kDictionaryBytes = 8192;
 inline constexpr std::size_t kMaxMatch = 256;
 inline constexpr std::size_t kMinMatch = 3;
-// Positions are kept in 32 bits.
+// Largest input the in-memory form takes; the streamed form takes any length.
 inline constexpr std::size_t kMaxInputBytes = 0x7FFF0000;
 
 struct EncoderSettings {
-    std::uint16_t max_chain = 96;        // candidates looked at per position
-    std::uint16_t good_length = 24;      // a match this long quarters the chain of the next look
-    std::uint16_t lazy_length = 48;      // a match this long is taken without a lazy look
+    std::uint16_t max_chain = 48;        // candidates of four bytes looked at per position
+    std::uint16_t good_length = 8;       // a match this long quarters the chain of the next look
+    std::uint16_t lazy_length = 32;      // a match this long is taken without a lazy look
     std::uint16_t nice_length = 160;     // a match this long ends the search
     std::uint16_t segment_tokens = 4096; // granularity of block splitting
 };
@@ -28,15 +30,49 @@ struct EncoderSettings {
 // Called now and then with the count of input bytes parsed so far.
 using ProgressFn = void (*)(void* context, std::size_t done_bytes);
 
+// Where the streamed form reads its input: fills up to `count` bytes, fewer
+// only at the end of the input; false on a read error.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual bool read(std::uint8_t* buffer, std::size_t count, std::size_t& done) = 0;
+};
+
+// Where the streamed form hands its output, a block at a time; false stops
+// the encoder (a full disk, or output no longer worth making).
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+enum class EncodeResult { kDone, kReadFailed, kStopped };
+
+// Codes everything `source` gives into `sink`, holding no more than a buffer
+// of input (about half a megabyte) and one block of tokens and output.
+// `size_hint` (0: unknown) sizes the hash tables.
+EncodeResult encode(ByteSource& source, ByteSink& sink, std::size_t size_hint = 0,
+                    const EncoderSettings& settings = {}, ProgressFn progress = nullptr,
+                    void* context = nullptr);
+
 // Appends the -lh5- stream of `data` to `out`. Returns false only when the
 // input is larger than kMaxInputBytes.
 bool encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out,
             const EncoderSettings& settings = {}, ProgressFn progress = nullptr,
             void* context = nullptr);
 
+// True when the -lh5- form of `sample` is clearly smaller than the sample.
+bool sample_compresses(std::span<const std::uint8_t> sample);
+
 // True when samples spread over a large input do not compress at all: such
 // data (already compressed or encrypted) can be stored without running the
-// compressor over all of it. Inputs under 1 MiB are never judged by samples.
+// compressor over all of it. Inputs under kSampledFromBytes are never judged
+// by samples. The samples: kSamples of kSampleBytes, the first at the start,
+// the last at the end, the others evenly between (sample_offset).
+inline constexpr std::size_t kSampledFromBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kSampleBytes = 32768;
+inline constexpr std::size_t kSamples = 8;
+std::size_t sample_offset(std::size_t input_bytes, std::size_t index);
 bool probably_incompressible(std::span<const std::uint8_t> data);
 
 } // namespace lh5

@@ -95,6 +95,39 @@ std::uint16_t DosFile::rewind() {
     return m_dos.seek(m_handle, 0, platform::seek_origin::kStart, pos);
 }
 
+std::uint16_t DosFile::seek(std::uint32_t offset) {
+    std::uint32_t at = 0;
+    // DOS takes the offset as CX:DX, an unsigned 32-bit number.
+    return m_dos.seek(m_handle, static_cast<std::int32_t>(offset), platform::seek_origin::kStart,
+                      at);
+}
+
+std::uint16_t DosFile::tell(std::uint32_t& offset) {
+    return m_dos.seek(m_handle, 0, platform::seek_origin::kCurrent, offset);
+}
+
+std::uint16_t DosFile::truncate(std::uint32_t length) {
+    const std::uint16_t r = m_dos.set_length(m_handle, length);
+    return r != err::kNone ? r : seek(length);
+}
+
+std::uint16_t copy_range(DosFile& from, std::uint32_t offset, std::uint32_t count, DosFile& to) {
+    std::uint16_t r = from.seek(offset) == err::kNone ? err::kNone : err::kReadFault;
+    std::vector<std::uint8_t> buffer(std::min<std::size_t>(kChunk, count));
+    while (r == err::kNone && count > 0) {
+        const std::size_t want = std::min<std::size_t>(buffer.size(), count);
+        std::size_t got = 0;
+        if (from.read(buffer.data(), want, got) != err::kNone || got < want) {
+            return err::kReadFault;
+        }
+        if (r == err::kNone) {
+            r = to.write(std::span<const std::uint8_t>(buffer.data(), got));
+            count -= static_cast<std::uint32_t>(got);
+        }
+    }
+    return r;
+}
+
 std::uint16_t read_whole_file(platform::Dos& dos, const std::string& path,
                               std::vector<std::uint8_t>& out) {
     DosFile file(dos);

@@ -88,6 +88,28 @@ const Case kCases[] = {
     {"period of the whole dictionary", [] { return periodic(8192, 100000); }},
     {"period one beyond the dictionary", [] { return periodic(8193, 100000); }},
     {"text", [] { return text_bytes(300000); }},
+    // Matches of three bytes: each random triple comes back, followed by a
+    // random byte, so that longer matches are rare.
+    {"three-byte matches",
+     [] {
+         const Bytes triples = random_bytes(3 * 64, 5);
+         const Bytes noise = random_bytes(60000, 6);
+         Bytes out;
+         for (std::size_t i = 0; i < noise.size(); ++i) {
+             const auto t = static_cast<std::ptrdiff_t>(i * 7 % 64 * 3);
+             out.insert(out.end(), triples.begin() + t, triples.begin() + t + 3);
+             out.push_back(noise[i]);
+         }
+         return out;
+     }},
+    // The input passes through a buffer of half a megabyte that slides:
+    // matches at the farthest distance and runs longer than any match cross
+    // its seams.
+    {"farthest matches over several slides", [] { return periodic(8191, 1700000); }},
+    {"text and runs over several slides",
+     [] {
+         return concat({text_bytes(700000), Bytes(300000, ' '), text_bytes(900000)});
+     }},
     {"incompressible, more than one block of literals", [] { return random_bytes(200000, 1); }},
     {"text, noise, text",
      [] {

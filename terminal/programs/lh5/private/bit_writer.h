@@ -47,13 +47,15 @@ public:
         m_acc = 0;
     }
 
-private:
+    // Hands the whole bytes gathered so far to the output (a partial byte
+    // stays until more bits come or flush).
     void drain() {
         m_out.insert(m_out.end(), m_buffer.begin(),
                      m_buffer.begin() + static_cast<std::ptrdiff_t>(m_used));
         m_used = 0;
     }
 
+private:
     std::vector<std::uint8_t>& m_out;
     std::array<std::uint8_t, 16384> m_buffer{};
     std::size_t m_used = 0;

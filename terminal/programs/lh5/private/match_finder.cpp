@@ -14,14 +14,42 @@ std::uint16_t load16(const std::uint8_t* p) {
     return v;
 }
 
+std::uint32_t load32(const std::uint8_t* p) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 std::uint64_t load64(const std::uint8_t* p) {
     std::uint64_t v = 0;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
+std::uint32_t prefix3(const std::uint8_t* p) {
+    return p[0] | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16);
+}
+
+// prefix3(p), from `v` = load32(p) where that is the same.
+std::uint32_t prefix3(const std::uint8_t* p, std::uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return v & 0xFFFFFFU;
+    } else {
+        return prefix3(p);
+    }
+}
+
+// The distance from `last` to `here` (positions in 16 bits), or kFar when it
+// is none or beyond the dictionary: a walk that adds kFar leaves the window.
+constexpr std::uint16_t kFar = 0xFFFF;
+std::uint16_t link(std::uint16_t here, std::uint16_t last) {
+    const auto d = static_cast<std::uint16_t>(here - last);
+    return d - 1U < kDictionaryBytes ? d : kFar;
+}
+
 // Length of the common prefix of a and b, at most `limit`.
-unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned limit) {
+inline unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned limit) {
     unsigned n = 0;
     while (n + 8 <= limit) {
         const std::uint64_t diff = load64(a + n) ^ load64(b + n);
@@ -42,71 +70,127 @@ unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned li
 
 } // namespace
 
-MatchFinder::MatchFinder(std::span<const std::uint8_t> data, const EncoderSettings& settings,
-                         const CostModel& costs)
-    : m_data(data.data()), m_size(static_cast<std::uint32_t>(data.size())), m_settings(settings),
-      m_costs(costs),
-      m_hash_shift(32 - std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(data.size())), 10,
-                                             kMaxHashBits)),
-      m_head(std::size_t{1} << (32 - m_hash_shift), kNone), m_prev(kDictionaryBytes, kNone) {}
+MatchFinder::MatchFinder(const EncoderSettings& settings, const CostModel& costs,
+                         std::size_t size_hint)
+    : m_settings(settings), m_costs(costs),
+      m_hash_shift(32 - (size_hint == 0 ? kMaxHashBits
+                                        : std::clamp<unsigned>(
+                                              static_cast<unsigned>(std::bit_width(size_hint)), 10,
+                                              kMaxHashBits))),
+      m_head(std::size_t{1} << (32 - m_hash_shift)),
+      m_short_head(std::size_t{1} << std::min(kShortHashBits, 32 - m_hash_shift)),
+      m_prev(kDictionaryBytes) {}
 
-inline std::uint32_t MatchFinder::hash_at(std::uint32_t pos) const {
-    const std::uint32_t v = (static_cast<std::uint32_t>(m_data[pos]) << 16) |
-                            (static_cast<std::uint32_t>(m_data[pos + 1]) << 8) | m_data[pos + 2];
-    return (v * 0x9E3779B1U) >> m_hash_shift;
+void MatchFinder::set_input(const std::uint8_t* data, std::size_t size, bool complete) {
+    m_data = data;
+    m_size = static_cast<std::uint32_t>(size);
+    m_complete = complete;
 }
 
-inline std::int32_t MatchFinder::insert(std::uint32_t pos) {
-    const std::uint32_t h = hash_at(pos);
-    const std::int32_t cand = m_head[h];
-    m_prev[pos & kWindowMask] = cand;
-    m_head[h] = static_cast<std::int32_t>(pos);
-    return cand;
+void MatchFinder::slide(std::uint32_t delta) {
+    m_pos -= delta;
+    m_size -= delta;
 }
 
-unsigned MatchFinder::longest_match(std::uint32_t pos, std::int32_t cand, unsigned best,
+inline MatchFinder::Candidates MatchFinder::insert(std::uint32_t pos) {
+    Candidates c{kFar, kFar};
+    const std::uint8_t* p = m_data + pos;
+    const auto here = static_cast<std::uint16_t>(pos);
+    if (pos + 4 <= m_size) {
+        const std::uint32_t h = (load32(p) * 0x9E3779B1U) >> m_hash_shift;
+        c.chain = link(here, m_head[h]);
+        m_prev[pos & kWindowMask] = static_cast<std::uint16_t>(c.chain);
+        m_head[h] = here;
+    }
+    const std::uint32_t h3 =
+        ((prefix3(p) * 0x9E3779B1U) >> 20) & static_cast<std::uint32_t>(m_short_head.size() - 1);
+    c.short_match = link(here, m_short_head[h3]);
+    m_short_head[h3] = here;
+    return c;
+}
+
+void MatchFinder::insert_run(std::uint32_t from, std::uint32_t to) {
+    // Four bytes at each position of the run but near the end of the input.
+    const std::uint32_t fast_to = std::min(to, m_size >= 4 ? m_size - 3 : 0);
+    const std::uint8_t* data = m_data;
+    std::uint16_t* head = m_head.data();
+    std::uint16_t* short_head = m_short_head.data();
+    std::uint16_t* prev = m_prev.data();
+    const unsigned shift = m_hash_shift;
+    const std::uint32_t short_mask = static_cast<std::uint32_t>(m_short_head.size() - 1);
+    std::uint32_t q = from;
+    for (; q < fast_to; ++q) {
+        const std::uint32_t v = load32(data + q);
+        const auto here = static_cast<std::uint16_t>(q);
+        const std::uint32_t h = (v * 0x9E3779B1U) >> shift;
+        prev[q & kWindowMask] = link(here, head[h]);
+        head[h] = here;
+        const std::uint32_t h3 = ((prefix3(data + q, v) * 0x9E3779B1U) >> 20) & short_mask;
+        short_head[h3] = here;
+    }
+    for (; q < to && q + kMinMatch <= m_size; ++q) {
+        insert(q);
+    }
+}
+
+unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned best,
                                     unsigned& distance) const {
     const unsigned max_length =
         static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, m_size - pos));
     if (max_length < kMinMatch || best >= max_length) {
         return 0;
     }
-    const std::int64_t limit =
-        static_cast<std::int64_t>(pos) - static_cast<std::int64_t>(kDictionaryBytes);
+    // Nothing lies before the input, nor beyond the dictionary.
+    const std::uint32_t reach = std::min<std::uint32_t>(pos, kDictionaryBytes);
+    const std::uint8_t* scan = m_data + pos;
+    unsigned found = 0;
+    const unsigned floor = best;
     const unsigned nice = std::min<unsigned>(m_settings.nice_length, max_length);
     unsigned chain = m_settings.max_chain;
     if (best >= m_settings.good_length) {
         chain = std::max(1U, chain >> 2);
     }
-    const std::uint8_t* scan = m_data + pos;
-    unsigned found = 0;
+    // The chain holds the distance from each position to the one before;
+    // the walk keeps both the distance and the position it reaches.
+    std::uint32_t d = cand.chain;
+    if (max_length < 4 || best >= nice) {
+        d = kFar;
+    }
     // The two bytes ending at `best` tell most candidates apart at once;
     // best < max_length, so scan[best] is inside the input.
-    const std::uint16_t head = load16(scan);
+    const std::uint32_t head = max_length >= 4 ? load32(scan) : 0;
     std::uint16_t tail = load16(scan + best - 1);
-    std::int32_t cur = cand;
-    while (cur >= limit && cur >= 0) {
-        const std::uint8_t* m = m_data + cur;
-        if (load16(m + best - 1) == tail && load16(m) == head) {
-            const unsigned length = common_length(m, scan, max_length);
+    const std::uint8_t* tail_at = scan + best - 1;
+    const std::uint16_t* prev = m_prev.data();
+    std::uint32_t at = pos - d; // the candidate's position, masked when used
+    while (d <= reach) {
+        if (load16(tail_at - d) == tail && load32(scan - d) == head) {
+            const unsigned length = common_length(scan - d, scan, max_length);
             if (length > best) {
                 best = length;
                 found = length;
-                distance = pos - static_cast<std::uint32_t>(cur);
+                distance = d;
                 if (length >= nice) {
                     break;
                 }
-                tail = load16(scan + best - 1);
+                tail_at = scan + best - 1;
+                tail = load16(tail_at);
             }
         }
         if (--chain == 0) {
             break;
         }
-        const std::int32_t next = m_prev[static_cast<std::uint32_t>(cur) & kWindowMask];
-        if (next >= cur) {
-            break; // the slot was reused by a newer position: the chain ends here
+        const std::uint32_t step = prev[at & kWindowMask];
+        d += step;
+        at -= step;
+    }
+    // The three-byte prefix table offers what the chains (of four) miss.
+    if (found == 0 && floor < kMinMatch && cand.short_match <= reach) {
+        const std::uint8_t* m = scan - cand.short_match;
+        if (m[0] == scan[0] && m[1] == scan[1] && m[2] == scan[2]) {
+            found = common_length(m, scan, max_length);
+            distance = cand.short_match;
         }
-        cur = next;
     }
     // A short, far match may cost more than the literals it stands for.
     if (found != 0 && found <= kShortMatch) {
@@ -124,12 +208,15 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, std::int32_t cand, unsign
 std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) {
     std::size_t added = 0;
     while (added < max_tokens && (m_pos < m_size || m_pending)) {
+        if (!m_complete && m_size - m_pos < kMaxMatch) {
+            break; // the match here may reach bytes still to come
+        }
         unsigned length = 0;
         unsigned distance = 0;
         if (m_pos < m_size) {
             if (m_pos + kMinMatch <= m_size) {
-                const std::int32_t cand = insert(m_pos);
-                if (cand != kNone && (!m_pending || m_prev_length < m_settings.lazy_length)) {
+                const Candidates cand = insert(m_pos);
+                if ((!m_pending || m_prev_length < m_settings.lazy_length)) {
                     const unsigned floor = m_pending ? std::max(m_prev_length, 2U) : 2U;
                     length = longest_match(m_pos, cand, floor, distance);
                 }
@@ -151,11 +238,7 @@ std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) 
             ++added;
             // The match began at m_pos - 1; enter the positions it covers.
             const std::uint32_t end = m_pos - 1 + m_prev_length;
-            const std::uint32_t last_hashable =
-                m_size >= kMinMatch ? m_size - static_cast<std::uint32_t>(kMinMatch) : 0;
-            for (std::uint32_t q = m_pos + 1; q < end && q <= last_hashable; ++q) {
-                insert(q);
-            }
+            insert_run(m_pos + 1, end);
             m_pos = end;
             m_pending = false;
             m_prev_length = 0;
