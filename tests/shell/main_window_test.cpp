@@ -48,8 +48,8 @@ TEST_F(MainWindowTest, MessagesTheWindowConsumesNeverReachTheTitleBar) {
         const auto defaults = m_gate.calls_of(Service::DefaultProcedure);
         ASSERT_EQ(defaults.size(), c.reaches_default ? 1U : 0U);
         if (c.reaches_default) {
-            EXPECT_EQ(defaults[0].b, c.message);
-            EXPECT_EQ(defaults[0].c, c.wparam);
+            EXPECT_EQ(defaults[0].value, c.message);
+            EXPECT_EQ(defaults[0].wparam, c.wparam);
         }
     }
 }
@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, CreatePostsTheStartUpMessageAndDestroyCleansUp) {
     core::process.button_bar = 0x33;
     shell::main_window_procedure(RecordingGate::kWindow, platform::msg::kDestroy, 0, 0);
     ASSERT_EQ(m_gate.count(Service::DropButtonBar), 1U);
-    EXPECT_EQ(m_gate.calls_of(Service::DropButtonBar)[0].a, 0x33U);
+    EXPECT_EQ(m_gate.calls_of(Service::DropButtonBar)[0].bar, 0x33U);
     EXPECT_EQ(m_gate.count(Service::PostQuit), 1U);
     EXPECT_FALSE(std::filesystem::exists(host("D:\\DATA\\ZORVELT\\ZORVLTBT.BAT")));
     EXPECT_FALSE(std::filesystem::exists(host("A:\\DATA\\ZORVELT\\ZORVLTTP.$$$")));
@@ -99,9 +99,9 @@ TEST_F(MainWindowTest, CommandsShowHelpOrRunTheJobThenFinish) {
     shell::handle_command(RecordingGate::kWindow, shell::kHelpCommand);
     const auto help = m_gate.calls_of(Service::Help);
     ASSERT_EQ(help.size(), 1U);
-    EXPECT_EQ(help[0].a, RecordingGate::kWindow);
+    EXPECT_EQ(help[0].window, RecordingGate::kWindow);
     EXPECT_EQ(help[0].text, "ZORVELT.UHP");
-    EXPECT_EQ(help[0].b, 1000U);
+    EXPECT_EQ(help[0].value, 1000);
     EXPECT_TRUE(m_gate.posted.empty());
 
     shell::handle_command(RecordingGate::kWindow, 0x4B8);
@@ -124,10 +124,10 @@ TEST_F(MainWindowTest, AStandaloneRunRegistersShowsAndUndoesEverything) {
     const auto classes = m_gate.calls_of(Service::RegisterClass);
     ASSERT_EQ(classes.size(), 1U);
     EXPECT_EQ(classes[0].text, "MainWin");
-    EXPECT_EQ(classes[0].a, RecordingGate::kInstance);
+    EXPECT_EQ(classes[0].instance, RecordingGate::kInstance);
     const auto shown = m_gate.calls_of(Service::ShowWindow);
     ASSERT_EQ(shown.size(), 1U);
-    EXPECT_EQ(shown[0].b, 9U);
+    EXPECT_EQ(shown[0].value, 9);
     EXPECT_EQ(m_gate.count(Service::Invalidate), 1U);
     EXPECT_EQ(m_gate.count(Service::Update), 1U);
 
