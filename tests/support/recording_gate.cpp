@@ -95,9 +95,70 @@ Call arguments(Service id, const void* record) {
     case Service::ModalDialog:
         c.text = text_of(as<args::ModalDialog>(record).template_name);
         break;
-    case Service::LoadBitmap:
-        c.text = text_of(as<args::LoadBitmap>(record).name);
+    case Service::LoadBitmap: {
+        const auto& a = as<args::LoadBitmap>(record);
+        c.text = text_of(a.name);
+        c.module = text_of(a.module);
         break;
+    }
+    case Service::BitmapSize: {
+        const auto& a = as<args::BitmapSize>(record);
+        c.width = a.width;
+        c.height = a.height;
+        c.number = a.planes;
+        break;
+    }
+    case Service::StartTimer: {
+        const auto& a = as<args::StartTimer>(record);
+        c.window = a.window;
+        c.value = a.timer;
+        c.number = a.interval_ms;
+        break;
+    }
+    case Service::StopTimer: {
+        const auto& a = as<args::StopTimer>(record);
+        c.window = a.window;
+        c.value = a.timer;
+        break;
+    }
+    case Service::MakeMemoryContext: {
+        const auto& a = as<args::MakeMemoryContext>(record);
+        c.window = a.window;
+        c.value = a.kind;
+        break;
+    }
+    case Service::SetBackgroundMode: {
+        const auto& a = as<args::SetBackgroundMode>(record);
+        c.context = a.context;
+        c.value = a.mode;
+        break;
+    }
+    case Service::MoveTo: {
+        const auto& a = as<args::MoveTo>(record);
+        c.context = a.context;
+        c.x = a.x;
+        c.y = a.y;
+        break;
+    }
+    case Service::LineTo: {
+        const auto& a = as<args::LineTo>(record);
+        c.context = a.context;
+        c.x = a.x;
+        c.y = a.y;
+        break;
+    }
+    case Service::BlockCopy: {
+        const auto& a = as<args::BlockCopy>(record);
+        c.context = a.target;
+        c.x = a.x;
+        c.y = a.y;
+        c.width = a.width;
+        c.height = a.height;
+        c.source_x = a.source_x;
+        c.source_y = a.source_y;
+        c.number = static_cast<std::uint32_t>(a.operation_high) << 16 | a.operation_low;
+        break;
+    }
     case Service::MakeButtonBar: {
         const auto& a = as<args::MakeButtonBar>(record);
         c.instance = a.instance;
@@ -214,6 +275,7 @@ void results(Call& c, const void* record) {
     }
     case Service::GetContext:
     case Service::BeginPaint:
+    case Service::MakeMemoryContext:
         c.context = c.answer;
         break;
     case Service::GetMessage: {

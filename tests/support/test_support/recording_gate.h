@@ -28,15 +28,24 @@ struct Call {
     std::uint32_t bar = 0;      // the button bar
     std::uint32_t context = 0;  // the drawing context, given or answered
     // The service's value: message, style, mode, topic, colour, object,
-    // background mode, scroll dy, erase flag, card power request.
+    // background mode, timer, memory context kind, scroll dy, erase flag,
+    // card power request.
     std::int32_t value = 0;
     std::uint32_t wparam = 0;
     std::int16_t x = 0; // position drawn at, or scroll dx
     std::int16_t y = 0;
+    std::int32_t width = 0; // a block copied, a bitmap's size
+    std::int32_t height = 0;
+    std::int16_t source_x = 0; // where a block is copied from
+    std::int16_t source_y = 0;
+    // A further value: a timer's interval, a bitmap's planes, a copy's
+    // raster operation.
+    std::uint32_t number = 0;
     platform::Rect rect{};
     // The text, class, template, bitmap, path or help file as given; the
     // text a format call answered.
     std::string text;
+    std::string module;            // the module a bitmap is loaded from
     const void* text_at = nullptr; // where a box's text lay: tells shared texts apart
     std::uint32_t answer = 0;
 };
