@@ -18,14 +18,36 @@ void RecordingGate::reset() {
     fail_fill_button_bar = false;
     card_power = 1;
     pending_keys = 0;
-    posted.clear();
-    boxes.clear();
-    started.clear();
     button_table.clear();
     m_procedure = nullptr;
     m_queue.clear();
     m_quit = false;
     m_closed = false;
+}
+
+std::vector<Posted> RecordingGate::posted() const {
+    std::vector<Posted> out;
+    for (const test_support::Call& c : calls_of(Service::PostMessage)) {
+        out.push_back({static_cast<platform::WindowHandle>(c.window),
+                       static_cast<std::uint16_t>(c.value), static_cast<std::uint16_t>(c.wparam)});
+    }
+    return out;
+}
+
+std::vector<std::string> RecordingGate::boxes() const {
+    std::vector<std::string> out;
+    for (const test_support::Call& c : calls_of(Service::MessageBox)) {
+        out.push_back(c.text);
+    }
+    return out;
+}
+
+std::vector<std::string> RecordingGate::started() const {
+    std::vector<std::string> out;
+    for (const test_support::Call& c : calls_of(Service::StartProgram)) {
+        out.push_back(c.text);
+    }
+    return out;
 }
 
 std::uint32_t RecordingGate::answer(Service id, void* record) {
@@ -49,7 +71,6 @@ std::uint32_t RecordingGate::answer(Service id, void* record) {
     }
     case Service::PostMessage: {
         const auto& a = *static_cast<args::PostMessage*>(record);
-        posted.push_back({a.window, a.message, a.wparam});
         platform::Message m;
         m.window = a.window;
         m.message = a.message;
@@ -111,12 +132,9 @@ std::uint32_t RecordingGate::answer(Service id, void* record) {
     case Service::UnregisterClass:
         result = 1;
         break;
-    case Service::MessageBox: {
-        const auto& a = *static_cast<args::MessageBox*>(record);
-        boxes.push_back(a.text);
+    case Service::MessageBox:
         result = scripted(id).value_or(platform::box::kOk);
         break;
-    }
     case Service::BitmapSize:
         result = 72;
         break;
@@ -135,11 +153,6 @@ std::uint32_t RecordingGate::answer(Service id, void* record) {
             button_table.assign(bytes, bytes + 28);
         }
         result = fail_fill_button_bar ? 0 : 1;
-        break;
-    }
-    case Service::StartProgram: {
-        const auto& a = *static_cast<args::StartProgram*>(record);
-        started.push_back(a.path);
         break;
     }
     case Service::CardPower:

@@ -37,10 +37,13 @@ public:
     // (a key-down, then a timer message); after them the tool is closed.
     int pending_keys = 0;
 
-    std::vector<Posted> posted;             // every post (service 3)
-    std::vector<std::string> boxes;         // texts of the message boxes, in order
-    std::vector<std::string> started;       // paths given to service 102
     std::vector<std::uint8_t> button_table; // the 28 bytes given to service 130
+
+    // Read from the log, in order: every post (service 3), the texts of the
+    // message boxes, the paths given to service 102.
+    std::vector<Posted> posted() const;
+    std::vector<std::string> boxes() const;
+    std::vector<std::string> started() const;
 
     static constexpr platform::WindowHandle kWindow = 0x21;
     static constexpr std::uint16_t kInstance = 0x100;
