@@ -27,7 +27,8 @@ endif()
 # library sees the headers of itself and of what it links, nothing else.
 # PRIVATE_HEADERS (private/x.h) go to a root only the library's own sources
 # get, so "area/private/x.h" compiles inside the area and fails outside it.
-# NO_AREA puts the headers at the root (included as "x.h").
+# NO_AREA puts the headers at the root (included as "x.h"). Without SOURCES
+# the library is headers only (an INTERFACE library, no PRIVATE_HEADERS).
 function(zorvelt_library name)
     cmake_parse_arguments(ARG "NO_AREA" "AREA" "SOURCES;HEADERS;PRIVATE_HEADERS;DEPS" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
@@ -39,11 +40,20 @@ function(zorvelt_library name)
     if(ARG_NO_AREA)
         set(ARG_AREA "")
     endif()
-    add_library(${name} STATIC ${ARG_SOURCES} ${ARG_HEADERS} ${ARG_PRIVATE_HEADERS})
-    target_link_libraries(${name} PUBLIC zorvelt_options ${ARG_DEPS})
     set(public_root ${CMAKE_BINARY_DIR}/include/${name})
     set(private_root ${CMAKE_BINARY_DIR}/include_private/${name})
     zorvelt_link_headers(${public_root}/${ARG_AREA} ${ARG_HEADERS})
+    if(NOT ARG_SOURCES)
+        if(ARG_PRIVATE_HEADERS)
+            message(FATAL_ERROR "zorvelt_library(${name}): PRIVATE_HEADERS need SOURCES")
+        endif()
+        add_library(${name} INTERFACE ${ARG_HEADERS})
+        target_link_libraries(${name} INTERFACE zorvelt_options ${ARG_DEPS})
+        target_include_directories(${name} INTERFACE ${public_root})
+        return()
+    endif()
+    add_library(${name} STATIC ${ARG_SOURCES} ${ARG_HEADERS} ${ARG_PRIVATE_HEADERS})
+    target_link_libraries(${name} PUBLIC zorvelt_options ${ARG_DEPS})
     target_include_directories(${name} PUBLIC ${public_root})
     if(ARG_PRIVATE_HEADERS)
         zorvelt_link_headers(${private_root}/${ARG_AREA} ${ARG_PRIVATE_HEADERS})

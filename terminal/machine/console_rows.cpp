@@ -21,13 +21,13 @@ int floor_div(int value, int by) {
 }
 
 Cells whole_cells(const platform::Rect& area) {
-    constexpr int cell = ConsoleRows::kCellPx;
+    constexpr int kCell = ConsoleRows::kCellPx;
     Cells c;
-    c.top = std::max(0, floor_div(area.top - ConsoleRows::kTopPx + cell - 1, cell));
+    c.top = std::max(0, floor_div(area.top - ConsoleRows::kTopPx + kCell - 1, kCell));
     c.bottom = std::min(ConsoleRows::kRows - 1,
-                        floor_div(area.bottom - ConsoleRows::kTopPx + 1, cell) - 1);
-    c.left = std::max(0, floor_div(area.left + cell - 1, cell));
-    c.right = std::min(ConsoleRows::kColumns - 1, floor_div(area.right + 1, cell) - 1);
+                        floor_div(area.bottom - ConsoleRows::kTopPx + 1, kCell) - 1);
+    c.left = std::max(0, floor_div(area.left + kCell - 1, kCell));
+    c.right = std::min(ConsoleRows::kColumns - 1, floor_div(area.right + 1, kCell) - 1);
     return c;
 }
 

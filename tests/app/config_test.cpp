@@ -4,9 +4,8 @@
 // cannot read.
 
 #include "dos_names.h"
+#include "test_support/host_run.h"
 #include "tool_run_fixture.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -127,7 +126,7 @@ TEST_F(Config, AZipJobAfterConfigIsReadByUnzipAndTheHintNamesTheFix) {
     EXPECT_TRUE(out_has("made D:\\DATA\\MAIL\\NOTES.ZIP (")) << m_out.str();
     const fs::path zip = m_store / "D/DATA/MAIL/NOTES.ZIP";
     // Debian's unzip is the judge of the archive.
-    EXPECT_EQ(std::system(("unzip -tq '" + zip.string() + "' >/dev/null").c_str()), 0);
+    EXPECT_EQ(test_support::host_status("unzip -tq '" + zip.string() + "' >/dev/null"), 0);
 
     // LHA.EXE still decompresses: the hint names the fix, the run goes on.
     const std::string extract = "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[送信BOX]\"\nclick 1\n"

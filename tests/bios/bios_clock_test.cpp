@@ -1,8 +1,8 @@
 // The BIOS clock: INT 1Ah 02h and 04h in BCD, from the fixed time of the
 // settings or from the host's local clock.
 
-#include "../dos/store_fixture.h"
 #include "bios/bios_clock.h"
+#include "dos_test/store_fixture.h"
 
 namespace dos_test {
 namespace {

@@ -1,8 +1,8 @@
 // The memory card: each state meets file operations on drive A with the
 // critical error DOS raises through INT 24h, and service 158's answer.
 
-#include "../dos/store_fixture.h"
 #include "card/card.h"
+#include "dos_test/store_fixture.h"
 
 #include <vector>
 

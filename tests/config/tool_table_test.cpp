@@ -291,10 +291,10 @@ TEST_F(ToolTableTest, FileRulesAndArchiverChoice) {
         EXPECT_EQ(core::job_state.archiver_kind, c.kind);
         EXPECT_STREQ(core::job_state.archiver_path, c.path);
         if (c.box.empty()) {
-            EXPECT_TRUE(m_gate.boxes.empty());
+            EXPECT_TRUE(m_gate.boxes().empty());
         } else {
-            ASSERT_EQ(m_gate.boxes.size(), 1U);
-            EXPECT_EQ(m_gate.boxes[0], sj(c.box));
+            ASSERT_EQ(m_gate.boxes().size(), 1U);
+            EXPECT_EQ(m_gate.boxes()[0], sj(c.box));
         }
     }
 }
@@ -312,8 +312,8 @@ TEST_F(ToolTableTest, ACardWithoutPowerEndsTheRunWithoutDefaults) {
     // A weak card still answers lookups; service 158 refuses it.
     set_card(terminal::CardState::LowBattery);
     EXPECT_EQ(config::read_tool_table(1), -1);
-    ASSERT_EQ(m_gate.boxes.size(), 1U);
-    EXPECT_EQ(m_gate.boxes[0], std::string(core::message_text(1)));
+    ASSERT_EQ(m_gate.boxes().size(), 1U);
+    EXPECT_EQ(m_gate.boxes()[0], std::string(core::message_text(1)));
     EXPECT_STREQ(config::tool_table.freeze_exe, "");
 }
 
@@ -326,7 +326,7 @@ TEST_F(ToolTableTest, AFileThatCannotBeOpenedGetsTheDefaults) {
         {terminal::DosCall::Open, 1, false, platform::dos_error::kAccessDenied, -1, 'D'});
     EXPECT_EQ(config::read_tool_table(1), -2);
     EXPECT_STREQ(config::tool_table.freeze_title, sj(u8"圧縮").c_str());
-    EXPECT_TRUE(m_gate.boxes.empty());
+    EXPECT_TRUE(m_gate.boxes().empty());
 }
 
 } // namespace

@@ -82,41 +82,21 @@ TEST(MessageTable, SlotZeroIsEmptyAndTheLongestTextIs115Bytes) {
     EXPECT_EQ(longest, 115U);
 }
 
-// Records message boxes and answers each with a scripted button.
-class BoxGate final : public test_support::RecordingGate {
-public:
-    struct Box {
-        platform::WindowHandle owner;
-        std::string text;
-        std::uint16_t style;
-    };
-    std::vector<Box> boxes;
-    std::uint16_t button = platform::box::kOk; // the button the user presses
-
-    std::uint32_t answer(platform::Service id, void* record) override {
-        if (id == platform::Service::MessageBox) {
-            const auto& a = *static_cast<platform::args::MessageBox*>(record);
-            boxes.push_back({a.owner, a.text, a.style});
-            return button;
-        }
-        return 0;
-    }
-};
-
 TEST(ShowMessage, RaisesTheMessageBoxAndAnswersItsButton) {
-    BoxGate gate;
+    test_support::RecordingGate gate;
     platform::install_device_gate(&gate);
-    gate.button = platform::box::kYes;
+    gate.on(platform::Service::MessageBox, [](void*) { return platform::box::kYes; });
     EXPECT_EQ(core::show_message(7, 23, platform::box::kStyleYesNo), platform::box::kYes);
-    ASSERT_EQ(gate.boxes.size(), 1U);
-    EXPECT_EQ(gate.boxes[0].owner, 7);
-    EXPECT_EQ(gate.boxes[0].text, std::string(core::message_text(23)));
-    EXPECT_EQ(gate.boxes[0].style, platform::box::kStyleYesNo);
+    const auto boxes = gate.calls_of(platform::Service::MessageBox);
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].window, 7U);
+    EXPECT_EQ(boxes[0].text, std::string(core::message_text(23)));
+    EXPECT_EQ(boxes[0].value, platform::box::kStyleYesNo);
 
     // Numbers outside the table show nothing rather than reading past it.
     EXPECT_EQ(core::show_message(7, 0, 0), 0);
     EXPECT_EQ(core::show_message(7, 45, 0), 0);
-    EXPECT_EQ(gate.boxes.size(), 1U);
+    EXPECT_EQ(gate.count(platform::Service::MessageBox), 1U);
     platform::install_device_gate(nullptr);
 }
 

@@ -3,9 +3,9 @@
 // text goes into the focused field, closing the window closes the tool's
 // window, and real time passes as the terminal's time.
 
-#include "../system/harness.h"
 #include "desktop/interactive_user.h"
 #include "platform/sjis.h"
+#include "system_test/harness.h"
 
 #include <SDL.h>
 #include <cstdlib>

@@ -115,16 +115,15 @@ TEST_F(Completion, TheFrameHasASeparatorForTheDestinationAndFileNameDialogsOnly)
     with_separator.push_back("line " + at(r.right - 2, r.top + 23));
     for (std::uint16_t kind = 1; kind <= 4; ++kind) {
         SCOPED_TRACE(kind);
-        m_gate->drawing.clear();
-        m_gate->selected_before.clear();
+        m_gate->clear_log();
         dialogs::paint_dialog_frame(m_main, kind);
         std::vector<std::string> expected = kind <= 2 ? with_separator : frame;
         // The object that was selected before the frame is put back.
-        ASSERT_FALSE(m_gate->selected_before.empty());
+        ASSERT_FALSE(m_gate->selected_before().empty());
         char kept[32];
-        std::snprintf(kept, sizeof kept, "select 0x%X", m_gate->selected_before.front());
+        std::snprintf(kept, sizeof kept, "select 0x%X", m_gate->selected_before().front());
         expected.emplace_back(kept);
-        EXPECT_EQ(m_gate->drawing, expected);
+        EXPECT_EQ(m_gate->drawing(), expected);
     }
 }
 

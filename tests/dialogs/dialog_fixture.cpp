@@ -46,33 +46,28 @@ terminal::Step LinedUpUser::act(terminal::Desk& desk) {
     return step(desk) ? terminal::Step::Acted : terminal::Step::Stop;
 }
 
-std::uint32_t DrawingGate::call(platform::Service id, void* record) {
+std::vector<std::string> DrawingGate::drawing() const {
     using platform::Service;
-    namespace args = platform::args;
-    switch (id) {
-    case Service::SelectObject: {
-        const auto& a = *static_cast<args::SelectObject*>(record);
-        char text[32];
-        std::snprintf(text, sizeof text, "select 0x%X", a.object);
-        drawing.emplace_back(text);
-        const std::uint32_t previous = m_inner.call(id, record);
-        selected_before.push_back(static_cast<std::uint16_t>(previous));
-        return previous;
+    std::vector<std::string> out;
+    for (const test_support::Call& c : calls) {
+        if (c.id == Service::SelectObject) {
+            char text[32];
+            std::snprintf(text, sizeof text, "select 0x%X", static_cast<unsigned>(c.value));
+            out.emplace_back(text);
+        } else if (c.id == Service::MoveTo || c.id == Service::LineTo) {
+            out.push_back((c.id == Service::MoveTo ? "move " : "line ") + std::to_string(c.x) +
+                          " " + std::to_string(c.y));
+        }
     }
-    case Service::MoveTo: {
-        const auto& a = *static_cast<args::MoveTo*>(record);
-        drawing.push_back("move " + std::to_string(a.x) + " " + std::to_string(a.y));
-        break;
+    return out;
+}
+
+std::vector<std::uint16_t> DrawingGate::selected_before() const {
+    std::vector<std::uint16_t> out;
+    for (const test_support::Call& c : calls_of(platform::Service::SelectObject)) {
+        out.push_back(static_cast<std::uint16_t>(c.answer));
     }
-    case Service::LineTo: {
-        const auto& a = *static_cast<args::LineTo*>(record);
-        drawing.push_back("line " + std::to_string(a.x) + " " + std::to_string(a.y));
-        break;
-    }
-    default:
-        break;
-    }
-    return m_inner.call(id, record);
+    return out;
 }
 
 const terminal::ControlView* control(const terminal::DialogView& view, std::uint16_t id) {

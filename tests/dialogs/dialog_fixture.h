@@ -1,8 +1,8 @@
 #pragma once
 // A fresh terminal for the dialogs: the window system with its display and
 // the DOS on a temporary store, the tool's main window open, the tool's
-// state cleared, and a user who takes the steps a test lines up. A gate in
-// front of the window system records the drawing calls of a paint.
+// state cleared, and a user who takes the steps a test lines up. The shared
+// recording gate in front of the window system logs the calls of a paint.
 
 #include "display/display.h"
 #include "dos/dos_machine.h"
@@ -10,6 +10,7 @@
 #include "platform/types.h"
 #include "system/message_recorder.h"
 #include "system/system.h"
+#include "test_support/recording_gate.h"
 
 #include <cstdint>
 #include <deque>
@@ -33,13 +34,18 @@ struct LinedUpUser final : terminal::UserAgent {
     terminal::Step act(terminal::Desk& desk) override;
 };
 
-// One drawing call of a paint: "select 0x700", "move 1 2", "line 3 4".
-class DrawingGate final : public platform::DeviceGate {
+// The shared recording gate in front of the window system, which answers.
+class DrawingGate final : public test_support::RecordingGate {
 public:
     explicit DrawingGate(platform::DeviceGate& inner) : m_inner(inner) {}
-    std::uint32_t call(platform::Service id, void* record) override;
-    std::vector<std::string> drawing;
-    std::vector<std::uint16_t> selected_before; // what each select answered
+    // The drawing calls logged: "select 0x700", "move 1 2", "line 3 4".
+    std::vector<std::string> drawing() const;
+    std::vector<std::uint16_t> selected_before() const; // what each select answered
+
+protected:
+    std::uint32_t answer(platform::Service id, void* record) override {
+        return m_inner.call(id, record);
+    }
 
 private:
     platform::DeviceGate& m_inner;

@@ -82,23 +82,9 @@ TEST(ServiceTable, EachWrapperRaisesTheNumberWrittenBesideIt) {
         << "one wrapper for each service";
 }
 
-// The shared recording gate, answering the card's power request.
-class CardGate final : public test_support::RecordingGate {
-public:
-    std::uint16_t card_request = 0;
-
-protected:
-    std::uint32_t answer(Service id, void* record) override {
-        if (id == Service::CardPower) {
-            card_request = static_cast<platform::args::CardPower*>(record)->request;
-            return 1;
-        }
-        return 0;
-    }
-};
-
 TEST(Gate, WrappersRaiseTheirNumberWithTheirRecord) {
-    CardGate gate;
+    test_support::RecordingGate gate;
+    gate.on(Service::CardPower, [](void*) { return 1U; });
     platform::install_device_gate(&gate);
     EXPECT_EQ(platform::svc::card_power(5), 1);
     platform::svc::post_message(1, 0x52C, 0, 0);
@@ -106,8 +92,10 @@ TEST(Gate, WrappersRaiseTheirNumberWithTheirRecord) {
     EXPECT_EQ(platform::svc::card_power(5), 0) << "no gate: every service fails";
     ASSERT_EQ(gate.raised.size(), 2U);
     EXPECT_EQ(gate.raised[0], Service::CardPower);
-    EXPECT_EQ(gate.card_request, 5);
+    EXPECT_EQ(gate.calls[0].value, 5);
     EXPECT_EQ(gate.raised[1], Service::PostMessage);
+    EXPECT_EQ(gate.calls[1].window, 1U);
+    EXPECT_EQ(gate.calls[1].value, 0x52C);
 }
 
 } // namespace

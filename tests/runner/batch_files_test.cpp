@@ -121,7 +121,7 @@ TEST(BatchFiles, MissingSelectedFilesAreDropped) {
     char work[runner::kRunnerPathBytes];
     ASSERT_EQ(runner::write_compress_batch(batch, work), 1);
     EXPECT_EQ(store.read("D/DATA/ZORVELT/ZORVLTTP.$$$"), "ONE.TXT\r\nTHREE.TXT\r\n");
-    EXPECT_TRUE(store.gate.messages.empty());
+    EXPECT_TRUE(store.gate.messages().empty());
 }
 
 TEST(BatchFiles, InputChecksReportWhatIsMissing) {
@@ -130,21 +130,21 @@ TEST(BatchFiles, InputChecksReportWhatIsMissing) {
         store.job(2, kLha, "D:\\DATA\\ZORVELT\\LHA.EXE", "D:\\DATA\\MAIL", "D:\\DATA\\WORK",
                   "ABC.LZH", {"ABC.LZH"});
         EXPECT_EQ(runner::run_archiver_job(2), -1);
-        EXPECT_EQ(store.gate.messages, std::vector<int>{8});
+        EXPECT_EQ(store.gate.messages(), std::vector<int>{8});
     }
     {
         job_test::JobStore store; // none of the selected files is there
         store.job(1, kLha, "D:\\DATA\\ZORVELT\\LHA.EXE", "D:\\DATA\\MAIL", "D:\\DATA\\WORK",
                   "OUT.LZH", {"ONE.TXT", "TWO.TXT"});
         EXPECT_EQ(runner::run_archiver_job(1), -1);
-        EXPECT_EQ(store.gate.messages, std::vector<int>{9});
+        EXPECT_EQ(store.gate.messages(), std::vector<int>{9});
     }
     {
         job_test::JobStore store; // UUEX.EXE encodes the first entry without looking
         store.job(1, kUuex, "D:\\DATA\\ZORVELT\\UUEX.EXE", "D:\\DATA\\MAIL", "D:\\DATA\\WORK",
                   "OUT.UUE", {"GONE.TXT"});
         EXPECT_EQ(runner::check_job_inputs(1), 1);
-        EXPECT_TRUE(store.gate.messages.empty());
+        EXPECT_TRUE(store.gate.messages().empty());
     }
 }
 
@@ -159,7 +159,7 @@ TEST(BatchFiles, TooLongTextRefusesTheRun) {
     EXPECT_EQ(runner::write_extract_batch(batch), 0);
     EXPECT_FALSE(store.exists("D/DATA/ZORVELT/ZORVLTBT.BAT"));
     EXPECT_EQ(runner::extract_with_archiver(), 0);
-    EXPECT_EQ(store.gate.messages, std::vector<int>{19});
+    EXPECT_EQ(store.gate.messages(), std::vector<int>{19});
 }
 
 } // namespace
@@ -205,7 +205,7 @@ TEST(BatchFiles, CardCheckFlagsFollowTheTarget) {
         store.dos().set_card_state(terminal::CardState::WriteProtected);
         store.job(2, kLha, row.archiver, row.source, row.target, "ABC.LZH", {"ABC.LZH"});
         EXPECT_EQ(runner::run_archiver_job(2), -1);
-        EXPECT_EQ(store.gate.messages, row.messages);
+        EXPECT_EQ(store.gate.messages(), row.messages);
     }
 }
 

@@ -84,7 +84,7 @@ TEST_F(ArchiverRun, LhaArchiveIsReadByPeersAndUnpacksAgain) {
     store().job(1, kLha, "D:\\DATA\\ZORVELT\\LHA.EXE", "D:\\DATA\\MAIL", "D:\\DATA\\WORK",
                 "OUT.LZH", {"NOTE.TXT", "DATA.BIN"});
     ASSERT_EQ(runner::run_archiver_job(1), 0);
-    EXPECT_TRUE(store().gate.messages.empty());
+    EXPECT_TRUE(store().gate.messages().empty());
     EXPECT_FALSE(store().exists("D/DATA/ZORVELT/ZORVLTBT.BAT")) << "work files are deleted";
     EXPECT_FALSE(store().exists("D/DATA/ZORVELT/ZORVLTTP.$$$"));
 
@@ -137,13 +137,13 @@ TEST_F(ArchiverRun, FailedRunsAreJudgedByTheExitCode) {
     store().job(2, kLha, "D:\\DATA\\ZORVELT\\LHA.EXE", "D:\\DATA\\MAIL", "D:\\DATA\\WORK",
                 "BAD.LZH", {"BAD.LZH"});
     EXPECT_EQ(runner::run_archiver_job(2), -2);
-    EXPECT_TRUE(store().gate.messages.empty()) << "a failed extraction shows nothing itself";
+    EXPECT_TRUE(store().gate.messages().empty()) << "a failed extraction shows nothing itself";
 
-    store().gate.messages.clear();
+    store().gate.clear_log();
     store().job(1, kLha, "D:\\DATA\\ZORVELT\\LHA.EXE", "D:\\DATA\\MAIL", "D:\\DATA\\NOWHERE",
                 "OUT.LZH", {"NOTE.TXT"});
     EXPECT_EQ(runner::run_archiver_job(1), -2);
-    EXPECT_EQ(store().gate.messages, std::vector<int>{28});
+    EXPECT_EQ(store().gate.messages(), std::vector<int>{28});
 }
 
 } // namespace

@@ -12,16 +12,24 @@
 
 namespace job_test {
 
-std::uint32_t MessageGate::answer(platform::Service id, void* record) {
-    if (id == platform::Service::MessageBox) {
-        const auto* box = static_cast<platform::args::MessageBox*>(record);
+std::vector<int> MessageGate::messages() const {
+    std::vector<int> out;
+    for (const test_support::Call& c : calls_of(platform::Service::MessageBox)) {
+        // By the table entry the text came from: two messages share a text.
         int number = 0;
         for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
-            if (box->text == core::message_text(n)) {
+            if (c.text_at == core::message_text(n)) {
                 number = n;
             }
         }
-        messages.push_back(number);
+        out.push_back(number);
+    }
+    return out;
+}
+
+std::uint32_t MessageGate::answer(platform::Service id, void* record) {
+    static_cast<void>(record);
+    if (id == platform::Service::MessageBox) {
         return platform::box::kOk;
     }
     if (id == platform::Service::CardPower) {

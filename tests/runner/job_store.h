@@ -1,6 +1,6 @@
 #pragma once
 // A fresh terminal DOS on a temporary store, the job state of a run and a
-// gate that answers message boxes with OK and keeps their message numbers.
+// gate that answers message boxes with OK and tells their message numbers.
 
 #include "dos/dos_machine.h"
 #include "platform/gate.h"
@@ -16,7 +16,8 @@ namespace job_test {
 
 class MessageGate final : public test_support::RecordingGate {
 public:
-    std::vector<int> messages; // numbers of the user messages shown
+    // The numbers of the user messages shown, in order; 0 for another text.
+    std::vector<int> messages() const;
 
 protected:
     std::uint32_t answer(platform::Service id, void* record) override;

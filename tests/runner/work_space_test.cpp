@@ -41,7 +41,7 @@ TEST(WorkSpace, ClusterArithmetic) {
         store.dos().fill_drive('A', row.free_a);
         store.dos().fill_drive('D', row.free_d);
         EXPECT_EQ(runner::check_work_space(row.direction), row.expected);
-        EXPECT_EQ(store.gate.messages, row.messages);
+        EXPECT_EQ(store.gate.messages(), row.messages);
     }
 }
 

@@ -26,12 +26,13 @@ struct DialogAnswer {
     std::function<void()> effect = [] {}; // what the dialog did to the job state
 };
 
-// Opens no window: each modal dialog answers the next scripted result.
+// Opens no window: each modal dialog answers the next scripted result;
+// message boxes are answered OK.
 class DialogGate final : public test_support::RecordingGate {
 public:
     std::uint32_t answer(Service id, void* record) override {
+        static_cast<void>(record);
         if (id == Service::ModalDialog) {
-            opened.emplace_back(static_cast<platform::args::ModalDialog*>(record)->template_name);
             if (answers.empty()) {
                 ADD_FAILURE() << "a dialog the job should not have opened";
                 return static_cast<std::uint32_t>(-1);
@@ -41,19 +42,17 @@ public:
             next.effect();
             return static_cast<std::uint32_t>(static_cast<std::uint16_t>(next.result));
         }
-        if (id == Service::MessageBox) {
-            boxes.emplace_back(static_cast<platform::args::MessageBox*>(record)->text);
-            return platform::box::kOk;
+        return id == Service::MessageBox ? platform::box::kOk : 0;
+    }
+    // The texts (Shift-JIS) given to the calls of service `id`, in order.
+    std::vector<std::string> texts_of(Service id) const {
+        std::vector<std::string> out;
+        for (const test_support::Call& c : calls_of(id)) {
+            out.push_back(c.text);
         }
-        if (id == Service::PostMessage) {
-            ++posts;
-        }
-        return 0;
+        return out;
     }
     std::deque<DialogAnswer> answers;
-    std::vector<std::string> opened; // template names, Shift-JIS
-    std::vector<std::string> boxes;
-    int posts = 0;
 };
 
 class DialogOutcome : public shell_test::ToolFixture {};
@@ -95,13 +94,13 @@ TEST_F(DialogOutcome, EachDialogResultLeadsTheJobOnOrStopsIt) {
         shell::handle_command(shell_test::RecordingGate::kWindow, shell::kJobCommand);
         platform::install_device_gate(&m_gate);
 
-        EXPECT_EQ(gate.opened, c.opened);
+        EXPECT_EQ(gate.texts_of(Service::ModalDialog), c.opened);
         std::vector<std::string> shown;
         for (const std::uint16_t n : c.messages) {
             shown.emplace_back(core::message_text(n));
         }
-        EXPECT_EQ(gate.boxes, shown) << "the archiver never ran";
-        EXPECT_EQ(gate.posts, 1) << "the finish message";
+        EXPECT_EQ(gate.texts_of(Service::MessageBox), shown) << "the archiver never ran";
+        EXPECT_EQ(gate.count(Service::PostMessage), 1U) << "the finish message";
         EXPECT_EQ(job_state.back_to_destination, 0);
     }
 }

@@ -192,11 +192,13 @@ TEST_F(LaunchTest, EachModeEndsByReturningToItsCaller) {
         const char* argv[] = {"D:\\DATA\\ZORVELT\\ZORVELT.EXE", "d:\\sys\\link.dat", nullptr};
         EXPECT_EQ(shell::tool_main(c.with_argument ? 2 : 1, argv), 0);
         EXPECT_EQ(job_state.launch_mode, c.mode);
-        EXPECT_EQ(m_gate.boxes, c.boxes);
-        EXPECT_EQ(m_gate.started, std::vector<std::string>{c.started});
-        const auto finishes = std::count_if(
-            m_gate.posted.begin(), m_gate.posted.end(),
-            [](const shell_test::Posted& p) { return p.message == shell::kFinishMessage; });
+        EXPECT_EQ(m_gate.boxes(), c.boxes);
+        EXPECT_EQ(m_gate.started(), std::vector<std::string>{c.started});
+        const std::vector<shell_test::Posted> posted = m_gate.posted();
+        const auto finishes =
+            std::count_if(posted.begin(), posted.end(), [](const shell_test::Posted& p) {
+                return p.message == shell::kFinishMessage;
+            });
         EXPECT_EQ(finishes, 1);
         if (c.check) {
             c.check();
@@ -215,9 +217,9 @@ TEST_F(LaunchTest, ALinkageFileOnAPowerlessCardIsNeverRead) {
     });
     const char* argv[] = {"D:\\DATA\\ZORVELT\\ZORVELT.EXE", "A:\\DATA\\LINK.DAT", nullptr};
     EXPECT_EQ(shell::tool_main(2, argv), 0);
-    EXPECT_EQ(m_gate.boxes, std::vector<std::string>{text_of(1)});
+    EXPECT_EQ(m_gate.boxes(), std::vector<std::string>{text_of(1)});
     EXPECT_EQ(std::count(opened.begin(), opened.end(), "A:\\DATA\\LINK.DAT"), 0);
-    EXPECT_EQ(m_gate.started, std::vector<std::string>{"I:\\AP\\MAIL.EXE"});
+    EXPECT_EQ(m_gate.started(), std::vector<std::string>{"I:\\AP\\MAIL.EXE"});
 }
 
 struct DirectCase {
@@ -265,8 +267,8 @@ TEST_F(LaunchTest, AConfiguredCommandReplacesTheJob) {
         const char* argv[] = {"D:\\DATA\\ZORVELT\\ZORVELT.EXE", "D:\\SYS\\LINK.DAT", nullptr};
         EXPECT_EQ(shell::tool_main(2, argv), 0);
         EXPECT_EQ(m_events.command_lines(), c.lines);
-        EXPECT_EQ(m_gate.boxes, c.boxes);
-        EXPECT_EQ(m_gate.started, std::vector<std::string>{"I:\\AP\\MAIL.EXE"});
+        EXPECT_EQ(m_gate.boxes(), c.boxes);
+        EXPECT_EQ(m_gate.started(), std::vector<std::string>{"I:\\AP\\MAIL.EXE"});
     }
 }
 

@@ -145,17 +145,17 @@ TEST_F(LinkageTest, FilesAndTheirFaults) {
         SCOPED_TRACE(c.name);
         storage::release_far_block(&job_state.file_list);
         core::reset_job_state();
-        m_gate.boxes.clear();
+        m_gate.clear_log();
         std::filesystem::remove(host("D:\\SYS\\LINK.DAT"));
         if (!c.bytes.empty()) {
             put("D:\\SYS\\LINK.DAT", c.bytes);
         }
         EXPECT_EQ(shell::read_linkage(), c.read);
         if (c.message == 0) {
-            EXPECT_TRUE(m_gate.boxes.empty());
+            EXPECT_TRUE(m_gate.boxes().empty());
         } else {
-            ASSERT_EQ(m_gate.boxes.size(), 1U);
-            EXPECT_EQ(m_gate.boxes[0], std::string(core::message_text(c.message)));
+            ASSERT_EQ(m_gate.boxes().size(), 1U);
+            EXPECT_EQ(m_gate.boxes()[0], std::string(core::message_text(c.message)));
         }
         if (c.check) {
             c.check();

@@ -42,29 +42,29 @@ TEST_F(MainWindowTest, MessagesTheWindowConsumesNeverReachTheTitleBar) {
     };
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.message << " wParam " << c.wparam);
-        m_gate.calls.clear();
+        m_gate.clear_log();
         EXPECT_EQ(shell::main_window_procedure(RecordingGate::kWindow, c.message, c.wparam, 7),
                   c.result);
         const auto defaults = m_gate.calls_of(Service::DefaultProcedure);
         ASSERT_EQ(defaults.size(), c.reaches_default ? 1U : 0U);
         if (c.reaches_default) {
-            EXPECT_EQ(defaults[0].b, c.message);
-            EXPECT_EQ(defaults[0].c, c.wparam);
+            EXPECT_EQ(defaults[0].value, c.message);
+            EXPECT_EQ(defaults[0].wparam, c.wparam);
         }
     }
 }
 
 TEST_F(MainWindowTest, CreatePostsTheStartUpMessageAndDestroyCleansUp) {
     shell::main_window_procedure(RecordingGate::kWindow, platform::msg::kCreate, 0, 0);
-    ASSERT_EQ(m_gate.posted.size(), 1U);
-    EXPECT_EQ(m_gate.posted[0].message, shell::kStartUpMessage);
+    ASSERT_EQ(m_gate.posted().size(), 1U);
+    EXPECT_EQ(m_gate.posted()[0].message, shell::kStartUpMessage);
 
     put("D:\\DATA\\ZORVELT\\ZORVLTBT.BAT", "x");
     put("A:\\DATA\\ZORVELT\\ZORVLTTP.$$$", "x");
     core::process.button_bar = 0x33;
     shell::main_window_procedure(RecordingGate::kWindow, platform::msg::kDestroy, 0, 0);
     ASSERT_EQ(m_gate.count(Service::DropButtonBar), 1U);
-    EXPECT_EQ(m_gate.calls_of(Service::DropButtonBar)[0].a, 0x33U);
+    EXPECT_EQ(m_gate.calls_of(Service::DropButtonBar)[0].bar, 0x33U);
     EXPECT_EQ(m_gate.count(Service::PostQuit), 1U);
     EXPECT_FALSE(std::filesystem::exists(host("D:\\DATA\\ZORVELT\\ZORVLTBT.BAT")));
     EXPECT_FALSE(std::filesystem::exists(host("A:\\DATA\\ZORVELT\\ZORVLTTP.$$$")));
@@ -84,13 +84,13 @@ TEST_F(MainWindowTest, FinishStartsTheApplicationTheToolReturnsTo) {
     };
     for (const FinishCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_gate.started.clear();
+        m_gate.clear_log();
         core::process.arg_count = c.arg_count;
         std::snprintf(core::job_state.linkage.return_app, sizeof core::job_state.linkage.return_app,
                       "%s", c.return_app);
         shell::main_window_procedure(RecordingGate::kWindow, shell::kFinishMessage, 0, 0);
-        ASSERT_EQ(m_gate.started.size(), 1U);
-        EXPECT_EQ(m_gate.started[0], c.started);
+        ASSERT_EQ(m_gate.started().size(), 1U);
+        EXPECT_EQ(m_gate.started()[0], c.started);
     }
 }
 
@@ -99,17 +99,17 @@ TEST_F(MainWindowTest, CommandsShowHelpOrRunTheJobThenFinish) {
     shell::handle_command(RecordingGate::kWindow, shell::kHelpCommand);
     const auto help = m_gate.calls_of(Service::Help);
     ASSERT_EQ(help.size(), 1U);
-    EXPECT_EQ(help[0].a, RecordingGate::kWindow);
+    EXPECT_EQ(help[0].window, RecordingGate::kWindow);
     EXPECT_EQ(help[0].text, "ZORVELT.UHP");
-    EXPECT_EQ(help[0].b, 1000U);
-    EXPECT_TRUE(m_gate.posted.empty());
+    EXPECT_EQ(help[0].value, 1000);
+    EXPECT_TRUE(m_gate.posted().empty());
 
     shell::handle_command(RecordingGate::kWindow, 0x4B8);
-    EXPECT_TRUE(m_gate.posted.empty());
+    EXPECT_TRUE(m_gate.posted().empty());
 
     shell::handle_command(RecordingGate::kWindow, shell::kJobCommand);
-    ASSERT_EQ(m_gate.posted.size(), 1U);
-    EXPECT_EQ(m_gate.posted[0].message, shell::kFinishMessage);
+    ASSERT_EQ(m_gate.posted().size(), 1U);
+    EXPECT_EQ(m_gate.posted()[0].message, shell::kFinishMessage);
 }
 
 // Label bytes: `iconv -f UTF-8 -t CP932` of "  ﾍﾙﾌﾟ  " (Debian glibc).
@@ -124,10 +124,10 @@ TEST_F(MainWindowTest, AStandaloneRunRegistersShowsAndUndoesEverything) {
     const auto classes = m_gate.calls_of(Service::RegisterClass);
     ASSERT_EQ(classes.size(), 1U);
     EXPECT_EQ(classes[0].text, "MainWin");
-    EXPECT_EQ(classes[0].a, RecordingGate::kInstance);
+    EXPECT_EQ(classes[0].instance, RecordingGate::kInstance);
     const auto shown = m_gate.calls_of(Service::ShowWindow);
     ASSERT_EQ(shown.size(), 1U);
-    EXPECT_EQ(shown[0].b, 9U);
+    EXPECT_EQ(shown[0].value, 9);
     EXPECT_EQ(m_gate.count(Service::Invalidate), 1U);
     EXPECT_EQ(m_gate.count(Service::Update), 1U);
 
@@ -143,9 +143,9 @@ TEST_F(MainWindowTest, AStandaloneRunRegistersShowsAndUndoesEverything) {
     EXPECT_EQ(frame.flag, 1);
 
     EXPECT_EQ(core::job_state.launch_mode, core::LaunchMode::Standalone);
-    EXPECT_EQ(m_gate.started, std::vector<std::string>{"J:\\AP\\ADDIN.EXE"});
+    EXPECT_EQ(m_gate.started(), std::vector<std::string>{"J:\\AP\\ADDIN.EXE"});
     // A fresh store has no tool-menu entries: the run registers them.
-    EXPECT_EQ(m_gate.boxes, std::vector<std::string>{core::message_text(25)});
+    EXPECT_EQ(m_gate.boxes(), std::vector<std::string>{core::message_text(25)});
     // Torn down in reverse: the bar, the class, the application.
     EXPECT_EQ(m_gate.count(Service::DropButtonBar), 1U);
     EXPECT_EQ(m_gate.count(Service::UnregisterClass), 1U);
@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, AFailedStartUndoesWhatSucceeded) {
     const char* argv[] = {"D:\\DATA\\ZORVELT\\ZORVELT.EXE", nullptr};
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_gate.calls.clear();
+        m_gate.clear_log();
         m_gate.fail_start_application = false;
         m_gate.fail_register_class = false;
         m_gate.fail_create_window = false;
@@ -186,10 +186,10 @@ TEST_F(MainWindowTest, WithoutAButtonBarTheRunEndsWithMessage21) {
     m_gate.fail_button_bar = true;
     const char* argv[] = {"D:\\DATA\\ZORVELT\\ZORVELT.EXE", "D:\\SYS\\LINK.DAT", nullptr};
     EXPECT_EQ(shell::tool_main(2, argv), 0);
-    ASSERT_EQ(m_gate.boxes.size(), 1U);
-    EXPECT_EQ(m_gate.boxes[0], std::string(core::message_text(21)));
+    ASSERT_EQ(m_gate.boxes().size(), 1U);
+    EXPECT_EQ(m_gate.boxes()[0], std::string(core::message_text(21)));
     EXPECT_EQ(core::job_state.launch_mode, core::LaunchMode::FailedStart);
-    EXPECT_EQ(m_gate.started, std::vector<std::string>{"I:\\AP\\MAIL.EXE"});
+    EXPECT_EQ(m_gate.started(), std::vector<std::string>{"I:\\AP\\MAIL.EXE"});
 }
 
 } // namespace

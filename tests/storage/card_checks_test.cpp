@@ -10,6 +10,7 @@
 namespace storage_test {
 namespace {
 
+using platform::Service;
 using terminal::CardState;
 using terminal::DosCall;
 namespace box = platform::box;
@@ -97,10 +98,10 @@ TEST_F(CardCheckTest, FailureHandlingTable) {
         TearDown();
         SetUp();
         row.setup(dos(), host("A"));
-        gate().answers.assign({box::kCancel});
+        gate().script(Service::MessageBox, {box::kCancel});
         EXPECT_EQ(storage::check_card_writable(kOwner, row.flags), row.result);
-        EXPECT_EQ(numbers(gate().boxes), row.boxes);
-        expect_owners_and_styles(gate().boxes);
+        EXPECT_EQ(numbers(gate().boxes()), row.boxes);
+        expect_owners_and_styles(gate().boxes());
         EXPECT_EQ(storage::last_file_error(), 0);
         // No probe of the check's own stays behind.
         std::size_t probes = 0;
@@ -113,31 +114,31 @@ TEST_F(CardCheckTest, FailureHandlingTable) {
 
 TEST_F(CardCheckTest, RetryAfterMessageThreeAsksForPowerFirst) {
     dos().set_card_state(CardState::Absent);
-    gate().answers.assign({box::kRetry, box::kCancel});
+    gate().script(Service::MessageBox, {box::kRetry, box::kCancel});
     EXPECT_EQ(storage::check_card_writable(kOwner, 15), 2);
-    EXPECT_EQ(gate().log, (std::vector<std::string>{"158 5", "box 3", "158 5", "box 3"}));
+    EXPECT_EQ(gate().log(), (std::vector<std::string>{"158 5", "box 3", "158 5", "box 3"}));
 
     // Retry with the card put back: the probe is made and removed.
-    gate().log.clear();
-    gate().answers.assign({box::kRetry});
+    gate().clear_log();
+    gate().script(Service::MessageBox, {box::kRetry});
     gate().on_answer = [this](std::uint16_t) { dos().set_card_state(CardState::Ok); };
     EXPECT_EQ(storage::check_card_writable(kOwner, 9), 0);
-    EXPECT_EQ(gate().log, (std::vector<std::string>{"158 5", "box 3", "158 5"}));
+    EXPECT_EQ(gate().log(), (std::vector<std::string>{"158 5", "box 3", "158 5"}));
     EXPECT_TRUE(dos_test::fs::is_empty(host("A") / "DATA"));
     EXPECT_FALSE(dos_test::fs::exists(host("A") / "~ZVDMY00.DMY"));
 }
 
 TEST_F(CardCheckTest, RetryAfterMessageTwoTriesTheCreationAgain) {
     dos().set_card_state(CardState::WriteProtected);
-    gate().answers.assign({box::kRetry, box::kRetry, box::kCancel});
+    gate().script(Service::MessageBox, {box::kRetry, box::kRetry, box::kCancel});
     EXPECT_EQ(storage::check_card_writable(kOwner, 15), 1);
-    EXPECT_EQ(numbers(gate().boxes), (std::vector<std::uint16_t>{2, 2, 2}));
+    EXPECT_EQ(numbers(gate().boxes()), (std::vector<std::uint16_t>{2, 2, 2}));
 
-    gate().boxes.clear();
-    gate().answers.assign({box::kRetry});
+    gate().clear_log();
+    gate().script(Service::MessageBox, {box::kRetry});
     gate().on_answer = [this](std::uint16_t) { dos().set_card_state(CardState::Ok); };
     EXPECT_EQ(storage::check_card_writable(kOwner, 15), 0);
-    EXPECT_EQ(numbers(gate().boxes), (std::vector<std::uint16_t>{2}));
+    EXPECT_EQ(numbers(gate().boxes()), (std::vector<std::uint16_t>{2}));
 }
 
 TEST_F(CardCheckTest, ProbeNumbersPastThoseTaken) {
@@ -156,15 +157,15 @@ TEST_F(CardCheckTest, ProbeNumbersPastThoseTaken) {
         left.insert(e.path().filename().string());
     }
     EXPECT_EQ(left, (std::set<std::string>{"DATA", "~ZVDMY00.DMY", "~ZVDMY01.DMY"}));
-    EXPECT_TRUE(gate().boxes.empty());
+    EXPECT_TRUE(gate().boxes().empty());
 }
 
 TEST_F(CardCheckTest, CardPowerAsksService158WithFive) {
     EXPECT_EQ(storage::check_card_power(), 1);
     dos().set_card_state(CardState::LowBattery);
-    gate().answers.assign({box::kOk});
+    gate().script(Service::MessageBox, {box::kOk});
     EXPECT_EQ(storage::check_card_power(), 0);
-    EXPECT_EQ(gate().log, (std::vector<std::string>{"158 5", "158 5", "box 1"}));
+    EXPECT_EQ(gate().log(), (std::vector<std::string>{"158 5", "158 5", "box 1"}));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // The storage checks on the real DOS machine of a temporary store, with
 // the recording gate in front of the window system's services.
 
-#include "../dos/store_fixture.h"
+#include "dos_test/store_fixture.h"
 #include "recording_gate.h"
 #include "shell/tool_reset.h"
 #include "storage/critical_error.h"

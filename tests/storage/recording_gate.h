@@ -1,8 +1,8 @@
 #pragma once
-// The narrow seam the storage checks meet the window system at: a gate
-// that answers service 158 from the real DOS machine's card state, answers
-// message boxes from a scripted list, formats service 99 with the printf
-// forms the checks use, and records every call in order.
+// The narrow seam the storage checks meet the window system at: the shared
+// recording gate, answering service 158 from the real DOS machine's card
+// state, message boxes from their script and service 99 with the printf
+// forms the checks use.
 
 #include "card/card.h"
 #include "core/messages.h"
@@ -13,8 +13,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,33 +31,58 @@ class RecordingGate final : public test_support::RecordingGate {
 public:
     explicit RecordingGate(terminal::DosMachine& dos) : m_dos(dos) {}
 
-    std::deque<std::uint16_t> answers;            // buttons the user presses, in order
     std::function<void(std::uint16_t)> on_answer; // runs as the user presses a button
-    std::vector<Box> boxes;
-    std::vector<std::string> log; // "158 5", "box 3", "99 02.dmy"
+
+    // The message boxes shown, in order.
+    std::vector<Box> boxes() const {
+        std::vector<Box> out;
+        for (const test_support::Call& c : calls_of(platform::Service::MessageBox)) {
+            out.push_back({number_of(c.text.c_str()), static_cast<std::uint16_t>(c.value),
+                           static_cast<platform::WindowHandle>(c.window)});
+        }
+        return out;
+    }
+    // The calls in order: "158 5", "box 3" (then "unexpected box" when no
+    // button was scripted for it), "99 02.dmy", "service 61".
+    std::vector<std::string> log() const {
+        std::vector<std::string> out;
+        for (const test_support::Call& c : calls) {
+            switch (c.id) {
+            case platform::Service::CardPower:
+                out.push_back("158 " + std::to_string(c.value));
+                break;
+            case platform::Service::MessageBox:
+                out.push_back("box " + std::to_string(number_of(c.text.c_str())));
+                if (c.answer == 0) {
+                    out.push_back("unexpected box");
+                }
+                break;
+            case platform::Service::FormatText:
+                out.push_back("99 " + c.text);
+                break;
+            default:
+                out.push_back("service " + std::to_string(static_cast<int>(c.id)));
+                break;
+            }
+        }
+        return out;
+    }
 
     std::uint32_t answer(platform::Service id, void* record) override {
         switch (id) {
         case platform::Service::CardPower: {
             const auto& a = *static_cast<platform::args::CardPower*>(record);
-            log.push_back("158 " + std::to_string(a.request));
             return terminal::card_power_answer(m_dos.card_state(), a.request);
         }
         case platform::Service::MessageBox: {
-            const auto& a = *static_cast<platform::args::MessageBox*>(record);
-            Box box{number_of(a.text), a.style, a.owner};
-            boxes.push_back(box);
-            log.push_back("box " + std::to_string(box.number));
-            if (answers.empty()) {
-                log.push_back("unexpected box");
+            const std::optional<std::uint32_t> pressed = scripted(id);
+            if (!pressed) {
                 return 0;
             }
-            const std::uint16_t pressed = answers.front();
-            answers.pop_front();
             if (on_answer) {
-                on_answer(pressed);
+                on_answer(static_cast<std::uint16_t>(*pressed));
             }
-            return pressed;
+            return *pressed;
         }
         case platform::Service::FormatText: {
             auto& a = *static_cast<platform::args::FormatText*>(record);
@@ -65,11 +90,9 @@ public:
             const std::size_t n = std::min(text.size(), a.capacity - 1);
             std::memcpy(a.buffer, text.data(), n);
             a.buffer[n] = '\0';
-            log.push_back("99 " + text);
             return static_cast<std::uint32_t>(n);
         }
         default:
-            log.push_back("service " + std::to_string(static_cast<int>(id)));
             return 0;
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 // A stand-in for the window system at the device service seam: it answers
-// the services the title bar uses, keeps each context's font, pen, colour
-// and background mode as a real context would, and writes every call into
-// a readable trace ("66 569,1,604,19", "92 BTL0", "96 607,4 ' 9:05'").
+// the services the title bar uses and keeps each context's font, pen,
+// colour and background mode as a real context would; the shared gate's
+// log reads back as a trace ("66 569,1,604,19", "92 BTL0", "96 607,4 ' 9:05'").
 
 #include "platform/types.h"
 #include "test_support/installed_gate.h"
@@ -29,7 +29,8 @@ public:
     std::uint16_t backup_state = 0;
     std::set<std::string> missing_bitmaps;
 
-    std::vector<std::string> trace;
+    // The calls logged, one readable entry each (formatting left out).
+    std::vector<std::string> trace() const;
     // The values of each context when it was released.
     std::vector<ContextValues> released;
 

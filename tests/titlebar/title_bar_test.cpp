@@ -22,7 +22,7 @@ protected:
     // The bar after the main window's create message.
     void create() {
         titlebar::title_bar_procedure(kWindow, platform::msg::kCreate, 0, 0);
-        m_gate.trace.clear();
+        m_gate.clear_log();
     }
     void hand_frame(std::uint16_t flag) {
         titlebar::TitleFrame frame;
@@ -65,7 +65,7 @@ TEST_F(TitleBarTest, TakesItsMessagesAndPassesTheRestOn) {
         SCOPED_TRACE(c.name);
         titlebar::reset_title_bar_state();
         titlebar::title_bar.clock_timer_active = c.timer_running ? 1 : 0;
-        m_gate.trace.clear();
+        m_gate.clear_log();
         EXPECT_EQ(titlebar::title_bar_procedure(kWindow, c.message, c.wparam, 5), c.result);
         EXPECT_EQ(m_gate.only({8}).size(), c.to_default ? 1U : 0U);
         EXPECT_EQ(m_gate.drew(), c.draws);
@@ -76,19 +76,19 @@ TEST_F(TitleBarTest, CreateStartsTheClockTimerOnceAndDestroyStopsIt) {
     EXPECT_EQ(titlebar::title_bar_procedure(kWindow, platform::msg::kCreate, 0, 0),
               RecordingGate::kDefault);
     titlebar::title_bar_procedure(kWindow, platform::msg::kCreate, 0, 0);
-    EXPECT_EQ(m_gate.trace, (Trace{"32 0xF000 10000", "8 0x0001", "8 0x0001"}));
+    EXPECT_EQ(m_gate.trace(), (Trace{"32 0xF000 10000", "8 0x0001", "8 0x0001"}));
     EXPECT_EQ(titlebar::title_bar.title_window, kWindow);
 
-    m_gate.trace.clear();
+    m_gate.clear_log();
     EXPECT_EQ(titlebar::title_bar_procedure(kWindow, platform::msg::kDestroy, 0, 0), 0U);
     titlebar::title_bar_procedure(kWindow, platform::msg::kDestroy, 0, 0);
-    EXPECT_EQ(m_gate.trace, Trace{"30 0xF000"});
+    EXPECT_EQ(m_gate.trace(), Trace{"30 0xF000"});
     EXPECT_EQ(titlebar::title_bar.title_window, 0);
 }
 
 TEST_F(TitleBarTest, AFrameHandedOverBeforeTheWindowIsOnlyKept) {
     hand_frame(1);
-    EXPECT_TRUE(m_gate.trace.empty());
+    EXPECT_TRUE(m_gate.trace().empty());
     EXPECT_EQ(titlebar::title_bar.title_frame.title, kTitle);
     create();
     hand_frame(1);
@@ -159,7 +159,7 @@ TEST_F(TitleBarTest, PaintDrawsTheWholeBar) {
         "72 0x5000",
         "70",
     };
-    EXPECT_EQ(m_gate.trace, expected);
+    EXPECT_EQ(m_gate.trace(), expected);
     ASSERT_EQ(m_gate.released.size(), 1U);
     EXPECT_EQ(m_gate.released[0], ContextValues{});
 }
@@ -178,23 +178,23 @@ TEST_F(TitleBarTest, PaintSkipsAMissingBitmapAndTitle) {
 TEST_F(TitleBarTest, UpdatesDrawOnlyWhatChanged) {
     create();
     hand_frame(1);
-    m_gate.trace.clear();
+    m_gate.clear_log();
 
     tick(); // same minute, same states
-    EXPECT_EQ(m_gate.trace, (Trace{"69", "177", "170", "70"}));
+    EXPECT_EQ(m_gate.trace(), (Trace{"69", "177", "170", "70"}));
 
-    m_gate.trace.clear();
+    m_gate.clear_log();
     set_clock({2024, 5, 6, 9, 6, 0});
     tick();
     EXPECT_EQ(m_gate.only({92, 96}), Trace{"96 607,4 ' 9:06'"}) << "the clock, not the icon";
 
-    m_gate.trace.clear();
+    m_gate.clear_log();
     m_gate.power_state = 1;
     tick();
     EXPECT_EQ(m_gate.only({66, 92, 96}), (Trace{"66 569,1,604,19", "92 i:\\unishell.dll BTL1"}))
         << "the icon, not the clock";
 
-    m_gate.trace.clear();
+    m_gate.clear_log();
     titlebar::title_bar_procedure(kWindow, titlebar::kRedrawStatus, 0, 0);
     EXPECT_EQ(m_gate.only({92, 96}), (Trace{"92 i:\\unishell.dll BTL1", "96 607,4 ' 9:06'"}))
         << "0x509 redraws everything";
@@ -231,7 +231,7 @@ TEST_F(TitleBarTest, EachPowerStateHasItsPicture) {
         SCOPED_TRACE(c.state);
         titlebar::reset_title_bar_state();
         m_gate.power_state = c.state;
-        m_gate.trace.clear();
+        m_gate.clear_log();
         titlebar::draw_power_icon(kWindow, RecordingGate::kContext, 1);
         EXPECT_EQ(m_gate.only({66}), Trace{"66 569,1,604,19"}) << "the area is always cleared";
         EXPECT_EQ(m_gate.only({88, 92}), c.drawn);
@@ -246,14 +246,14 @@ TEST_F(TitleBarTest, TheBackupWarningStandsInForTheTimeUntilTheStateClears) {
             create();
             hand_frame(flag);
             m_gate.backup_state = backup;
-            m_gate.trace.clear();
+            m_gate.clear_log();
             tick();
             EXPECT_EQ(m_gate.only({92, 96}), Trace{"92 i:\\unishell.dll LITHIUM"});
             EXPECT_EQ(m_gate.only({88}), Trace{"88 615,3 14x14 from 0,0 0x00CC0020"});
             EXPECT_EQ(m_gate.only({81}).size(), 4U) << "framed also without the clock";
 
             m_gate.backup_state = 0;
-            m_gate.trace.clear();
+            m_gate.clear_log();
             tick(); // the same minute: the changed state alone redraws
             EXPECT_EQ(m_gate.only({92}), Trace{});
             EXPECT_EQ(m_gate.only({96}), flag == 1 ? Trace{"96 607,4 ' 9:05'"} : Trace{});
@@ -274,7 +274,7 @@ TEST_F(TitleBarTest, TheClockShowsHoursWithABlankAndMinutesWithTwoDigits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         set_clock({2024, 5, 6, c.hour, c.minute, 30});
-        m_gate.trace.clear();
+        m_gate.clear_log();
         titlebar::title_bar.title_frame.flag = 1;
         titlebar::draw_status_area(kWindow, RecordingGate::kContext, 1);
         EXPECT_EQ(m_gate.only({96}), Trace{std::string("96 607,4 '") + c.shown + "'"});
@@ -291,7 +291,7 @@ TEST_F(TitleBarTest, APictureThatCannotBeHadLeavesItsAreaEmpty) {
     // Without memory for the picture it is not even asked for.
     titlebar::reset_title_bar_state();
     m_gate.missing_bitmaps.clear();
-    m_gate.trace.clear();
+    m_gate.clear_log();
     m_dos->exhaust_memory(true);
     titlebar::draw_power_icon(kWindow, RecordingGate::kContext, 1);
     m_dos->exhaust_memory(false);

@@ -3,8 +3,8 @@
 // are saved at each wait, and answers that do not fit stop the run with a
 // report of what was expected and what was on screen.
 
-#include "../system/harness.h"
 #include "platform/sjis.h"
+#include "system_test/harness.h"
 #include "user/scripted_user.h"
 #include "user/transcript.h"
 

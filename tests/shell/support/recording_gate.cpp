@@ -10,7 +10,7 @@ using platform::Service;
 namespace args = platform::args;
 
 void RecordingGate::reset() {
-    box_answers.clear();
+    clear_log();
     fail_start_application = false;
     fail_register_class = false;
     fail_create_window = false;
@@ -18,10 +18,6 @@ void RecordingGate::reset() {
     fail_fill_button_bar = false;
     card_power = 1;
     pending_keys = 0;
-    calls.clear();
-    posted.clear();
-    boxes.clear();
-    started.clear();
     button_table.clear();
     m_procedure = nullptr;
     m_queue.clear();
@@ -29,23 +25,32 @@ void RecordingGate::reset() {
     m_closed = false;
 }
 
-std::vector<ServiceCall> RecordingGate::calls_of(Service id) const {
-    std::vector<ServiceCall> out;
-    for (const ServiceCall& c : calls) {
-        if (c.id == id) {
-            out.push_back(c);
-        }
+std::vector<Posted> RecordingGate::posted() const {
+    std::vector<Posted> out;
+    for (const test_support::Call& c : calls_of(Service::PostMessage)) {
+        out.push_back({static_cast<platform::WindowHandle>(c.window),
+                       static_cast<std::uint16_t>(c.value), static_cast<std::uint16_t>(c.wparam)});
     }
     return out;
 }
 
-std::size_t RecordingGate::count(Service id) const {
-    return calls_of(id).size();
+std::vector<std::string> RecordingGate::boxes() const {
+    std::vector<std::string> out;
+    for (const test_support::Call& c : calls_of(Service::MessageBox)) {
+        out.push_back(c.text);
+    }
+    return out;
+}
+
+std::vector<std::string> RecordingGate::started() const {
+    std::vector<std::string> out;
+    for (const test_support::Call& c : calls_of(Service::StartProgram)) {
+        out.push_back(c.text);
+    }
+    return out;
 }
 
 std::uint32_t RecordingGate::answer(Service id, void* record) {
-    ServiceCall entry;
-    entry.id = id;
     std::uint32_t result = 0;
     switch (id) {
     case Service::StartApplication:
@@ -53,17 +58,11 @@ std::uint32_t RecordingGate::answer(Service id, void* record) {
         break;
     case Service::RegisterClass: {
         const auto& a = *static_cast<args::RegisterClass*>(record);
-        entry.a = a.record->instance;
-        entry.text = a.record->class_name;
         m_procedure = a.record->procedure;
         result = fail_register_class ? 0 : 1;
         break;
     }
     case Service::CreateWindow: {
-        const auto& a = *static_cast<args::CreateWindow*>(record);
-        entry.a = a.instance;
-        entry.text = a.class_name;
-        calls.push_back(entry);
         if (fail_create_window || m_procedure == nullptr) {
             return 0;
         }
@@ -72,10 +71,6 @@ std::uint32_t RecordingGate::answer(Service id, void* record) {
     }
     case Service::PostMessage: {
         const auto& a = *static_cast<args::PostMessage*>(record);
-        entry.a = a.window;
-        entry.b = a.message;
-        entry.c = a.wparam;
-        posted.push_back({a.window, a.message, a.wparam});
         platform::Message m;
         m.window = a.window;
         m.message = a.message;
@@ -120,81 +115,39 @@ std::uint32_t RecordingGate::answer(Service id, void* record) {
     }
     case Service::Dispatch: {
         const auto& a = *static_cast<args::Dispatch*>(record);
-        entry.a = a.message->window;
-        entry.b = a.message->message;
-        calls.push_back(entry);
         return m_procedure != nullptr ? m_procedure(a.message->window, a.message->message,
                                                     a.message->wparam, a.message->lparam)
                                       : 0;
     }
-    case Service::DefaultProcedure: {
-        const auto& a = *static_cast<args::DefaultProcedure*>(record);
-        entry.a = a.window;
-        entry.b = a.message;
-        entry.c = a.wparam;
+    case Service::DefaultProcedure:
         result = 0x5EF;
         break;
-    }
     case Service::DestroyWindow: {
         const auto& a = *static_cast<args::DestroyWindow*>(record);
-        entry.a = a.window;
-        calls.push_back(entry);
         if (m_procedure != nullptr) {
             m_procedure(a.window, platform::msg::kDestroy, 0, 0);
         }
         return 0;
     }
-    case Service::UnregisterClass: {
-        const auto& a = *static_cast<args::UnregisterClass*>(record);
-        entry.a = a.instance;
-        entry.text = a.class_name;
+    case Service::UnregisterClass:
         result = 1;
         break;
-    }
-    case Service::EndApplication:
-        entry.a = static_cast<args::EndApplication*>(record)->instance;
+    case Service::MessageBox:
+        result = scripted(id).value_or(platform::box::kOk);
         break;
-    case Service::ShowWindow: {
-        const auto& a = *static_cast<args::ShowWindow*>(record);
-        entry.a = a.window;
-        entry.b = a.mode;
-        break;
-    }
-    case Service::MessageBox: {
-        const auto& a = *static_cast<args::MessageBox*>(record);
-        entry.a = a.owner;
-        entry.b = a.style;
-        entry.text = a.text;
-        boxes.push_back(a.text);
-        result = platform::box::kOk;
-        if (!box_answers.empty()) {
-            result = box_answers.front();
-            box_answers.pop_front();
-        }
-        break;
-    }
     case Service::BitmapSize:
         result = 72;
         break;
     case Service::LoadBitmap: {
         auto& a = *static_cast<args::LoadBitmap*>(record);
-        entry.text = a.name;
         a.result = a.buffer;
         break;
     }
-    case Service::MakeButtonBar: {
-        const auto& a = *static_cast<args::MakeButtonBar*>(record);
-        entry.a = a.instance;
-        entry.b = a.window;
+    case Service::MakeButtonBar:
         result = fail_button_bar ? 0 : 0x33;
-        break;
-    }
-    case Service::DropButtonBar:
-        entry.a = static_cast<args::DropButtonBar*>(record)->bar;
         break;
     case Service::FillButtonBar: {
         const auto& a = *static_cast<args::FillButtonBar*>(record);
-        entry.a = a.bar;
         if (a.table != nullptr) {
             const auto* bytes = static_cast<const std::uint8_t*>(a.table);
             button_table.assign(bytes, bytes + 28);
@@ -202,21 +155,7 @@ std::uint32_t RecordingGate::answer(Service id, void* record) {
         result = fail_fill_button_bar ? 0 : 1;
         break;
     }
-    case Service::StartProgram: {
-        const auto& a = *static_cast<args::StartProgram*>(record);
-        entry.text = a.path;
-        started.push_back(a.path);
-        break;
-    }
-    case Service::Help: {
-        const auto& a = *static_cast<args::Help*>(record);
-        entry.a = a.window;
-        entry.b = a.topic;
-        entry.text = a.file;
-        break;
-    }
     case Service::CardPower:
-        entry.a = static_cast<args::CardPower*>(record)->request;
         result = card_power;
         break;
     case Service::FormatText: {
@@ -234,7 +173,6 @@ std::uint32_t RecordingGate::answer(Service id, void* record) {
     default:
         break;
     }
-    calls.push_back(entry);
     return result;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // A small stand-in for the window system at the device service seam, for
 // the shell's tests: one main window with its procedure, a posted-message
-// queue and loop, message boxes answered from a script, and a record of
-// every service raised. When the tool waits with nothing queued it is
-// closed (message 0x10), as the system does after it started a program.
+// queue and loop, message boxes answered from their script (OK when none
+// is left), on the shared recording gate that logs every service. When the tool waits with nothing
+// queued it is closed (message 0x10), as the system does after it started a program.
 
 #include "platform/service_args.h"
 #include "test_support/installed_gate.h"
@@ -14,14 +14,6 @@
 #include <vector>
 
 namespace shell_test {
-
-struct ServiceCall {
-    platform::Service id{};
-    std::uint32_t a = 0; // first numeric argument (window, bar, ...)
-    std::uint32_t b = 0; // second numeric argument (message, style, topic, ...)
-    std::uint32_t c = 0; // third (wParam)
-    std::string text;    // text argument, Shift-JIS as given
-};
 
 struct Posted {
     platform::WindowHandle window = 0;
@@ -34,8 +26,6 @@ public:
     // Back to a fresh system: nothing recorded, nothing failing, no window.
     void reset();
 
-    // Answers of the message boxes to come, in order; then OK.
-    std::deque<std::uint16_t> box_answers;
     // Set to make a service answer 0.
     bool fail_start_application = false;
     bool fail_register_class = false;
@@ -47,14 +37,13 @@ public:
     // (a key-down, then a timer message); after them the tool is closed.
     int pending_keys = 0;
 
-    std::vector<ServiceCall> calls;
-    std::vector<Posted> posted;             // every post (service 3)
-    std::vector<std::string> boxes;         // texts of the message boxes, in order
-    std::vector<std::string> started;       // paths given to service 102
     std::vector<std::uint8_t> button_table; // the 28 bytes given to service 130
 
-    std::vector<ServiceCall> calls_of(platform::Service id) const;
-    std::size_t count(platform::Service id) const;
+    // Read from the log, in order: every post (service 3), the texts of the
+    // message boxes, the paths given to service 102.
+    std::vector<Posted> posted() const;
+    std::vector<std::string> boxes() const;
+    std::vector<std::string> started() const;
 
     static constexpr platform::WindowHandle kWindow = 0x21;
     static constexpr std::uint16_t kInstance = 0x100;
