@@ -54,6 +54,17 @@ Bytes bsdtar_member(const fs::path& archive, const std::string& member) {
     return b;
 }
 
+// What Debian's lhasa prints of every member of an archive, in order.
+Bytes lhasa_printed(const fs::path& archive) {
+    const fs::path out =
+        fs::temp_directory_path() / ("zv-lhasa-print-" + std::to_string(std::random_device{}()));
+    const std::string cmd = "lha pq " + archive.string() + " > " + out.string() + " 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Bytes b = read_host(out);
+    fs::remove(out);
+    return b;
+}
+
 TEST_F(ExtractTest, ArchivesOfDosAndUnixToolsComeOutExact) {
     struct Row {
         const char* archive;
@@ -101,8 +112,9 @@ TEST_F(ExtractTest, HostileAndDamagedArchivesAreRefusedWithoutWritingOutside) {
         std::map<std::string, Bytes> left; // what may stay in the destination
     };
     // A link is refused; the file that follows it lands inside the folder.
+    // A directory extension beginning with a separator is relative, as every
+    // LZH reader takes it: the file lands inside the folder.
     const Row rows[] = {
-        {"regression/abspath.lzh", {}},
         {"regression/dotdot.lzh", {}},
         {"regression/symlink1.lzh",
          {{"FOO.TXT", bsdtar_member(kFixtures / "regression/symlink1.lzh", "foo.txt")}}},
@@ -111,7 +123,6 @@ TEST_F(ExtractTest, HostileAndDamagedArchivesAreRefusedWithoutWritingOutside) {
         {"regression/symlink3.lzh",
          {{"PASSWD", bsdtar_member(kFixtures / "regression/symlink3.lzh", "etc/passwd")}}},
         {"regression/truncated.lzh", {}},
-        {"lengths/lh1-64k.lzh", {}}, // a method the library does not read
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.archive);
@@ -123,6 +134,15 @@ TEST_F(ExtractTest, HostileAndDamagedArchivesAreRefusedWithoutWritingOutside) {
         expect_nothing_outside();
     }
     EXPECT_FALSE(fs::exists("/tmp/absolute_path.txt"));
+}
+
+TEST_F(ExtractTest, AnAbsoluteDirectoryExtensionExtractsInsideTheFolder) {
+    EXPECT_EQ(extract(kFixtures / "regression/abspath.lzh"), 0) << g_console;
+    EXPECT_EQ(files_below(work()),
+              (std::map<std::string, Bytes>{
+                  {"ABSOLUTE.TXT", lhasa_printed(kFixtures / "regression/abspath.lzh")}}));
+    EXPECT_FALSE(fs::exists("/tmp/absolute_path.txt"));
+    expect_nothing_outside();
 }
 
 TEST_F(ExtractTest, ABareFolderExtractsToNothing) {

@@ -4,6 +4,8 @@
 
 #include "programs/private/charset.h"
 #include "programs/private/dos_io.h"
+#include "programs/private/member_source.h"
+#include "programs/private/zip_names.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -37,6 +39,23 @@ private:
     DosFile& m_file;
     struct archive* m_archive = nullptr;
     std::vector<std::uint8_t> m_buffer;
+};
+
+// The members of a ZIP archive as libarchive reads them, with their names
+// as Shift-JIS bytes (see zip_names.h for which names are UTF-8).
+class ZipSource : public MemberSource {
+public:
+    explicit ZipSource(DosFile& file);
+    // False (with `why`) when the archive cannot be opened.
+    bool open(std::string& why);
+    NextStatus next(SourceMember& member, std::string& why) override;
+    BlockStatus read_block(std::span<const std::uint8_t>& block, std::string& why) override;
+
+private:
+    DosFile& m_file;
+    ArchiveReader m_reader;
+    std::map<std::uint64_t, ZipName> m_names; // by local header offset
+    std::uint64_t m_offset = 0;               // bytes of the current member handed out
 };
 
 // The regular members of an existing archive, read whole (to carry them into
