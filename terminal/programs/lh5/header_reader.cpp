@@ -138,8 +138,17 @@ void finish_names(const Names& n, ReadHeader& out) {
     }
     std::vector<std::string> elements;
     std::string_view why;
-    if (!add_elements(n.directory, elements, why) || !add_elements(name, elements, why)) {
+    if (!add_elements(n.directory, elements, why)) {
         out.refused = why;
+        return;
+    }
+    const std::size_t folders = elements.size();
+    if (!add_elements(name, elements, why)) {
+        out.refused = why;
+        return;
+    }
+    if (elements.size() == folders && out.kind == EntryKind::File) {
+        out.refused = "no name"; // a folder is no file name
         return;
     }
     for (const auto& e : elements) {
@@ -147,9 +156,6 @@ void finish_names(const Names& n, ReadHeader& out) {
             out.path.push_back('/');
         }
         out.path += e;
-    }
-    if (out.path.empty() && out.kind == EntryKind::File) {
-        out.refused = "no name";
     }
 }
 
