@@ -131,8 +131,8 @@ void finish_names(const Names& n, ReadHeader& out) {
         out.refused = "drive letter";
         return;
     }
-    if (std::memchr(name.data(), 0, name.size()) != nullptr ||
-        std::memchr(n.directory.data(), 0, n.directory.size()) != nullptr) {
+    if (name.find('\0') != std::string_view::npos ||
+        n.directory.find('\0') != std::string_view::npos) {
         out.refused = "NUL in the name";
         return;
     }

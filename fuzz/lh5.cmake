@@ -1,0 +1,3 @@
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FUZZ_LIBLHASA REQUIRED IMPORTED_TARGET liblhasa)
+zorvelt_fuzzer(lzh_headers DEPS lh5 PkgConfig::FUZZ_LIBLHASA)
