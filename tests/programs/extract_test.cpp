@@ -294,3 +294,104 @@ TEST_F(ExtractTest, MembersEitherSideOfTheInMemoryLimitComeOutExactAndDated) {
 
 } // namespace
 } // namespace programs_test
+
+namespace programs_test {
+namespace {
+
+// A member whose method no decoder knows is refused by name, and the run
+// goes on with the next member.
+TEST_F(ExtractTest, AnUnknownMethodIsNamedAndTheNextMemberStillComesOut) {
+    Bytes archive;
+    for (const char* method : {"-lh2-", "-lh3-", "-xyz-"}) {
+        lh5::MemberHeader h;
+        std::memcpy(h.method, method, 5);
+        const Bytes data = text_of("data no decoder reads");
+        h.packed_size = static_cast<std::uint32_t>(data.size());
+        h.original_size = 100;
+        h.name = "OLD.DAT";
+        ASSERT_TRUE(lh5::encode_header(h, archive));
+        archive.insert(archive.end(), data.begin(), data.end());
+    }
+    add_stored(archive, "AFTER.TXT", text_of("after"));
+    archive.push_back(0);
+    write_host(m_base / "methods.lzh", archive);
+    EXPECT_NE(extract(m_base / "methods.lzh"), 0);
+    EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"AFTER.TXT", text_of("after")}}));
+    for (const char* method : {"-lh2-", "-lh3-", "-xyz-"}) {
+        EXPECT_NE(
+            g_console.find(std::string("OLD.DAT: refused (method ") + method + " not supported)"),
+            std::string::npos)
+            << g_console;
+    }
+}
+
+// A damaged member of any method leaves no file under any name, in memory
+// (64 KiB) or streamed (1 MiB); an undamaged copy beside it comes out.
+TEST_F(ExtractTest, DamagedMembersOfOtherMethodsLeaveNothing) {
+    struct Row {
+        const char* archive;
+        const char* dos_name;
+    };
+    const Row rows[] = {
+        {"lengths/lh1-64k.lzh", "65536.BIN"}, {"lengths/lh1-1m.lzh", "1M.BIN"},
+        {"lengths/lz5-64k.lzs", "65536.BIN"}, {"lha_unix114i/h1_lh7.lzh", "GPL-2"},
+        {"pmarc2/pm2.pma", "GPL-2"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.archive);
+        const Bytes good = read_host(kFixtures / r.archive);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        EXPECT_EQ(extract(kFixtures / r.archive), 0) << g_console;
+        EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{
+                                           {r.dos_name, lhasa_printed(kFixtures / r.archive)}}));
+        // Bytes changed where lhasa's test finds the damage too (in very
+        // repetitive data a changed byte can decode to the same bytes).
+        unsigned damaged = 0;
+        for (std::size_t at = good.size() / 3; at < good.size() - 2 && damaged < 2; at += 97) {
+            Bytes bad = good;
+            bad[at] ^= 0x5A;
+            write_host(m_base / "bad.lzh", bad);
+            if (host("lha tq " + (m_base / "bad.lzh").string() + " >/dev/null 2>&1") == 0) {
+                continue;
+            }
+            ++damaged;
+            SCOPED_TRACE(at);
+            fs::remove_all(work());
+            fs::create_directories(work());
+            g_console.clear();
+            EXPECT_NE(extract(m_base / "bad.lzh"), 0) << g_console;
+            EXPECT_TRUE(files_below(work()).empty()) << g_console;
+        }
+        EXPECT_EQ(damaged, 2U);
+    }
+}
+
+TEST_F(ExtractTest, FoldersOfEveryLevelAreRecreatedInsideTheDestination) {
+    struct Row {
+        fs::path archive;
+        const char* path;
+    };
+    const Row rows[] = {
+        {kFixtures / "lha213/subdir.lzh", "SUBDIR/SUBDIR2/HELLO.TXT"},          // level 1, '\'
+        {kFixtures / "larc333/subdir.lzs", "SUBDIR/SUBDIR2/HELLO.TXT"},         // level 0
+        {kFixtures / "lhmelt_16536/h2_subdir.lzh", "SUBDIR/SUBDIR2/HELLO.TXT"}, // leading 0xFF
+        {kFixtures / "regression/unixsep.lzh", "SUBDIR/SUBDIR2/HELLO.TXT"},     // '/'
+        {fs::path(ZORVELT_SOURCE_DIR) / "fuzz/seeds/lzh_headers/level3_stored.lzh",
+         "DIR/THREE.TXT"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.archive.string());
+        fs::remove_all(work());
+        fs::create_directories(work());
+        write_host(mail() / "IN.LZH", read_host(r.archive));
+        g_console.clear();
+        EXPECT_EQ(run("LHA", "x D:\\DATA\\MAIL\\IN.LZH A:\\DATA\\WORK\\"), 0) << g_console;
+        EXPECT_EQ(files_below(work()),
+                  (std::map<std::string, Bytes>{{r.path, lhasa_printed(r.archive)}}));
+        expect_nothing_outside();
+    }
+}
+
+} // namespace
+} // namespace programs_test
