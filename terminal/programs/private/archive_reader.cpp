@@ -95,8 +95,11 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
     member.mtime = archive_entry_mtime(entry);
     member.size_known = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) >= 0;
     member.size = member.size_known ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
-    if (r == ARCHIVE_WARN && member.refused.empty()) {
-        member.refused = m_reader.error(); // the header was read, but not all of it is trustworthy
+    // A warning means the header was read but not all of it is trustworthy,
+    // unless it is only libarchive failing to convert a name read here.
+    const bool name_warning = m_reader.error().find("converted") != std::string::npos;
+    if (r == ARCHIVE_WARN && member.refused.empty() && !(known != m_names.end() && name_warning)) {
+        member.refused = m_reader.error();
     }
     return NextStatus::Member;
 }
