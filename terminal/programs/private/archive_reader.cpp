@@ -163,8 +163,13 @@ bool read_members(platform::Dos& dos, const std::string& path, ArchiveFormat for
         m.mtime = member.mtime;
         std::span<const std::uint8_t> block;
         BlockStatus b = BlockStatus::Data;
-        while ((b = source->read_block(block, error)) == BlockStatus::Data) {
-            m.data.insert(m.data.end(), block.begin(), block.end());
+        while ((b = source->read_block(block, error)) == BlockStatus::Data ||
+               b == BlockStatus::Restart) {
+            if (b == BlockStatus::Restart) {
+                m.data.clear();
+            } else {
+                m.data.insert(m.data.end(), block.begin(), block.end());
+            }
         }
         if (b == BlockStatus::Failed) {
             return false;

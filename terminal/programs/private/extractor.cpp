@@ -146,6 +146,10 @@ bool Extraction::read_whole(std::uint64_t total, ProgressRow& row, std::string& 
         if (r == BlockStatus::Failed) {
             return false;
         }
+        if (r == BlockStatus::Restart) {
+            m_data.clear();
+            continue;
+        }
         if (block.size() > total - m_data.size()) {
             why = "size does not match"; // more than the header said: never past the limit
             return false;
@@ -246,6 +250,15 @@ bool Extraction::write_member(const SourceMember& entry, const std::string& path
         if (r == BlockStatus::Failed) {
             ok = false;
             break;
+        }
+        if (r == BlockStatus::Restart) {
+            if (m_dos.set_length(file.handle(), 0) != err::kNone || file.rewind() != err::kNone) {
+                ok = false;
+                why = "write failed (disk full?)";
+                break;
+            }
+            written = 0;
+            continue;
         }
         if (entry.size_known && block.size() > total - written) {
             ok = false; // more than the header said: never past the limit

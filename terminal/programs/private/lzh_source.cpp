@@ -1,8 +1,11 @@
 #include "programs/private/lzh_source.h"
 
 #include "lh5/crc16.h"
+#include "lh5/header.h"
 
 #include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
 #include <cstring>
 #include <lha_decoder.h>
 
@@ -14,6 +17,9 @@ namespace err = platform::dos_error;
 
 constexpr std::size_t kFirstRead = 4096;
 constexpr std::size_t kBlockBytes = 0x10000;
+constexpr std::size_t kInputBytes = 0x10000;
+
+enum Phase { kHeader, kData, kEndMark, kDone };
 
 std::string method_of(const lh5::ReadHeader& h) {
     std::string m;
@@ -32,6 +38,18 @@ LHADecoderType* decoder_for(const lh5::ReadHeader& h) {
     return lha_decoder_for_name(name);
 }
 
+// Methods whose data is the file's bytes as they are.
+bool is_stored(const lh5::ReadHeader& h) {
+    return std::memcmp(h.method, "-lh0-", 5) == 0 || std::memcmp(h.method, "-lz4-", 5) == 0 ||
+           std::memcmp(h.method, "-pm0-", 5) == 0;
+}
+
+bool libarchive_decodes(const lh5::ReadHeader& h) {
+    return (std::memcmp(h.method, "-lh5-", 5) == 0 || std::memcmp(h.method, "-lh6-", 5) == 0 ||
+            std::memcmp(h.method, "-lh7-", 5) == 0) &&
+           h.packed_size <= 0xFFFFFFFFU && h.original_size <= 0xFFFFFFFFU;
+}
+
 } // namespace
 
 LzhSource::LzhSource(DosFile& file) : m_file(file) {}
@@ -45,26 +63,85 @@ void LzhSource::end_member() {
         lha_decoder_free(m_decoder);
         m_decoder = nullptr;
     }
+    if (m_archive != nullptr) {
+        archive_read_free(m_archive);
+        m_archive = nullptr;
+    }
     m_reading = false;
 }
 
-bool LzhSource::seek(std::uint64_t offset) {
-    return offset <= 0xFFFFFFFFU && m_file.seek(static_cast<std::uint32_t>(offset)) == err::kNone;
+bool LzhSource::start_reading() {
+    m_in.clear();
+    m_in_at = 0;
+    m_packed_left = m_header.packed_size;
+    return m_data_at <= 0x7FFFFFFFU &&
+           m_file.seek(static_cast<std::uint32_t>(m_data_at)) == err::kNone;
+}
+
+bool LzhSource::refill() {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kInputBytes, m_packed_left));
+    m_in.resize(want);
+    m_in_at = 0;
+    std::size_t done = 0;
+    if (want != 0 && m_file.read(m_in.data(), want, done) != err::kNone) {
+        m_failed = true;
+        done = 0;
+    }
+    m_in.resize(done);
+    m_packed_left -= done;
+    return done != 0;
 }
 
 std::size_t LzhSource::feed(void* buffer, std::size_t length, void* context) {
+    // The decoders ask for a few bytes at a time: serve them from a buffer
+    // filled in large reads, never past the member's packed bytes.
     auto* self = static_cast<LzhSource*>(context);
-    const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length, self->m_packed_left));
-    std::size_t done = 0;
-    if (want == 0 || self->m_file.read(buffer, want, done) != err::kNone) {
-        if (want != 0) {
-            self->m_failed = true;
-        }
+    if (self->m_in_at == self->m_in.size() && !self->refill()) {
         return 0;
     }
-    self->m_packed_left -= done;
-    return done;
+    const std::size_t n = std::min(length, self->m_in.size() - self->m_in_at);
+    std::memcpy(buffer, self->m_in.data() + self->m_in_at, n);
+    self->m_in_at += n;
+    return n;
+}
+
+la_ssize_t LzhSource::archive_feed(struct archive*, void* context, const void** buffer) {
+    // The member wrapped as an archive of its own: a header, exactly the
+    // packed bytes, the end mark.
+    auto* self = static_cast<LzhSource*>(context);
+    static const std::uint8_t kEnd = 0;
+    switch (self->m_archive_phase) {
+    case kHeader:
+        self->m_archive_phase = kData;
+        *buffer = self->m_wrapper.data();
+        return static_cast<la_ssize_t>(self->m_wrapper.size());
+    case kData:
+        if (self->refill()) {
+            *buffer = self->m_in.data();
+            return static_cast<la_ssize_t>(self->m_in.size());
+        }
+        self->m_archive_phase = kEndMark;
+        [[fallthrough]];
+    case kEndMark:
+        self->m_archive_phase = kDone;
+        *buffer = &kEnd;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool LzhSource::start_lhasa() {
+    if (m_archive != nullptr) {
+        archive_read_free(m_archive);
+        m_archive = nullptr;
+    }
+    if (!start_reading()) {
+        return false;
+    }
+    m_decoder = lha_decoder_new(m_type, &LzhSource::feed, this,
+                                static_cast<std::size_t>(m_header.original_size));
+    return m_decoder != nullptr;
 }
 
 NextStatus LzhSource::next(SourceMember& member, std::string& why) {
@@ -91,7 +168,8 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
     for (;;) {
         m_head.resize(want);
         std::size_t done = 0;
-        if (!seek(m_next) || m_file.read(m_head.data(), want, done) != err::kNone || done != want) {
+        if (m_next > 0x7FFFFFFFU || m_file.seek(static_cast<std::uint32_t>(m_next)) != err::kNone ||
+            m_file.read(m_head.data(), want, done) != err::kNone || done != want) {
             why = "read error";
             return NextStatus::Failed;
         }
@@ -110,8 +188,8 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
         break;
     }
     const lh5::ReadHeader& h = m_header;
-    const std::uint64_t data_at = m_next + h.header_bytes;
-    m_next = data_at + h.packed_size;
+    m_data_at = m_next + h.header_bytes;
+    m_next = m_data_at + h.packed_size;
     member.path = h.path;
     member.mtime = h.has_unix_time ? static_cast<std::time_t>(h.unix_time)
                                    : dos_to_unix(h.dos_date, h.dos_time);
@@ -128,8 +206,8 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
     case lh5::EntryKind::File:
         break;
     }
-    LHADecoderType* type = decoder_for(h);
-    if (type == nullptr) {
+    m_type = decoder_for(h);
+    if (m_type == nullptr) {
         if (member.refused.empty()) {
             member.refused = "method " + method_of(h) + " not supported";
         }
@@ -138,35 +216,89 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
     if (!member.refused.empty()) {
         return NextStatus::Member;
     }
-    if (!seek(data_at)) {
-        why = "read error";
-        return NextStatus::Failed;
-    }
-    m_packed_left = h.packed_size;
     m_decoded = 0;
     m_crc = 0;
-    m_decoder =
-        lha_decoder_new(type, &LzhSource::feed, this, static_cast<std::size_t>(h.original_size));
-    if (m_decoder == nullptr) {
-        member.refused = "out of memory";
+    m_reading = true;
+    m_stored = is_stored(h);
+    if (m_stored) {
+        if (h.packed_size != h.original_size) {
+            member.refused = "size does not match";
+            m_reading = false;
+        } else if (!start_reading()) {
+            why = "read error";
+            return NextStatus::Failed;
+        }
         return NextStatus::Member;
     }
-    m_reading = true;
+    if (libarchive_decodes(h)) {
+        lh5::MemberHeader w;
+        std::memcpy(w.method, h.method, 5);
+        w.packed_size = static_cast<std::uint32_t>(h.packed_size);
+        w.original_size = static_cast<std::uint32_t>(h.original_size);
+        w.crc = h.crc;
+        w.name = "M";
+        m_wrapper.clear();
+        m_archive_phase = kHeader;
+        m_archive = archive_read_new();
+        if (start_reading() && lh5::encode_header(w, m_wrapper) && m_archive != nullptr &&
+            archive_read_support_format_lha(m_archive) == ARCHIVE_OK &&
+            archive_read_open2(m_archive, this, nullptr, &LzhSource::archive_feed, nullptr,
+                               nullptr) == ARCHIVE_OK) {
+            struct archive_entry* entry = nullptr;
+            if (archive_read_next_header(m_archive, &entry) == ARCHIVE_OK) {
+                return NextStatus::Member;
+            }
+        }
+    }
+    if (!start_lhasa()) {
+        m_reading = false;
+        member.refused = m_failed ? "read error" : "out of memory";
+    }
     return NextStatus::Member;
 }
 
-BlockStatus LzhSource::read_block(std::span<const std::uint8_t>& block, std::string& why) {
-    if (!m_reading) {
-        why = "no data";
+BlockStatus LzhSource::finish(std::string& why) {
+    end_member();
+    if (m_crc != m_header.crc) {
+        why = "CRC error";
         return BlockStatus::Failed;
     }
-    if (m_decoded == m_header.original_size) {
-        end_member();
-        if (m_crc != m_header.crc) {
-            why = "CRC error";
-            return BlockStatus::Failed;
+    return BlockStatus::End;
+}
+
+BlockStatus LzhSource::read_archive(std::span<const std::uint8_t>& block, std::string& why) {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(m_archive, &data, &size, &offset);
+    if (r == ARCHIVE_OK && static_cast<std::uint64_t>(offset) == m_decoded &&
+        size <= m_header.original_size - m_decoded) {
+        if (size == 0) {
+            return read_archive(block, why);
         }
+        block = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size);
+        m_decoded += size;
+        return BlockStatus::Data;
+    }
+    if (r == ARCHIVE_EOF && m_decoded == m_header.original_size) {
+        end_member(); // libarchive has checked the CRC against the member's
         return BlockStatus::End;
+    }
+    // libarchive gave up: liblhasa decodes the member again from its start.
+    const bool handed_over = m_decoded != 0;
+    m_decoded = 0;
+    m_crc = 0;
+    if (m_failed || !start_lhasa()) {
+        end_member();
+        why = m_failed ? "read error" : "out of memory";
+        return BlockStatus::Failed;
+    }
+    return handed_over ? BlockStatus::Restart : read_lhasa(block, why);
+}
+
+BlockStatus LzhSource::read_lhasa(std::span<const std::uint8_t>& block, std::string& why) {
+    if (m_decoded == m_header.original_size) {
+        return finish(why);
     }
     m_out.resize(kBlockBytes);
     const std::size_t n = lha_decoder_read(m_decoder, m_out.data(), m_out.size());
@@ -180,10 +312,37 @@ BlockStatus LzhSource::read_block(std::span<const std::uint8_t>& block, std::str
         why = "damaged data";
         return BlockStatus::Failed;
     }
-    m_decoded += n;
-    m_crc = lh5::crc16(std::span<const std::uint8_t>(m_out.data(), n), m_crc);
     block = std::span<const std::uint8_t>(m_out.data(), n);
+    m_decoded += n;
+    m_crc = lh5::crc16(block, m_crc);
     return BlockStatus::Data;
+}
+
+BlockStatus LzhSource::read_stored(std::span<const std::uint8_t>& block, std::string& why) {
+    if (m_decoded == m_header.original_size) {
+        return finish(why);
+    }
+    if (!refill()) {
+        end_member();
+        why = m_failed ? "read error" : "damaged data";
+        return BlockStatus::Failed;
+    }
+    block = m_in;
+    m_in_at = m_in.size();
+    m_decoded += block.size();
+    m_crc = lh5::crc16(block, m_crc);
+    return BlockStatus::Data;
+}
+
+BlockStatus LzhSource::read_block(std::span<const std::uint8_t>& block, std::string& why) {
+    if (!m_reading) {
+        why = "no data";
+        return BlockStatus::Failed;
+    }
+    if (m_stored) {
+        return read_stored(block, why);
+    }
+    return m_archive != nullptr ? read_archive(block, why) : read_lhasa(block, why);
 }
 
 } // namespace terminal::archivers

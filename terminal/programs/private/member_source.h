@@ -24,7 +24,9 @@ struct SourceMember {
 };
 
 enum class NextStatus : std::uint8_t { Member, End, Failed };
-enum class BlockStatus : std::uint8_t { Data, End, Failed };
+// Restart: what was handed over of this member is void; its data begins
+// again with the next block.
+enum class BlockStatus : std::uint8_t { Data, End, Failed, Restart };
 
 class MemberSource {
 public:
