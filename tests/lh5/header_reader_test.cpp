@@ -399,6 +399,11 @@ TEST(HeaderReader, UnusableNamesRefuseTheMemberButNotTheArchive) {
         ASSERT_EQ(parse(a, h).status, HeaderStatus::Ok) << parse(a, h).why;
         EXPECT_EQ(h.refused, r.why);
         EXPECT_EQ(h.header_bytes, a.size() - 1); // the next member can still be found
+        // The name may be shown, but never a control byte of it.
+        EXPECT_FALSE(h.path.empty());
+        for (const char c : h.path) {
+            EXPECT_TRUE(static_cast<std::uint8_t>(c) >= 0x20 && c != 0x7F) << h.path;
+        }
     }
 }
 

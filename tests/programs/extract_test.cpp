@@ -134,6 +134,13 @@ TEST_F(ExtractTest, HostileAndDamagedArchivesAreRefusedWithoutWritingOutside) {
         expect_nothing_outside();
     }
     EXPECT_FALSE(fs::exists("/tmp/absolute_path.txt"));
+    // The refusal names the member as stored.
+    fs::remove_all(work());
+    fs::create_directories(work());
+    g_console.clear();
+    extract(kFixtures / "regression/dotdot.lzh");
+    EXPECT_NE(g_console.find("../evil1.txt: refused (path leaves the folder)"), std::string::npos)
+        << g_console;
 }
 
 TEST_F(ExtractTest, AnAbsoluteDirectoryExtensionExtractsInsideTheFolder) {

@@ -99,7 +99,26 @@ bool starts_with_separator(std::string_view s) {
     return !s.empty() && (s[0] == '\\' || s[0] == '/' || static_cast<std::uint8_t>(s[0]) == 0xFF);
 }
 
-void finish_names(const Names& n, ReadHeader& out) {
+// The stored name as messages may show it: controls become '?', 0xFF '/'.
+std::string printable(std::string_view directory, std::string_view name) {
+    constexpr std::size_t kLongest = 255;
+    std::string out;
+    for (const std::string_view part : {directory, name}) {
+        if (!out.empty() && out.back() != '/') {
+            out.push_back('/');
+        }
+        for (const char ch : part) {
+            const auto c = static_cast<std::uint8_t>(ch);
+            out.push_back(c == 0xFF ? '/' : (c < 0x20 || c == 0x7F) ? '?' : ch);
+        }
+    }
+    if (out.size() > kLongest) {
+        out.resize(kLongest);
+    }
+    return out;
+}
+
+void check_names(const Names& n, ReadHeader& out) {
     if (n.has_mode) {
         if ((n.mode & kModeType) == kModeLink) {
             out.kind = EntryKind::Link;
@@ -156,6 +175,13 @@ void finish_names(const Names& n, ReadHeader& out) {
             out.path.push_back('/');
         }
         out.path += e;
+    }
+}
+
+void finish_names(const Names& n, ReadHeader& out) {
+    check_names(n, out);
+    if (!out.refused.empty()) {
+        out.path = printable(n.directory, n.has_file ? n.file : n.base);
     }
 }
 

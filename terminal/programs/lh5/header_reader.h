@@ -34,7 +34,8 @@ struct ReadHeader {
     bool has_unix_time = false; // levels 2 and 3, or an extension
     std::int64_t unix_time = 0;
     EntryKind kind = EntryKind::File;
-    std::string path;         // Shift-JIS elements joined by '/'; folders first
+    std::string path;         // Shift-JIS elements joined by '/', folders first; of a
+                              // refused member only a printable form for messages
     std::string_view refused; // why the member must not be extracted; empty when it may
 };
 

@@ -8,15 +8,10 @@
 
 namespace terminal::archivers {
 
-ArchiveReader::ArchiveReader(DosFile& file, ArchiveFormat format)
+ArchiveReader::ArchiveReader(DosFile& file)
     : m_file(file), m_archive(archive_read_new()), m_buffer(0xF000) {
-    if (format == ArchiveFormat::Lzh) {
-        archive_read_support_format_lha(m_archive);
-        archive_read_set_options(m_archive, "lha:hdrcharset=CP932");
-    } else {
-        archive_read_support_format_zip(m_archive);
-        archive_read_set_options(m_archive, "zip:hdrcharset=CP932");
-    }
+    archive_read_support_format_zip(m_archive);
+    archive_read_set_options(m_archive, "zip:hdrcharset=CP932");
 }
 
 ArchiveReader::~ArchiveReader() {
@@ -44,7 +39,7 @@ std::string ArchiveReader::error() const {
     return e != nullptr ? e : "damaged archive";
 }
 
-ZipSource::ZipSource(DosFile& file) : m_file(file), m_reader(file, ArchiveFormat::Zip) {}
+ZipSource::ZipSource(DosFile& file) : m_file(file), m_reader(file) {}
 
 bool ZipSource::open(std::string& why) {
     // libarchive reads a stream and hides both the raw names and the host

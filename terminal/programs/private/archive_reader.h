@@ -1,6 +1,7 @@
 #pragma once
-// libarchive reading an LZH or ZIP archive through a DOS file handle, with
-// CP932 as the header charset and member names handed over in UTF-8.
+// Reading archives through a DOS file handle: ZIP through libarchive (CP932
+// as the header charset, names in UTF-8 under a UTF-8 locale), LZH through
+// LzhSource; and the members of an existing archive read whole.
 
 #include "programs/private/charset.h"
 #include "programs/private/dos_io.h"
@@ -19,7 +20,7 @@ enum class ArchiveFormat { Lzh, Zip };
 
 class ArchiveReader {
 public:
-    ArchiveReader(DosFile& file, ArchiveFormat format);
+    explicit ArchiveReader(DosFile& file);
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
