@@ -4,9 +4,12 @@
 // the same names. The hostile archives are refused as their README asks.
 
 #include "job_run.h"
+#include "lh5/crc16.h"
+#include "lh5/header.h"
 #include "text/cp932.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -153,6 +156,43 @@ TEST_P(LzhFixture, ExtractsWhatLhasaExtracts) {
     const Files expected = lhasa_files(archive, m_root / "lhasa");
     EXPECT_EQ(decompress(archive, true), expected);
     EXPECT_FALSE(fs::exists("/tmp/absolute_path.txt"));
+}
+
+// Names whose second bytes are those of "\\" and of capitals (ソ 83 5C,
+// 表 95 5C, ア 83 41): lhasa cuts them into folders and lower-cases the
+// trail byte, so it judges the contents only; the name must be the
+// archive's Shift-JIS bytes.
+TEST_F(LzhFixture, ShiftJisNamesKeepTheirBytesWhereLhasaSplitsThem) {
+    const std::string name = sj("ソ表ア.TXT");
+    const std::string data = "shift-jis name\r\n";
+    std::vector<std::uint8_t> archive;
+    for (const std::uint8_t level : {std::uint8_t{1}, std::uint8_t{2}}) {
+        lh5::MemberHeader h;
+        std::memcpy(h.method, "-lh0-", 5);
+        h.packed_size = static_cast<std::uint32_t>(data.size());
+        h.original_size = h.packed_size;
+        h.crc =
+            lh5::crc16(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+        h.unix_time = 1700000000;
+        h.dos_date = 0x5A21;
+        h.level = level;
+        const std::string member = level == 1 ? name : "L2" + name.substr(2);
+        h.name = member;
+        ASSERT_TRUE(lh5::encode_header(h, archive));
+        archive.insert(archive.end(), data.begin(), data.end());
+    }
+    archive.push_back(0);
+    const fs::path path = m_root / "sjis.lzh";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()),
+               static_cast<std::streamsize>(archive.size()));
+    const Files by_lhasa = lhasa_files(path, m_root / "lhasa");
+    ASSERT_EQ(by_lhasa.size(), 2U);
+    for (const auto& [mangled, bytes] : by_lhasa) {
+        EXPECT_EQ(bytes, data) << mangled;
+        EXPECT_EQ(mangled.find("ソ表"), std::string::npos) << "lhasa no longer mangles the name";
+    }
+    EXPECT_EQ(decompress(path, true), (Files{{"ソ表ア.TXT", data}, {"L2表ア.TXT", data}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LzhFixture, ::testing::ValuesIn(all_archives()),
