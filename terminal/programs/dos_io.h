@@ -32,6 +32,7 @@ public:
     std::uint16_t write(std::span<const std::uint8_t> bytes);
     std::uint16_t size(std::uint32_t& bytes);
     std::uint16_t rewind();
+    std::uint16_t seek(std::uint32_t offset); // from the start
 
     bool is_open() const { return m_open; }
     platform::FileHandle handle() const { return m_handle; }

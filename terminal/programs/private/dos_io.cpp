@@ -95,6 +95,15 @@ std::uint16_t DosFile::rewind() {
     return m_dos.seek(m_handle, 0, platform::seek_origin::kStart, pos);
 }
 
+std::uint16_t DosFile::seek(std::uint32_t offset) {
+    if (offset > 0x7FFFFFFFU) {
+        return platform::dos_error::kReadFault;
+    }
+    std::uint32_t pos = 0;
+    return m_dos.seek(m_handle, static_cast<std::int32_t>(offset), platform::seek_origin::kStart,
+                      pos);
+}
+
 std::uint16_t read_whole_file(platform::Dos& dos, const std::string& path,
                               std::vector<std::uint8_t>& out) {
     DosFile file(dos);
