@@ -1,5 +1,6 @@
 // PKZIP.EXE: adds files to a ZIP archive (deflate) through libarchive, names
-// as Shift-JIS bytes without the UTF-8 flag, as DOS tools wrote them.
+// as Shift-JIS bytes without the UTF-8 flag, as DOS tools wrote them, and
+// made on VFAT (see zip_names.h).
 // PKUNZIP.EXE: extracts one; "-d" recreates folders, "-n" only newer files.
 
 #include "common/ascii.h"
@@ -9,6 +10,7 @@
 #include "programs/dos_io.h"
 #include "programs/extractor.h"
 #include "programs/private/command_tail.h"
+#include "programs/zip_names.h"
 
 #include <cerrno>
 #include <set>
@@ -187,6 +189,12 @@ std::uint8_t run_pkzip(ProgramRun& run) {
         console.line(std::string("Cannot write ") + zip + ": " + (e != nullptr ? e : "error"));
     }
     archive_write_free(a);
+    // libarchive says every member was made on Unix, where readers take a
+    // name that is valid UTF-8 for UTF-8; ours are CP932, as on DOS.
+    if (ok && !mark_made_on_vfat(out)) {
+        ok = false;
+        console.line("Cannot write " + zip);
+    }
     // An archive short of a file it was asked for is no archive: the old
     // one (or none) stays.
     if (out.close() != err::kNone || !ok || failed || replace_file(dos, temp, zip) != err::kNone) {

@@ -24,11 +24,20 @@ struct ZipName {
 
 inline constexpr std::uint16_t kZipUtf8Flag = 0x0800;
 inline constexpr std::uint8_t kZipHostUnix = 3;
+inline constexpr std::uint8_t kZipHostVfat = 14;
 
 // Names by the file offset of their member's local header; empty when the
 // central directory cannot be found or read. Leaves the file's position at
 // its start.
 std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file);
+
+// Marks every member of a finished archive as made on VFAT (the high byte
+// of "version made by"), so that readers take its names as CP932 even where
+// the bytes happen to be valid UTF-8. VFAT and not plain FAT: Debian's unzip
+// splits a FAT name at every 0x5C byte, the trail byte of many Shift-JIS
+// characters, and converts its bytes from an OEM code page. False when the
+// central directory cannot be found, read or written back whole.
+bool mark_made_on_vfat(DosFile& file);
 
 bool is_valid_utf8(std::string_view s);
 

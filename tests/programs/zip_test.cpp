@@ -182,6 +182,43 @@ Bytes raw_zip(const std::vector<RawMember>& members) {
     return text_of(out);
 }
 
+// "ﾂｱﾂｱ.TXT" is C2 B1 C2 B1 in CP932, which is also valid UTF-8 ("±±"): our
+// archives say they were made on VFAT, so our PKUNZIP keeps the bytes, and
+// Debian's unzip still lists them.
+TEST_F(ZipTest, OwnArchivesAreMadeOnVfatSoCp932NamesThatLookLikeUtf8KeepTheirBytes) {
+    const std::vector<std::pair<std::u8string, Bytes>> files = {
+        {u8"ﾂｱﾂｱ.TXT", text_of("katakana")},
+        {u8"PLAIN.TXT", text_of("plain")},
+    };
+    ASSERT_EQ(sjis(u8"ﾂｱﾂｱ.TXT"), "\xC2\xB1\xC2\xB1.TXT");
+    ASSERT_EQ(compress(files, "D:\\DATA\\ZORVELT\\OWN.ZIP"), 0) << g_console;
+    const fs::path zip = m_store / "D" / "DATA" / "ZORVELT" / "OWN.ZIP";
+
+    const Bytes raw = read_host(zip);
+    const std::string s(raw.begin(), raw.end());
+    unsigned entries = 0;
+    for (std::size_t at = s.find("PK\x01\x02"); at != std::string::npos;
+         at = s.find("PK\x01\x02", at + 4)) {
+        ASSERT_LT(at + 5, raw.size());
+        EXPECT_EQ(raw[at + 5], 14) << "host of the central entry at " << at; // VFAT
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2U);
+
+    EXPECT_EQ(run("PKUNZIP", " D:\\DATA\\ZORVELT\\OWN.ZIP A:\\DATA\\WORK\\"), 0) << g_console;
+    std::map<std::string, Bytes> expected;
+    for (const auto& [name, bytes] : files) {
+        expected[std::string(name.begin(), name.end())] = bytes;
+    }
+    EXPECT_EQ(files_below(work()), expected) << g_console;
+
+    const test_support::HostRun listing = test_support::run_host("unzip -l " + zip.string());
+    EXPECT_EQ(listing.status, 0) << listing.output;
+    EXPECT_NE(listing.output.find("PLAIN.TXT"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("2 files"), std::string::npos) << listing.output;
+    EXPECT_EQ(host("unzip -tqq " + zip.string() + " >/dev/null"), 0);
+}
+
 // Which names are UTF-8: flagged ones, those with a Unicode path field whose
 // CRC matches the stored name, and valid UTF-8 from a Unix host. UTF-8 names
 // become Shift-JIS; everything else stays the CP932 bytes it is.

@@ -48,20 +48,19 @@ std::optional<std::string> unicode_path(const std::vector<std::uint8_t>& d, std:
     return std::string(reinterpret_cast<const char*>(d.data() + at + 5), size - 5);
 }
 
-} // namespace
-
-std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file) {
-    std::map<std::uint64_t, ZipName> names;
+// The central directory, read whole: where it starts in the file and how
+// far bytes before the archive (a self-extractor) shift every offset in it.
+// False when it cannot be found or read.
+bool read_directory(DosFile& file, std::vector<std::uint8_t>& dir, std::uint32_t& dir_at,
+                    std::uint64_t& shift) {
     std::uint32_t size = 0;
     if (file.size(size) != err::kNone || size < kEndRecord) {
-        file.rewind();
-        return names;
+        return false;
     }
     std::vector<std::uint8_t> tail(std::min<std::size_t>(size, kEndRecord + kMaxComment));
     const auto tail_at = static_cast<std::uint32_t>(size - tail.size());
     if (!read_at(file, tail_at, tail)) {
-        file.rewind();
-        return names;
+        return false;
     }
     std::size_t end = tail.size() - kEndRecord + 1;
     bool found = false;
@@ -74,14 +73,23 @@ std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file) {
     const std::uint32_t dir_bytes = found ? get32(tail, end + 12) : 0;
     const std::uint32_t dir_offset = found ? get32(tail, end + 16) : 0;
     const std::uint64_t end_at = tail_at + end;
-    // Bytes before the archive (a self-extractor) shift every offset.
     if (!found || dir_bytes > kMaxDirectory || std::uint64_t{dir_offset} + dir_bytes > end_at) {
-        file.rewind();
-        return names;
+        return false;
     }
-    const std::uint64_t shift = end_at - dir_offset - dir_bytes;
-    std::vector<std::uint8_t> dir(dir_bytes);
-    if (!read_at(file, static_cast<std::uint32_t>(dir_offset + shift), dir)) {
+    shift = end_at - dir_offset - dir_bytes;
+    dir_at = static_cast<std::uint32_t>(dir_offset + shift);
+    dir.resize(dir_bytes);
+    return read_at(file, dir_at, dir);
+}
+
+} // namespace
+
+std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file) {
+    std::map<std::uint64_t, ZipName> names;
+    std::vector<std::uint8_t> dir;
+    std::uint32_t dir_at = 0;
+    std::uint64_t shift = 0;
+    if (!read_directory(file, dir, dir_at, shift)) {
         file.rewind();
         return names;
     }
@@ -115,6 +123,21 @@ std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file) {
     }
     file.rewind();
     return names;
+}
+
+bool mark_made_on_vfat(DosFile& file) {
+    std::vector<std::uint8_t> dir;
+    std::uint32_t dir_at = 0;
+    std::uint64_t shift = 0;
+    if (!read_directory(file, dir, dir_at, shift)) {
+        return false;
+    }
+    std::size_t at = 0;
+    while (at + kCentralEntry <= dir.size() && get32(dir, at) == 0x02014B50U) {
+        dir[at + 5] = kZipHostVfat;
+        at += kCentralEntry + get16(dir, at + 28) + get16(dir, at + 30) + get16(dir, at + 32);
+    }
+    return at == dir.size() && file.seek(dir_at) == err::kNone && file.write(dir) == err::kNone;
 }
 
 bool is_valid_utf8(std::string_view s) {
