@@ -1,7 +1,8 @@
 # The LH5 compressor against gzip -6 and jlha's lh5; the archiver programs
-# on the terminal's DOS against zip -6 and bsdtar. Each reports ratios.
-# The comparison with jlha's lh5 needs Debian's jlha-utils (and Java), which
-# the tests do not: `apt-get install jlha-utils` before running it.
+# on the terminal's DOS against zip -6 and bsdtar, LZH extraction of -lh1-
+# and -lh7- against lhasa. Each reports ratios. The comparison with jlha's
+# lh5, and the -lh7- archives (jlha writes them), need Debian's jlha-utils
+# (and Java), which the tests do not: `apt-get install jlha-utils` first.
 zorvelt_benchmark(archivers_bench
     SOURCES archivers_bench.cpp archivers_corpora.cpp
     DEPS lh5 terminal_programs terminal_dos)

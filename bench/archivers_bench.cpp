@@ -1,6 +1,7 @@
 // Our archivers against their peers, in the same run on the same corpora.
 // Counters: time_vs_<peer> (our time / the peer's) and size_vs_<peer> or
-// ratio (packed / original). Run from the project root:
+// ratio (packed / original). Extraction of -lh1- and -lh7- is measured
+// against Debian's lhasa. Run from the project root:
 //   build/<dir>/bench/archivers_bench --benchmark_filter=. --benchmark_min_time=1
 
 #include "archivers_corpora.h"
@@ -310,6 +311,65 @@ void BM_PkunzipExtract_vs_bsdtar(benchmark::State& state) {
     extract_vs_bsdtar(state, "PKZIP", "PKUNZIP", "-d ", "OUT.ZIP");
 }
 
+// Extraction of an LZH archive made elsewhere (`host_archive`), by our
+// LHA.EXE and by Debian's lhasa, in the same run.
+void extract_vs_lhasa(benchmark::State& state, const fs::path& host_archive) {
+    Terminal t({});
+    const fs::path archive = t.store / "D/DATA/OUT/IN.LZH";
+    std::error_code ec;
+    fs::copy_file(host_archive, archive, ec);
+    if (ec) {
+        state.SkipWithError("no archive to extract");
+        return;
+    }
+    const fs::path peer_dir = bench_corpora::root() / "peer-x";
+    double ours = 0;
+    double peer = 0;
+    for (auto _ : state) {
+        const double o = extract_once(t, "LHA", "e ", "IN.LZH");
+        if (o < 0) {
+            state.SkipWithError("extraction failed");
+            return;
+        }
+        state.SetIterationTime(o);
+        ours += o;
+        fs::remove_all(peer_dir);
+        fs::create_directories(peer_dir);
+        const double p = seconds_of("lha xqw=" + peer_dir.string() + " " + archive.string());
+        if (p < 0) {
+            state.SkipWithError("lhasa failed");
+            return;
+        }
+        peer += p;
+    }
+    state.counters["time_vs_lhasa"] = ours / peer;
+}
+
+// -lh1-: no Debian tool writes it, so the fixtures' archives (LHarc-era
+// lengths, 1 MiB, and a Windows archiver's) are the input.
+void BM_LhaExtractLh1_vs_lhasa(benchmark::State& state) {
+    const char* const kArchives[] = {"lengths/lh1-1m.lzh", "lhmelt_16536/h1_lh1.lzh"};
+    extract_vs_lhasa(state, fs::path(ZORVELT_FIXTURES_DIR) / "lzh" / kArchives[state.range(0)]);
+    state.SetLabel(kArchives[state.range(0)]);
+}
+
+// -lh7-: the corpora archived by jlha (jlha-utils) with its -lh7- method.
+void BM_LhaExtractLh7_vs_lhasa(benchmark::State& state) {
+    const fs::path corpus = bench_corpora::corpus(kCorpora[state.range(0)]);
+    const auto files = files_of(corpus);
+    const fs::path dir = fs::is_directory(corpus) ? corpus : corpus.parent_path();
+    const fs::path lh7 =
+        bench_corpora::root() / (std::string("lh7-") + kCorpora[state.range(0)] + ".lzh");
+    if (!fs::exists(lh7) && seconds_of("cd " + dir.string() + " && jlha aqo7 " + lh7.string() +
+                                       joined(files) + " > /dev/null 2>&1") < 0) {
+        fs::remove(lh7);
+        state.SkipWithError("jlha (jlha-utils) did not run");
+        return;
+    }
+    extract_vs_lhasa(state, lh7);
+    state.SetLabel(kCorpora[state.range(0)]);
+}
+
 // Our extraction alone, many times over: a steady figure and a clean profile
 // of the per-member cost, which the peer's run would blur.
 void extract_alone(benchmark::State& state, const char* maker, const char* program,
@@ -355,6 +415,12 @@ BENCHMARK(BM_Lh5_vs_jlha)->Apply(corpora);
 BENCHMARK(BM_Pkzip_vs_zip6)->Apply(corpora);
 BENCHMARK(BM_LhaExtract_vs_bsdtar)->Apply(corpora);
 BENCHMARK(BM_PkunzipExtract_vs_bsdtar)->Apply(corpora);
+BENCHMARK(BM_LhaExtractLh1_vs_lhasa)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_LhaExtractLh7_vs_lhasa)->Apply(corpora);
 BENCHMARK(BM_LhaExtract_alone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_PkunzipExtract_alone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

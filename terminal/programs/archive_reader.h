@@ -1,9 +1,12 @@
 #pragma once
-// libarchive reading an LZH or ZIP archive through a DOS file handle, with
-// CP932 as the header charset and member names handed over in UTF-8.
+// Reading archives through a DOS file handle: ZIP through libarchive (CP932
+// as the header charset, names in UTF-8 under a UTF-8 locale), LZH through
+// LzhSource.
 
 #include "programs/charset.h"
 #include "programs/dos_io.h"
+#include "programs/member_source.h"
+#include "programs/zip_names.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -17,7 +20,7 @@ enum class ArchiveFormat { Lzh, Zip };
 
 class ArchiveReader {
 public:
-    ArchiveReader(DosFile& file, ArchiveFormat format);
+    explicit ArchiveReader(DosFile& file);
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -37,6 +40,23 @@ private:
     DosFile& m_file;
     struct archive* m_archive = nullptr;
     std::vector<std::uint8_t> m_buffer;
+};
+
+// The members of a ZIP archive as libarchive reads them, with their names
+// as Shift-JIS bytes (see zip_names.h for which names are UTF-8).
+class ZipSource : public MemberSource {
+public:
+    explicit ZipSource(DosFile& file);
+    // False (with `why`) when the archive cannot be opened.
+    bool open(std::string& why);
+    NextStatus next(SourceMember& member, std::string& why) override;
+    BlockStatus read_block(std::span<const std::uint8_t>& block, std::string& why) override;
+
+private:
+    DosFile& m_file;
+    ArchiveReader m_reader;
+    std::map<std::uint64_t, ZipName> m_names; // by local header offset
+    std::uint64_t m_offset = 0;               // bytes of the current member handed out
 };
 
 } // namespace terminal::archivers

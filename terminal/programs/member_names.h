@@ -19,9 +19,9 @@ struct MemberPath {
     bool changed = false;             // some element had to be renamed
 };
 
-// `path` is UTF-8 with "/" or "\" between elements, as the archive library
-// hands it over.
-MemberPath map_member_path(std::string_view utf8_path);
+// `path` is Shift-JIS with "/" or "\" between elements (a backslash that
+// ends a double-byte character is part of it).
+MemberPath map_member_path(std::string_view sjis_path);
 
 // A file name in Shift-JIS bytes (as a uuencoded file carries it), reduced
 // to its last element and made a DOS name; never any folders.

@@ -1,5 +1,6 @@
 // PKZIP.EXE: adds files to a ZIP archive (deflate) through libarchive, names
-// as Shift-JIS bytes without the UTF-8 flag, as DOS tools wrote them.
+// as Shift-JIS bytes without the UTF-8 flag, as DOS tools wrote them, and
+// made on VFAT (see zip_names.h).
 // PKUNZIP.EXE: extracts one; "-d" recreates folders, "-n" only newer files.
 
 #include "common/ascii.h"
@@ -9,6 +10,7 @@
 #include "programs/dos_io.h"
 #include "programs/extractor.h"
 #include "programs/private/command_tail.h"
+#include "programs/zip_names.h"
 
 #include <cerrno>
 #include <functional>
@@ -89,7 +91,7 @@ bool list_kept(platform::Dos& dos, const std::string& path, std::vector<KeptMemb
         error = "cannot open the archive";
         return false;
     }
-    ArchiveReader reader(file, ArchiveFormat::Zip);
+    ArchiveReader reader(file);
     if (reader.open() != ARCHIVE_OK) {
         error = reader.error();
         return false;
@@ -136,7 +138,7 @@ bool copy_kept(platform::Dos& dos, const std::string& path, const std::vector<Ke
     if (file.open(path, platform::open_mode::kRead) != err::kNone) {
         return false;
     }
-    ArchiveReader reader(file, ArchiveFormat::Zip);
+    ArchiveReader reader(file);
     if (reader.open() != ARCHIVE_OK) {
         return false;
     }
@@ -292,6 +294,12 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
         console.line(std::string("Cannot write ") + zip + ": " + (e != nullptr ? e : "error"));
     }
     archive_write_free(a);
+    // libarchive says every member was made on Unix, where readers take a
+    // name that is valid UTF-8 for UTF-8; ours are CP932, as on DOS.
+    if (ok && !mark_made_on_vfat(out)) {
+        ok = false;
+        console.line("Cannot write " + zip);
+    }
     // An archive short of a file it was asked for is no archive: the old
     // one (or none) stays, and the temporary goes with `temp`.
     if (out.close() != err::kNone || !ok || failed ||

@@ -40,6 +40,17 @@ Bytes bsdtar_member(const fs::path& archive, const std::string& member) {
     return b;
 }
 
+// What Debian's lhasa prints of every member of an archive, in order.
+Bytes lhasa_printed(const fs::path& archive) {
+    const fs::path out =
+        fs::temp_directory_path() / ("zv-lhasa-print-" + std::to_string(std::random_device{}()));
+    const std::string cmd = "lha pq " + archive.string() + " > " + out.string() + " 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Bytes b = read_host(out);
+    fs::remove(out);
+    return b;
+}
+
 TEST_F(ExtractTest, ArchivesOfDosAndUnixToolsComeOutExact) {
     struct Row {
         const char* archive;
@@ -87,8 +98,9 @@ TEST_F(ExtractTest, HostileAndDamagedArchivesAreRefusedWithoutWritingOutside) {
         std::map<std::string, Bytes> left; // what may stay in the destination
     };
     // A link is refused; the file that follows it lands inside the folder.
+    // A directory extension beginning with a separator is relative, as every
+    // LZH reader takes it: the file lands inside the folder.
     const Row rows[] = {
-        {"regression/abspath.lzh", {}},
         {"regression/dotdot.lzh", {}},
         {"regression/symlink1.lzh",
          {{"FOO.TXT", bsdtar_member(kFixtures / "regression/symlink1.lzh", "foo.txt")}}},
@@ -97,7 +109,6 @@ TEST_F(ExtractTest, HostileAndDamagedArchivesAreRefusedWithoutWritingOutside) {
         {"regression/symlink3.lzh",
          {{"PASSWD", bsdtar_member(kFixtures / "regression/symlink3.lzh", "etc/passwd")}}},
         {"regression/truncated.lzh", {}},
-        {"lengths/lh1-64k.lzh", {}}, // a method the library does not read
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.archive);
@@ -109,6 +120,22 @@ TEST_F(ExtractTest, HostileAndDamagedArchivesAreRefusedWithoutWritingOutside) {
         expect_nothing_outside();
     }
     EXPECT_FALSE(fs::exists("/tmp/absolute_path.txt"));
+    // The refusal names the member as stored.
+    fs::remove_all(work());
+    fs::create_directories(work());
+    g_console.clear();
+    extract(kFixtures / "regression/dotdot.lzh");
+    EXPECT_NE(g_console.find("../evil1.txt: refused (path leaves the folder)"), std::string::npos)
+        << g_console;
+}
+
+TEST_F(ExtractTest, AnAbsoluteDirectoryExtensionExtractsInsideTheFolder) {
+    EXPECT_EQ(extract(kFixtures / "regression/abspath.lzh"), 0) << g_console;
+    EXPECT_EQ(files_below(work()),
+              (std::map<std::string, Bytes>{
+                  {"ABSOLUTE.TXT", lhasa_printed(kFixtures / "regression/abspath.lzh")}}));
+    EXPECT_FALSE(fs::exists("/tmp/absolute_path.txt"));
+    expect_nothing_outside();
 }
 
 TEST_F(ExtractTest, ABareFolderExtractsToNothing) {
@@ -266,6 +293,175 @@ TEST_F(ExtractTest, MembersEitherSideOfTheInMemoryLimitComeOutExactAndDated) {
         EXPECT_EQ(status.date, date);
         EXPECT_EQ(status.time, time);
     }
+}
+
+} // namespace
+} // namespace programs_test
+
+namespace programs_test {
+namespace {
+
+// A member whose method no decoder knows is refused by name, and the run
+// goes on with the next member.
+TEST_F(ExtractTest, AnUnknownMethodIsNamedAndTheNextMemberStillComesOut) {
+    Bytes archive;
+    for (const char* method : {"-lh2-", "-lh3-", "-xyz-"}) {
+        lh5::MemberHeader h;
+        std::memcpy(h.method, method, 5);
+        const Bytes data = text_of("data no decoder reads");
+        h.packed_size = static_cast<std::uint32_t>(data.size());
+        h.original_size = 100;
+        h.name = "OLD.DAT";
+        ASSERT_TRUE(lh5::encode_header(h, archive));
+        archive.insert(archive.end(), data.begin(), data.end());
+    }
+    add_stored(archive, "AFTER.TXT", text_of("after"));
+    archive.push_back(0);
+    write_host(m_base / "methods.lzh", archive);
+    EXPECT_NE(extract(m_base / "methods.lzh"), 0);
+    EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"AFTER.TXT", text_of("after")}}));
+    for (const char* method : {"-lh2-", "-lh3-", "-xyz-"}) {
+        EXPECT_NE(
+            g_console.find(std::string("OLD.DAT: refused (method ") + method + " not supported)"),
+            std::string::npos)
+            << g_console;
+    }
+}
+
+// A damaged member of any method leaves no file under any name, in memory
+// (64 KiB) or streamed (1 MiB); an undamaged copy beside it comes out.
+TEST_F(ExtractTest, DamagedMembersOfOtherMethodsLeaveNothing) {
+    struct Row {
+        const char* archive;
+        const char* dos_name;
+    };
+    const Row rows[] = {
+        {"lengths/lh1-64k.lzh", "65536.BIN"}, {"lengths/lh1-1m.lzh", "1M.BIN"},
+        {"lengths/lz5-64k.lzs", "65536.BIN"}, {"lha_unix114i/h1_lh7.lzh", "GPL-2"},
+        {"pmarc2/pm2.pma", "GPL-2"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.archive);
+        const Bytes good = read_host(kFixtures / r.archive);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        EXPECT_EQ(extract(kFixtures / r.archive), 0) << g_console;
+        EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{
+                                           {r.dos_name, lhasa_printed(kFixtures / r.archive)}}));
+        // Bytes changed where lhasa's test finds the damage too (in very
+        // repetitive data a changed byte can decode to the same bytes).
+        unsigned damaged = 0;
+        for (std::size_t at = good.size() / 3; at < good.size() - 2 && damaged < 2; at += 97) {
+            Bytes bad = good;
+            bad[at] ^= 0x5A;
+            write_host(m_base / "bad.lzh", bad);
+            if (host("lha tq " + (m_base / "bad.lzh").string() + " >/dev/null 2>&1") == 0) {
+                continue;
+            }
+            ++damaged;
+            SCOPED_TRACE(at);
+            fs::remove_all(work());
+            fs::create_directories(work());
+            g_console.clear();
+            EXPECT_NE(extract(m_base / "bad.lzh"), 0) << g_console;
+            EXPECT_TRUE(files_below(work()).empty()) << g_console;
+        }
+        EXPECT_EQ(damaged, 2U);
+    }
+}
+
+TEST_F(ExtractTest, FoldersOfEveryLevelAreRecreatedInsideTheDestination) {
+    struct Row {
+        fs::path archive;
+        const char* path;
+    };
+    const Row rows[] = {
+        {kFixtures / "lha213/subdir.lzh", "SUBDIR/SUBDIR2/HELLO.TXT"},          // level 1, '\'
+        {kFixtures / "larc333/subdir.lzs", "SUBDIR/SUBDIR2/HELLO.TXT"},         // level 0
+        {kFixtures / "lhmelt_16536/h2_subdir.lzh", "SUBDIR/SUBDIR2/HELLO.TXT"}, // leading 0xFF
+        {kFixtures / "regression/unixsep.lzh", "SUBDIR/SUBDIR2/HELLO.TXT"},     // '/'
+        {fs::path(ZORVELT_SOURCE_DIR) / "fuzz/seeds/lzh_headers/level3_stored.lzh",
+         "DIR/THREE.TXT"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.archive.string());
+        fs::remove_all(work());
+        fs::create_directories(work());
+        write_host(mail() / "IN.LZH", read_host(r.archive));
+        g_console.clear();
+        EXPECT_EQ(run("LHA", "x D:\\DATA\\MAIL\\IN.LZH A:\\DATA\\WORK\\"), 0) << g_console;
+        EXPECT_EQ(files_below(work()),
+                  (std::map<std::string, Bytes>{{r.path, lhasa_printed(r.archive)}}));
+        expect_nothing_outside();
+    }
+}
+
+} // namespace
+} // namespace programs_test
+
+namespace programs_test {
+namespace {
+
+// How much bsdtar (libarchive) hands out of a one-member archive; -1 when
+// it reads the member whole and well.
+long bsdtar_gives_up_after(const fs::path& archive, const fs::path& out) {
+    if (host("bsdtar -xOf " + archive.string() + " > " + out.string() + " 2>/dev/null") == 0) {
+        return -1;
+    }
+    return static_cast<long>(fs::file_size(out));
+}
+
+// Streams libarchive gives up on, at once or after handing over a first
+// part, but liblhasa reads with the member's CRC: they come out as liblhasa
+// reads them, nothing of libarchive's part kept. They are made from a DOS
+// archive by changing one byte of its data and giving the header the CRC of
+// what lhasa then decodes.
+TEST_F(ExtractTest, StreamsLibarchiveRejectsAreReadAgainByLiblhasa) {
+    const Bytes good = read_host(kFixtures / "lha213/lh5_long.lzh");
+    ASSERT_EQ(good[20], 1); // level 1: a checksum over the base header
+    const std::size_t base = good[0] + 2U;
+    const std::size_t crc_at = 22U + good[21];
+    const fs::path candidate = m_base / "candidate.lzh";
+    bool at_once = false;
+    bool after_a_part = false;
+    for (std::size_t at = base + 10; at < good.size() - 2 && !(at_once && after_a_part);
+         at += 397) {
+        for (const unsigned flip : {0x01U, 0x10U, 0x80U}) {
+            Bytes bad = good;
+            bad[at] = static_cast<std::uint8_t>(bad[at] ^ flip);
+            write_host(candidate, bad);
+            const Bytes decoded = lhasa_printed(candidate);
+            if (decoded.size() != 1241658U) {
+                continue;
+            }
+            const std::uint16_t crc = lh5::crc16(decoded);
+            bad[crc_at] = static_cast<std::uint8_t>(crc);
+            bad[crc_at + 1] = static_cast<std::uint8_t>(crc >> 8);
+            unsigned sum = 0;
+            for (std::size_t i = 2; i < base; ++i) {
+                sum += bad[i];
+            }
+            bad[1] = static_cast<std::uint8_t>(sum);
+            write_host(candidate, bad);
+            if (host("lha tq " + candidate.string() + " >/dev/null 2>&1") != 0) {
+                continue;
+            }
+            const long given = bsdtar_gives_up_after(candidate, m_base / "bsdtar.out");
+            if (given < 0 || (given == 0 ? at_once : after_a_part)) {
+                continue;
+            }
+            (given == 0 ? at_once : after_a_part) = true;
+            SCOPED_TRACE(at);
+            SCOPED_TRACE(given);
+            fs::remove_all(work());
+            fs::create_directories(work());
+            g_console.clear();
+            EXPECT_EQ(extract(candidate), 0) << g_console;
+            EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"LONG.TXT", decoded}}));
+        }
+    }
+    EXPECT_TRUE(at_once);
+    EXPECT_TRUE(after_a_part);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "program_fixture.h"
 
+#include <zlib.h>
+
 namespace programs_test {
 namespace {
 
@@ -123,6 +125,195 @@ TEST_F(ZipTest, HostileZipsAreRefusedWithoutWritingOutside) {
     EXPECT_EQ(files_below(m_store / "A" / "DATA"),
               (std::map<std::string, Bytes>{{"WORK/OK.TXT", text_of("fine")}}));
     EXPECT_TRUE(files_below(m_base / "outside").empty());
+}
+
+// One stored member of a hand-made ZIP: the name as raw bytes, the flags,
+// the host of "version made by" and any extra field, exactly as given.
+struct RawMember {
+    std::string name;
+    std::uint16_t flags = 0;
+    std::uint8_t host = 0; // 0 DOS, 3 Unix, 10 NTFS
+    std::string extra;
+    std::string data;
+};
+
+void le16(std::string& s, std::uint32_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void le32(std::string& s, std::uint32_t v) {
+    le16(s, v & 0xFFFF);
+    le16(s, v >> 16);
+}
+
+std::uint32_t crc_of(std::string_view s) {
+    return static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
+// The Unicode path extra field: version 1, the CRC-32 of the stored name, UTF-8.
+std::string unicode_path(std::string_view stored_name, std::string_view utf8) {
+    std::string f;
+    le16(f, 0x7075);
+    le16(f, static_cast<std::uint32_t>(5 + utf8.size()));
+    f.push_back(1);
+    le32(f, crc_of(stored_name));
+    f += utf8;
+    return f;
+}
+
+Bytes raw_zip(const std::vector<RawMember>& members) {
+    std::string out;
+    std::string central;
+    for (const auto& m : members) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const auto size = static_cast<std::uint32_t>(m.data.size());
+        std::string common;
+        le16(common, m.flags);
+        le16(common, 0);      // stored
+        le16(common, 0x6000); // 12:00
+        le16(common, 0x5A21); // 2025-01-01
+        le32(common, crc_of(m.data));
+        le32(common, size);
+        le32(common, size);
+        le16(common, static_cast<std::uint32_t>(m.name.size()));
+        le16(common, static_cast<std::uint32_t>(m.extra.size()));
+        out += std::string("PK\x03\x04", 4);
+        le16(out, 20);
+        out += common + m.name + m.extra + m.data;
+        central += std::string("PK\x01\x02", 4);
+        le16(central, (static_cast<std::uint32_t>(m.host) << 8) | 20);
+        le16(central, 20);
+        central += common;
+        le16(central, 0); // comment
+        le16(central, 0); // disk
+        le16(central, 0); // internal attributes
+        le32(central, 0); // external attributes
+        le32(central, offset);
+        central += m.name + m.extra;
+    }
+    const auto central_at = static_cast<std::uint32_t>(out.size());
+    out += central;
+    out += std::string("PK\x05\x06", 4);
+    le16(out, 0);
+    le16(out, 0);
+    le16(out, static_cast<std::uint32_t>(members.size()));
+    le16(out, static_cast<std::uint32_t>(members.size()));
+    le32(out, static_cast<std::uint32_t>(central.size()));
+    le32(out, central_at);
+    le16(out, 0);
+    return text_of(out);
+}
+
+// "ﾂｱﾂｱ.TXT" is C2 B1 C2 B1 in CP932, which is also valid UTF-8 ("±±"): our
+// archives say they were made on VFAT, so our PKUNZIP keeps the bytes, and
+// Debian's unzip still lists them.
+TEST_F(ZipTest, OwnArchivesAreMadeOnVfatSoCp932NamesThatLookLikeUtf8KeepTheirBytes) {
+    const std::vector<std::pair<std::u8string, Bytes>> files = {
+        {u8"ﾂｱﾂｱ.TXT", text_of("katakana")},
+        {u8"PLAIN.TXT", text_of("plain")},
+    };
+    ASSERT_EQ(sjis(u8"ﾂｱﾂｱ.TXT"), "\xC2\xB1\xC2\xB1.TXT");
+    ASSERT_EQ(compress(files, "D:\\DATA\\ZORVELT\\OWN.ZIP"), 0) << g_console;
+    const fs::path zip = m_store / "D" / "DATA" / "ZORVELT" / "OWN.ZIP";
+
+    const Bytes raw = read_host(zip);
+    const std::string s(raw.begin(), raw.end());
+    unsigned entries = 0;
+    for (std::size_t at = s.find("PK\x01\x02"); at != std::string::npos;
+         at = s.find("PK\x01\x02", at + 4)) {
+        ASSERT_LT(at + 5, raw.size());
+        EXPECT_EQ(raw[at + 5], 14) << "host of the central entry at " << at; // VFAT
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2U);
+
+    EXPECT_EQ(run("PKUNZIP", " D:\\DATA\\ZORVELT\\OWN.ZIP A:\\DATA\\WORK\\"), 0) << g_console;
+    std::map<std::string, Bytes> expected;
+    for (const auto& [name, bytes] : files) {
+        expected[std::string(name.begin(), name.end())] = bytes;
+    }
+    EXPECT_EQ(files_below(work()), expected) << g_console;
+
+    const test_support::HostRun listing = test_support::run_host("unzip -l " + zip.string());
+    EXPECT_EQ(listing.status, 0) << listing.output;
+    EXPECT_NE(listing.output.find("PLAIN.TXT"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("2 files"), std::string::npos) << listing.output;
+    EXPECT_EQ(host("unzip -tqq " + zip.string() + " >/dev/null"), 0);
+}
+
+// Which names are UTF-8: flagged ones, those with a Unicode path field whose
+// CRC matches the stored name, and valid UTF-8 from a Unix host. UTF-8 names
+// become Shift-JIS; everything else stays the CP932 bytes it is.
+TEST_F(ZipTest, NamesAreUtf8OnlyWhereTheArchiveSaysOrAUnixHostWroteThem) {
+    const std::string u8_nihon = "\xE6\x97\xA5\xE6\x9C\xAC.txt"; // 日本.txt
+    const std::string sj_hyou = sjis(u8"ソ表ア.TXT");
+    struct Row {
+        const char* what;
+        RawMember member;
+        std::u8string host_name; // what the destination shows (the terminal's drive in UTF-8)
+    };
+    const Row rows[] = {
+        {"UTF-8 flag", {u8_nihon, 0x0800, 0, {}, "flag"}, u8"日本.TXT"},
+        {"Unicode path field, good CRC",
+         {"HYOUJI.TXT", 0, 0, unicode_path("HYOUJI.TXT", "\xE8\xA1\xA8\xE7\xA4\xBA.txt"), "field"},
+         u8"表示.TXT"},
+        {"Unicode path field, CRC of another name",
+         {"PLAIN.TXT", 0, 0, unicode_path("OTHER.TXT", "\xE8\xA1\xA8\xE7\xA4\xBA.txt"), "stale"},
+         u8"PLAIN.TXT"},
+        {"raw UTF-8 from a Unix host", {"unix/" + u8_nihon, 0, 3, {}, "unix"}, u8"日本.TXT"},
+        {"CP932 from a DOS host", {sj_hyou, 0, 0, {}, "dos"}, u8"ソ表ア.TXT"},
+        {"CP932 from a Windows (NTFS) host", {"W" + sj_hyou, 0, 10, {}, "ntfs"}, u8"Wソ表ア.TXT"},
+        {"CP932 from a Unix host (not UTF-8)",
+         {"U" + sj_hyou, 0, 3, {}, "unix sjis"},
+         u8"Uソ表ア.TXT"},
+        {"UTF-8 flag on bytes that are not UTF-8",
+         {"F" + sj_hyou, 0x0800, 0, {}, "bad flag"},
+         u8"Fソ表ア.TXT"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        write_host(mail() / "NAMES.ZIP", raw_zip({r.member}));
+        // Debian's unzip reads every hand-made archive (the layout is sound).
+        ASSERT_EQ(host("unzip -tqq " + (mail() / "NAMES.ZIP").string() + " >/dev/null"), 0);
+        m_dos->set_current_drive(3);
+        m_dos->change_directory("D:\\DATA\\MAIL");
+        g_console.clear();
+        EXPECT_EQ(run("PKUNZIP", " NAMES.ZIP A:\\DATA\\WORK\\"), 0) << g_console;
+        EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{
+                                           {std::string(r.host_name.begin(), r.host_name.end()),
+                                            text_of(r.member.data)}}))
+            << g_console;
+    }
+}
+
+TEST_F(ZipTest, AUtf8NameWithoutAShiftJisFormIsReplacedAndSaid) {
+    // "ä" and an emoji have no Shift-JIS form.
+    write_host(mail() / "NAMES.ZIP",
+               raw_zip({{"\xC3\xA4\xF0\x9F\x98\x80.txt", 0x0800, 0, {}, "umlaut"}}));
+    m_dos->set_current_drive(3);
+    m_dos->change_directory("D:\\DATA\\MAIL");
+    EXPECT_EQ(run("PKUNZIP", " NAMES.ZIP A:\\DATA\\WORK\\"), 0) << g_console;
+    const auto files = files_below(work());
+    ASSERT_EQ(files.size(), 1U);
+    const std::string name = files.begin()->first;
+    EXPECT_EQ(name.substr(name.size() - 4), ".TXT");
+    EXPECT_EQ(name.find_first_not_of("_.TX"), std::string::npos) << name;
+    EXPECT_NE(g_console.find(" -> " + name), std::string::npos) << g_console;
+}
+
+TEST_F(ZipTest, DebiansZipOnUnixWritesRawUtf8AndItBecomesShiftJis) {
+    const fs::path src = m_base / "src";
+    write_host(src / u8"日本.txt", text_of("nihon"));
+    ASSERT_EQ(host("cd " + src.string() + " && LC_ALL=C.UTF-8 zip -q " +
+                   (mail() / "U8.ZIP").string() + " *"),
+              0);
+    m_dos->set_current_drive(3);
+    m_dos->change_directory("D:\\DATA\\MAIL");
+    EXPECT_EQ(run("PKUNZIP", " U8.ZIP A:\\DATA\\WORK\\"), 0) << g_console;
+    EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"日本.TXT", text_of("nihon")}}));
 }
 
 } // namespace

@@ -1,18 +1,17 @@
 #include "programs/archive_reader.h"
 
+#include "platform/sjis.h"
+#include "programs/lzh_source.h"
+
 #include <cerrno>
+#include <memory>
 
 namespace terminal::archivers {
 
-ArchiveReader::ArchiveReader(DosFile& file, ArchiveFormat format)
+ArchiveReader::ArchiveReader(DosFile& file)
     : m_file(file), m_archive(archive_read_new()), m_buffer(0xF000) {
-    if (format == ArchiveFormat::Lzh) {
-        archive_read_support_format_lha(m_archive);
-        archive_read_set_options(m_archive, "lha:hdrcharset=CP932");
-    } else {
-        archive_read_support_format_zip(m_archive);
-        archive_read_set_options(m_archive, "zip:hdrcharset=CP932");
-    }
+    archive_read_support_format_zip(m_archive);
+    archive_read_set_options(m_archive, "zip:hdrcharset=CP932");
 }
 
 ArchiveReader::~ArchiveReader() {
@@ -38,6 +37,87 @@ int ArchiveReader::open() {
 std::string ArchiveReader::error() const {
     const char* e = archive_error_string(m_archive);
     return e != nullptr ? e : "damaged archive";
+}
+
+ZipSource::ZipSource(DosFile& file) : m_file(file), m_reader(file) {}
+
+bool ZipSource::open(std::string& why) {
+    // libarchive reads a stream and hides both the raw names and the host
+    // that wrote them, so the central directory is read here first.
+    m_names = read_zip_names(m_file);
+    if (!m_reader.active() || m_reader.open() != ARCHIVE_OK) {
+        why = m_reader.error();
+        return false;
+    }
+    return true;
+}
+
+NextStatus ZipSource::next(SourceMember& member, std::string& why) {
+    member = SourceMember{};
+    struct archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(m_reader.get(), &entry);
+    if (r == ARCHIVE_EOF) {
+        return NextStatus::End;
+    }
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+        why = m_reader.error();
+        return NextStatus::Failed;
+    }
+    m_offset = 0;
+    const char* raw = archive_entry_pathname(entry);
+    const std::string utf8 = raw != nullptr ? raw : "";
+    const auto known =
+        m_names.find(static_cast<std::uint64_t>(archive_read_header_position(m_reader.get())));
+    if (known != m_names.end()) {
+        member.path = zip_member_name(known->second, member.name_changed);
+    } else if (const std::optional<std::string> sjis = utf8_to_cp932(utf8)) {
+        member.path = *sjis;
+    } else {
+        member.path = platform::to_sjis(
+            std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+        member.name_changed = true; // characters the code page lacks became "?"
+    }
+    const auto type = archive_entry_filetype(entry);
+    if (type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr) {
+        member.kind = MemberKind::Link;
+        member.refused = "link";
+    } else if (type == AE_IFDIR) {
+        member.kind = MemberKind::Directory;
+    } else if (type != AE_IFREG) {
+        member.kind = MemberKind::Other;
+        member.refused = "not a file";
+    }
+    member.mtime = archive_entry_mtime(entry);
+    member.size_known = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) >= 0;
+    member.size = member.size_known ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+    // A warning means the header was read but not all of it is trustworthy,
+    // unless it is only libarchive failing to convert a name read here.
+    const bool name_warning = m_reader.error().find("converted") != std::string::npos;
+    if (r == ARCHIVE_WARN && member.refused.empty() && !(known != m_names.end() && name_warning)) {
+        member.refused = m_reader.error();
+    }
+    return NextStatus::Member;
+}
+
+BlockStatus ZipSource::read_block(std::span<const std::uint8_t>& block, std::string& why) {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(m_reader.get(), &data, &size, &offset);
+    if (r == ARCHIVE_EOF) {
+        return BlockStatus::End;
+    }
+    if (r != ARCHIVE_OK) { // a warning here is a CRC or data error
+        why = m_reader.error();
+        return BlockStatus::Failed;
+    }
+    if (static_cast<std::uint64_t>(offset) != m_offset) {
+        why = "unexpected data layout"; // sparse members do not come from DOS archivers
+        return BlockStatus::Failed;
+    }
+    m_offset += size;
+    block = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size);
+    return BlockStatus::Data;
 }
 
 } // namespace terminal::archivers

@@ -96,12 +96,15 @@ std::uint16_t DosFile::rewind() {
 }
 
 std::uint16_t DosFile::seek(std::uint32_t offset) {
+    // DOS takes the offset as CX:DX; ours is signed, so past 2 GiB it is
+    // refused rather than turned negative.
+    if (offset > 0x7FFFFFFFU) {
+        return platform::dos_error::kReadFault;
+    }
     std::uint32_t at = 0;
-    // DOS takes the offset as CX:DX, an unsigned 32-bit number.
     return m_dos.seek(m_handle, static_cast<std::int32_t>(offset), platform::seek_origin::kStart,
                       at);
 }
-
 std::uint16_t DosFile::tell(std::uint32_t& offset) {
     return m_dos.seek(m_handle, 0, platform::seek_origin::kCurrent, offset);
 }

@@ -1,11 +1,12 @@
 #include "programs/extractor.h"
 
 #include "common/ascii.h"
-#include "platform/sjis.h"
+#include "programs/lzh_source.h"
 #include "programs/member_names.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/landing.h"
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -31,17 +32,17 @@ public:
     std::uint8_t run(const std::string& archive_path);
 
 private:
-    void member(struct archive* a, struct archive_entry* entry);
+    void member(const SourceMember& entry);
     bool make_folders(const MemberPath& path, std::string& folder);
-    Outcome write_member(struct archive* a, struct archive_entry* entry, const std::string& folder,
+    Outcome write_member(const SourceMember& entry, const std::string& folder,
                          const Landing::Place& place, const std::string& shown);
     // A member of a known size up to kCheckedInMemory: read into m_data and
     // checked first, then written.
-    Outcome write_checked(struct archive* a, struct archive_entry* entry, const std::string& folder,
+    Outcome write_checked(const SourceMember& entry, const std::string& folder,
                           const Landing::Place& place, const std::string& shown);
-    bool read_whole(struct archive* a, std::uint64_t total, ProgressRow& row, std::string& why);
+    bool read_whole(std::uint64_t total, ProgressRow& row, std::string& why);
     // Writes m_data to a new file; a failed write or close removes it.
-    bool write_file(const std::string& path, struct archive_entry* entry, std::string& why);
+    bool write_file(const std::string& path, const SourceMember& entry, std::string& why);
     void refuse(std::string_view name, std::string_view why);
 
     platform::Dos& m_dos;
@@ -49,6 +50,7 @@ private:
     std::string m_destination;
     ExtractOptions m_options;
     Landing m_landing;
+    MemberSource* m_source = nullptr;
     std::vector<std::uint8_t> m_data; // the member being checked, kept for the run
     std::set<std::string> m_folders;  // folders known to exist
     Tally m_tally;
@@ -57,8 +59,7 @@ private:
 void Extraction::refuse(std::string_view name, std::string_view why) {
     ++m_tally.failed;
     std::string s = "  ";
-    s += platform::to_sjis(
-        std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size()));
+    s += name;
     s += ": refused (";
     s += why;
     s += ")";
@@ -84,32 +85,26 @@ bool Extraction::make_folders(const MemberPath& path, std::string& folder) {
     return true;
 }
 
-bool Extraction::read_whole(struct archive* a, std::uint64_t total, ProgressRow& row,
-                            std::string& why) {
+bool Extraction::read_whole(std::uint64_t total, ProgressRow& row, std::string& why) {
     m_data.clear();
     for (;;) {
-        const void* block = nullptr;
-        std::size_t size = 0;
-        la_int64_t offset = 0;
-        const int r = archive_read_data_block(a, &block, &size, &offset);
-        if (r == ARCHIVE_EOF) {
+        std::span<const std::uint8_t> block;
+        const BlockStatus r = m_source->read_block(block, why);
+        if (r == BlockStatus::End) {
             break;
         }
-        if (r != ARCHIVE_OK) { // a warning here is a CRC or data error
-            const char* e = archive_error_string(a);
-            why = e != nullptr ? e : "damaged data";
+        if (r == BlockStatus::Failed) {
             return false;
         }
-        if (static_cast<std::uint64_t>(offset) != m_data.size()) {
-            why = "unexpected data layout"; // sparse members do not come from DOS archivers
-            return false;
+        if (r == BlockStatus::Restart) {
+            m_data.clear();
+            continue;
         }
-        if (size > total - m_data.size()) {
+        if (block.size() > total - m_data.size()) {
             why = "size does not match"; // more than the header said: never past the limit
             return false;
         }
-        const auto* bytes = static_cast<const std::uint8_t*>(block);
-        m_data.insert(m_data.end(), bytes, bytes + size);
+        m_data.insert(m_data.end(), block.begin(), block.end());
         row.update(m_data.size());
     }
     if (m_data.size() != total) {
@@ -119,8 +114,7 @@ bool Extraction::read_whole(struct archive* a, std::uint64_t total, ProgressRow&
     return true;
 }
 
-bool Extraction::write_file(const std::string& path, struct archive_entry* entry,
-                            std::string& why) {
+bool Extraction::write_file(const std::string& path, const SourceMember& entry, std::string& why) {
     DosFile file(m_dos);
     if (file.create(path) != err::kNone) {
         why = "cannot create the file";
@@ -130,7 +124,7 @@ bool Extraction::write_file(const std::string& path, struct archive_entry* entry
     if (ok) {
         std::uint16_t date = 0;
         std::uint16_t time = 0;
-        unix_to_dos(archive_entry_mtime(entry), date, time);
+        unix_to_dos(entry.mtime, date, time);
         m_dos.set_file_time(file.handle(), time, date);
     }
     if (file.close() != err::kNone) {
@@ -143,16 +137,15 @@ bool Extraction::write_file(const std::string& path, struct archive_entry* entry
     return ok;
 }
 
-Outcome Extraction::write_checked(struct archive* a, struct archive_entry* entry,
-                                  const std::string& folder, const Landing::Place& place,
-                                  const std::string& shown) {
-    const auto total = static_cast<std::uint64_t>(archive_entry_size(entry));
+Outcome Extraction::write_checked(const SourceMember& entry, const std::string& folder,
+                                  const Landing::Place& place, const std::string& shown) {
+    const std::uint64_t total = entry.size;
     ProgressRow row(m_out, 'M', shown, total);
     row.update(0);
     std::string why;
     // Nothing is written before the member has been read whole and checked;
     // the name it is written under is free.
-    if (!read_whole(a, total, row, why)) {
+    if (!read_whole(total, row, why)) {
         row.finish_melted("failed: " + why);
         return Outcome::Failed;
     }
@@ -169,12 +162,10 @@ Outcome Extraction::write_checked(struct archive* a, struct archive_entry* entry
     return Outcome::Written;
 }
 
-Outcome Extraction::write_member(struct archive* a, struct archive_entry* entry,
-                                 const std::string& folder, const Landing::Place& place,
-                                 const std::string& shown) {
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
-        archive_entry_size(entry) <= static_cast<std::int64_t>(kCheckedInMemory)) {
-        return write_checked(a, entry, folder, place, shown);
+Outcome Extraction::write_member(const SourceMember& entry, const std::string& folder,
+                                 const Landing::Place& place, const std::string& shown) {
+    if (entry.size_known && entry.size <= kCheckedInMemory) {
+        return write_checked(entry, folder, place, shown);
     }
     // Larger members are written under a temporary name and take the free
     // name once whole; DOS's rename never replaces a file.
@@ -184,41 +175,46 @@ Outcome Extraction::write_member(struct archive* a, struct archive_entry* entry,
         m_out.line("  " + shown + ": cannot create the file");
         return Outcome::Failed;
     }
-    const std::int64_t total = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-    ProgressRow row(m_out, 'M', shown, static_cast<std::uint64_t>(total));
+    const std::uint64_t total = entry.size_known ? entry.size : 0;
+    ProgressRow row(m_out, 'M', shown, total);
     row.update(0);
     std::uint64_t written = 0;
     bool ok = true;
     std::string why;
     for (;;) {
-        const void* block = nullptr;
-        std::size_t size = 0;
-        la_int64_t offset = 0;
-        const int r = archive_read_data_block(a, &block, &size, &offset);
-        if (r == ARCHIVE_EOF) {
+        std::span<const std::uint8_t> block;
+        const BlockStatus r = m_source->read_block(block, why);
+        if (r == BlockStatus::End) {
             break;
         }
-        if (r != ARCHIVE_OK) { // a warning here is a CRC or data error
+        if (r == BlockStatus::Failed) {
             ok = false;
-            const char* e = archive_error_string(a);
-            why = e != nullptr ? e : "damaged data";
             break;
         }
-        if (static_cast<std::uint64_t>(offset) != written) {
-            ok = false; // sparse members do not come from DOS archivers
-            why = "unexpected data layout";
+        if (r == BlockStatus::Restart) {
+            // The temporary file starts again; nothing has been claimed yet.
+            if (m_dos.set_length(file.handle(), 0) != err::kNone || file.rewind() != err::kNone) {
+                ok = false;
+                why = "write failed (disk full?)";
+                break;
+            }
+            written = 0;
+            continue;
+        }
+        if (entry.size_known && block.size() > total - written) {
+            ok = false; // more than the header said: never past the limit
+            why = "size does not match";
             break;
         }
-        const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(block), size);
-        if (file.write(bytes) != err::kNone) {
+        if (file.write(block) != err::kNone) {
             ok = false;
             why = "write failed (disk full?)";
             break;
         }
-        written += size;
+        written += block.size();
         row.update(written);
     }
-    if (ok && archive_entry_size_is_set(entry) && written != static_cast<std::uint64_t>(total)) {
+    if (ok && entry.size_known && written != total) {
         ok = false;
         why = "size does not match";
     }
@@ -229,7 +225,7 @@ Outcome Extraction::write_member(struct archive* a, struct archive_entry* entry,
     if (ok) {
         std::uint16_t date = 0;
         std::uint16_t time = 0;
-        unix_to_dos(archive_entry_mtime(entry), date, time);
+        unix_to_dos(entry.mtime, date, time);
         m_dos.set_file_time(file.handle(), time, date);
     }
     if (file.close() != err::kNone && ok) {
@@ -268,24 +264,30 @@ const std::string* store_element(const MemberPath& path) {
     return is_store_name(path.name) ? &path.name : nullptr;
 }
 
-void Extraction::member(struct archive* a, struct archive_entry* entry) {
-    const char* raw = archive_entry_pathname(entry);
-    const std::string original = raw != nullptr ? raw : "";
-    const auto type = archive_entry_filetype(entry);
-    if (type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr) {
+void Extraction::member(const SourceMember& entry) {
+    const std::string& original = entry.path;
+    if (!entry.refused.empty()) {
+        refuse(original.empty() ? "?" : original, entry.refused);
+        return;
+    }
+    if (entry.kind == MemberKind::Link) {
         refuse(original, "link");
         return;
     }
-    if (type != AE_IFREG && type != AE_IFDIR) {
+    if (entry.kind != MemberKind::File && entry.kind != MemberKind::Directory) {
         refuse(original, "not a file");
         return;
     }
+    if (entry.kind == MemberKind::Directory && !m_options.keep_folders) {
+        return; // "e" takes no folders
+    }
     MemberPath path = map_member_path(original);
+    path.changed = path.changed || entry.name_changed;
     if (path.verdict != NameVerdict::Ok) {
         refuse(original, verdict_text(path.verdict));
         return;
     }
-    if (type == AE_IFDIR) {
+    if (entry.kind == MemberKind::Directory) {
         if (m_options.keep_folders) {
             path.folders.push_back(path.name);
             std::string folder;
@@ -313,8 +315,7 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
         return;
     }
     if (path.changed) {
-        const auto sjis = utf8_to_cp932(original);
-        m_out.line("  " + (sjis ? *sjis : std::string("?")) + " -> " + path.name);
+        m_out.line("  " + original + " -> " + path.name);
     }
     const Landing::Place place = m_landing.place(folder, path.name);
     if (place.name.empty()) {
@@ -325,13 +326,13 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
         std::uint16_t date = 0;
         std::uint16_t time = 0;
         if (m_landing.file_time(folder, path.name, date, time) &&
-            dos_to_unix(date, time) >= archive_entry_mtime(entry)) {
+            dos_to_unix(date, time) >= entry.mtime) {
             ++m_tally.skipped;
             skip_row(m_out, path.name, "not newer, skipped");
             return;
         }
     }
-    m_tally.add(write_member(a, entry, folder, place, path.name), place);
+    m_tally.add(write_member(entry, folder, place, path.name), place);
 }
 
 std::uint8_t Extraction::run(const std::string& archive_path) {
@@ -344,27 +345,30 @@ std::uint8_t Extraction::run(const std::string& archive_path) {
         m_out.line("Cannot open " + archive_path);
         return 2;
     }
-    ArchiveReader reader(file, m_options.format);
-    if (!reader.active() || reader.open() != ARCHIVE_OK) {
-        m_out.line(archive_path + ": " + reader.error());
-        return 2;
+    std::unique_ptr<MemberSource> source;
+    std::string why;
+    if (m_options.format == ArchiveFormat::Lzh) {
+        source = std::make_unique<LzhSource>(file);
+    } else {
+        auto zip = std::make_unique<ZipSource>(file);
+        if (!zip->open(why)) {
+            m_out.line(archive_path + ": " + why);
+            return 2;
+        }
+        source = std::move(zip);
     }
-    struct archive_entry* entry = nullptr;
+    m_source = source.get();
+    SourceMember entry;
     for (;;) {
-        const int r = archive_read_next_header(reader.get(), &entry);
-        if (r == ARCHIVE_EOF) {
+        const NextStatus r = source->next(entry, why);
+        if (r == NextStatus::End) {
             break;
         }
-        if (r == ARCHIVE_OK) {
-            member(reader.get(), entry);
+        if (r == NextStatus::Member) {
+            member(entry);
             continue;
         }
-        if (r == ARCHIVE_WARN) { // the header was read, but not all of it is trustworthy
-            const char* raw = archive_entry_pathname(entry);
-            refuse(raw != nullptr ? raw : "?", reader.error());
-            continue;
-        }
-        m_out.line(archive_path + ": " + reader.error());
+        m_out.line(archive_path + ": " + why);
         ++m_tally.failed;
         break;
     }

@@ -3,8 +3,6 @@
 #include "common/ascii.h"
 #include "common/dos_devices.h"
 #include "platform/sjis.h"
-#include "programs/charset.h"
-#include "programs/private/command_tail.h"
 
 #include <array>
 
@@ -49,11 +47,16 @@ std::string clean_part(std::string_view part, std::size_t limit, bool& changed) 
     return out;
 }
 
+// Elements between "/" or "\"; a backslash that is the second byte of a
+// Shift-JIS character is part of that character.
 std::vector<std::string_view> split_elements(std::string_view path) {
     std::vector<std::string_view> out;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+        if (i < path.size() && platform::is_sjis_lead_byte(static_cast<std::uint8_t>(path[i])) &&
+            i + 1 < path.size() && is_trail_byte(static_cast<std::uint8_t>(path[i + 1]))) {
+            ++i;
+        } else if (i == path.size() || path[i] == '/' || path[i] == '\\') {
             out.push_back(path.substr(start, i - start));
             start = i + 1;
         }
@@ -121,22 +124,22 @@ std::string numbered_variant(std::string_view dos_name, unsigned n) {
     return out;
 }
 
-MemberPath map_member_path(std::string_view utf8_path) {
+MemberPath map_member_path(std::string_view sjis_path) {
     MemberPath result;
-    if (utf8_path.empty()) {
+    if (sjis_path.empty()) {
         result.verdict = NameVerdict::Empty;
         return result;
     }
-    if (utf8_path.front() == '/' || utf8_path.front() == '\\') {
+    if (sjis_path.front() == '/' || sjis_path.front() == '\\') {
         result.verdict = NameVerdict::Absolute;
         return result;
     }
-    if (utf8_path.size() >= 2 && utf8_path[1] == ':') {
+    if (sjis_path.size() >= 2 && sjis_path[1] == ':') {
         result.verdict = NameVerdict::Drive;
         return result;
     }
     std::vector<std::string> names;
-    for (const std::string_view element : split_elements(utf8_path)) {
+    for (const std::string_view element : split_elements(sjis_path)) {
         if (element.empty() || element == ".") {
             continue;
         }
@@ -144,15 +147,7 @@ MemberPath map_member_path(std::string_view utf8_path) {
             result.verdict = NameVerdict::Climbs;
             return result;
         }
-        const std::optional<std::string> sjis = utf8_to_cp932(element);
-        std::string bytes =
-            sjis ? *sjis
-                 : platform::to_sjis(std::u8string_view(
-                       reinterpret_cast<const char8_t*>(element.data()), element.size()));
-        if (!sjis) {
-            result.changed = true; // characters the code page lacks became "?", then "_"
-        }
-        std::string dos = dos_short_name(bytes, result.changed);
+        std::string dos = dos_short_name(element, result.changed);
         if (is_dos_device_name(dos)) {
             result.verdict = NameVerdict::Device;
             return result;

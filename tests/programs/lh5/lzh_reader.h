@@ -1,6 +1,6 @@
 #pragma once
 // Test helpers: wraps a compressed stream in an LZH archive in memory and
-// reads it back with libarchive, the library the terminal extracts with.
+// reads it back with libarchive, a reader other than the terminal's own.
 
 #include "lh5/header.h"
 

@@ -1,0 +1,348 @@
+#include "programs/lzh_source.h"
+
+#include "lh5/crc16.h"
+#include "lh5/header.h"
+
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cstring>
+#include <lha_decoder.h>
+
+namespace terminal::archivers {
+
+namespace {
+
+namespace err = platform::dos_error;
+
+constexpr std::size_t kFirstRead = 4096;
+constexpr std::size_t kBlockBytes = 0x10000;
+constexpr std::size_t kInputBytes = 0x10000;
+
+enum Phase { kHeader, kData, kEndMark, kDone };
+
+std::string method_of(const lh5::ReadHeader& h) {
+    std::string m;
+    for (const char c : h.method) {
+        m.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    }
+    return m;
+}
+
+LHADecoderType* decoder_for(const lh5::ReadHeader& h) {
+    char name[6] = {};
+    std::memcpy(name, h.method, 5);
+    if (std::strcmp(name, "-lhd-") == 0) {
+        return nullptr; // a folder, not data
+    }
+    return lha_decoder_for_name(name);
+}
+
+// Methods whose data is the file's bytes as they are.
+bool is_stored(const lh5::ReadHeader& h) {
+    return std::memcmp(h.method, "-lh0-", 5) == 0 || std::memcmp(h.method, "-lz4-", 5) == 0 ||
+           std::memcmp(h.method, "-pm0-", 5) == 0;
+}
+
+bool libarchive_decodes(const lh5::ReadHeader& h) {
+    return (std::memcmp(h.method, "-lh5-", 5) == 0 || std::memcmp(h.method, "-lh6-", 5) == 0 ||
+            std::memcmp(h.method, "-lh7-", 5) == 0) &&
+           h.packed_size <= 0xFFFFFFFFU && h.original_size <= 0xFFFFFFFFU;
+}
+
+} // namespace
+
+LzhSource::LzhSource(DosFile& file) : m_file(file) {}
+
+LzhSource::~LzhSource() {
+    end_member();
+}
+
+void LzhSource::end_member() {
+    if (m_decoder != nullptr) {
+        lha_decoder_free(m_decoder);
+        m_decoder = nullptr;
+    }
+    if (m_archive != nullptr) {
+        archive_read_free(m_archive);
+        m_archive = nullptr;
+    }
+    m_reading = false;
+}
+
+bool LzhSource::start_reading() {
+    m_in.clear();
+    m_in_at = 0;
+    m_packed_left = m_header.packed_size;
+    return m_data_at <= 0x7FFFFFFFU &&
+           m_file.seek(static_cast<std::uint32_t>(m_data_at)) == err::kNone;
+}
+
+bool LzhSource::refill() {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kInputBytes, m_packed_left));
+    m_in.resize(want);
+    m_in_at = 0;
+    std::size_t done = 0;
+    if (want != 0 && m_file.read(m_in.data(), want, done) != err::kNone) {
+        m_failed = true;
+        done = 0;
+    }
+    m_in.resize(done);
+    m_packed_left -= done;
+    return done != 0;
+}
+
+std::size_t LzhSource::feed(void* buffer, std::size_t length, void* context) {
+    // The decoders ask for a few bytes at a time: serve them from a buffer
+    // filled in large reads, never past the member's packed bytes.
+    auto* self = static_cast<LzhSource*>(context);
+    if (self->m_in_at == self->m_in.size() && !self->refill()) {
+        return 0;
+    }
+    const std::size_t n = std::min(length, self->m_in.size() - self->m_in_at);
+    std::memcpy(buffer, self->m_in.data() + self->m_in_at, n);
+    self->m_in_at += n;
+    return n;
+}
+
+la_ssize_t LzhSource::archive_feed(struct archive*, void* context, const void** buffer) {
+    // The member wrapped as an archive of its own: a header, exactly the
+    // packed bytes, the end mark.
+    auto* self = static_cast<LzhSource*>(context);
+    static const std::uint8_t kEnd = 0;
+    switch (self->m_archive_phase) {
+    case kHeader:
+        self->m_archive_phase = kData;
+        *buffer = self->m_wrapper.data();
+        return static_cast<la_ssize_t>(self->m_wrapper.size());
+    case kData:
+        if (self->refill()) {
+            *buffer = self->m_in.data();
+            return static_cast<la_ssize_t>(self->m_in.size());
+        }
+        self->m_archive_phase = kEndMark;
+        [[fallthrough]];
+    case kEndMark:
+        self->m_archive_phase = kDone;
+        *buffer = &kEnd;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool LzhSource::start_lhasa() {
+    if (m_archive != nullptr) {
+        archive_read_free(m_archive);
+        m_archive = nullptr;
+    }
+    if (!start_reading()) {
+        return false;
+    }
+    m_decoder = lha_decoder_new(m_type, &LzhSource::feed, this,
+                                static_cast<std::size_t>(m_header.original_size));
+    return m_decoder != nullptr;
+}
+
+NextStatus LzhSource::next(SourceMember& member, std::string& why) {
+    end_member();
+    member = SourceMember{};
+    if (m_failed) {
+        why = "read error";
+        return NextStatus::Failed;
+    }
+    if (!m_sized) {
+        std::uint32_t size = 0;
+        if (m_file.size(size) != err::kNone) {
+            why = "read error";
+            return NextStatus::Failed;
+        }
+        m_archive_bytes = size;
+        m_sized = true;
+    }
+    if (m_next >= m_archive_bytes) {
+        return NextStatus::End;
+    }
+    const std::uint64_t left = m_archive_bytes - m_next;
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFirstRead, left));
+    for (;;) {
+        m_head.resize(want);
+        std::size_t done = 0;
+        if (m_next > 0x7FFFFFFFU || m_file.seek(static_cast<std::uint32_t>(m_next)) != err::kNone ||
+            m_file.read(m_head.data(), want, done) != err::kNone || done != want) {
+            why = "read error";
+            return NextStatus::Failed;
+        }
+        const lh5::HeaderResult r = lh5::read_header(m_head, left, m_header);
+        if (r.status == lh5::HeaderStatus::NeedMore) {
+            want = r.need;
+            continue;
+        }
+        if (r.status == lh5::HeaderStatus::End) {
+            return NextStatus::End;
+        }
+        if (r.status == lh5::HeaderStatus::Damaged) {
+            why = r.why;
+            return NextStatus::Failed;
+        }
+        break;
+    }
+    const lh5::ReadHeader& h = m_header;
+    m_data_at = m_next + h.header_bytes;
+    m_next = m_data_at + h.packed_size;
+    member.path = h.path;
+    member.mtime = h.has_unix_time ? static_cast<std::time_t>(h.unix_time)
+                                   : dos_to_unix(h.dos_date, h.dos_time);
+    member.size_known = true;
+    member.size = h.original_size;
+    member.refused = std::string(h.refused);
+    switch (h.kind) {
+    case lh5::EntryKind::Directory:
+        member.kind = MemberKind::Directory;
+        return NextStatus::Member;
+    case lh5::EntryKind::Link:
+        member.kind = MemberKind::Link;
+        return NextStatus::Member;
+    case lh5::EntryKind::File:
+        break;
+    }
+    m_type = decoder_for(h);
+    if (m_type == nullptr) {
+        if (member.refused.empty()) {
+            member.refused = "method " + method_of(h) + " not supported";
+        }
+        return NextStatus::Member;
+    }
+    if (!member.refused.empty()) {
+        return NextStatus::Member;
+    }
+    m_decoded = 0;
+    m_crc = 0;
+    m_reading = true;
+    m_stored = is_stored(h);
+    if (m_stored) {
+        if (h.packed_size != h.original_size) {
+            member.refused = "size does not match";
+            m_reading = false;
+        } else if (!start_reading()) {
+            why = "read error";
+            return NextStatus::Failed;
+        }
+        return NextStatus::Member;
+    }
+    if (libarchive_decodes(h)) {
+        lh5::MemberHeader w;
+        std::memcpy(w.method, h.method, 5);
+        w.packed_size = static_cast<std::uint32_t>(h.packed_size);
+        w.original_size = static_cast<std::uint32_t>(h.original_size);
+        w.crc = h.crc;
+        w.name = "M";
+        m_wrapper.clear();
+        m_archive_phase = kHeader;
+        m_archive = archive_read_new();
+        if (start_reading() && lh5::encode_header(w, m_wrapper) && m_archive != nullptr &&
+            archive_read_support_format_lha(m_archive) == ARCHIVE_OK &&
+            archive_read_open2(m_archive, this, nullptr, &LzhSource::archive_feed, nullptr,
+                               nullptr) == ARCHIVE_OK) {
+            struct archive_entry* entry = nullptr;
+            if (archive_read_next_header(m_archive, &entry) == ARCHIVE_OK) {
+                return NextStatus::Member;
+            }
+        }
+    }
+    if (!start_lhasa()) {
+        m_reading = false;
+        member.refused = m_failed ? "read error" : "out of memory";
+    }
+    return NextStatus::Member;
+}
+
+BlockStatus LzhSource::finish(std::string& why) {
+    end_member();
+    if (m_crc != m_header.crc) {
+        why = "CRC error";
+        return BlockStatus::Failed;
+    }
+    return BlockStatus::End;
+}
+
+BlockStatus LzhSource::read_archive(std::span<const std::uint8_t>& block, std::string& why) {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(m_archive, &data, &size, &offset);
+    if (r == ARCHIVE_OK && static_cast<std::uint64_t>(offset) == m_decoded &&
+        size <= m_header.original_size - m_decoded) {
+        if (size == 0) {
+            return read_archive(block, why);
+        }
+        block = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size);
+        m_decoded += size;
+        return BlockStatus::Data;
+    }
+    if (r == ARCHIVE_EOF && m_decoded == m_header.original_size) {
+        end_member(); // libarchive has checked the CRC against the member's
+        return BlockStatus::End;
+    }
+    // libarchive gave up: liblhasa decodes the member again from its start.
+    const bool handed_over = m_decoded != 0;
+    m_decoded = 0;
+    m_crc = 0;
+    if (m_failed || !start_lhasa()) {
+        end_member();
+        why = m_failed ? "read error" : "out of memory";
+        return BlockStatus::Failed;
+    }
+    return handed_over ? BlockStatus::Restart : read_lhasa(block, why);
+}
+
+BlockStatus LzhSource::read_lhasa(std::span<const std::uint8_t>& block, std::string& why) {
+    if (m_decoded == m_header.original_size) {
+        return finish(why);
+    }
+    m_out.resize(kBlockBytes);
+    const std::size_t n = lha_decoder_read(m_decoder, m_out.data(), m_out.size());
+    if (m_failed) {
+        end_member();
+        why = "read error";
+        return BlockStatus::Failed;
+    }
+    if (n == 0 || n > m_header.original_size - m_decoded) {
+        end_member();
+        why = "damaged data";
+        return BlockStatus::Failed;
+    }
+    block = std::span<const std::uint8_t>(m_out.data(), n);
+    m_decoded += n;
+    m_crc = lh5::crc16(block, m_crc);
+    return BlockStatus::Data;
+}
+
+BlockStatus LzhSource::read_stored(std::span<const std::uint8_t>& block, std::string& why) {
+    if (m_decoded == m_header.original_size) {
+        return finish(why);
+    }
+    if (!refill()) {
+        end_member();
+        why = m_failed ? "read error" : "damaged data";
+        return BlockStatus::Failed;
+    }
+    block = m_in;
+    m_in_at = m_in.size();
+    m_decoded += block.size();
+    m_crc = lh5::crc16(block, m_crc);
+    return BlockStatus::Data;
+}
+
+BlockStatus LzhSource::read_block(std::span<const std::uint8_t>& block, std::string& why) {
+    if (!m_reading) {
+        why = "no data";
+        return BlockStatus::Failed;
+    }
+    if (m_stored) {
+        return read_stored(block, why);
+    }
+    return m_archive != nullptr ? read_archive(block, why) : read_lhasa(block, why);
+}
+
+} // namespace terminal::archivers
