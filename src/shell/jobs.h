@@ -13,7 +13,8 @@
 
 namespace shell {
 
-// 1: registered; 0: the store refused (message shown).
+// 1: registered (a new record, or the changed one already there); 0: the
+// store refused (message shown).
 std::uint16_t register_archive(core::JobTarget* target);
 
 // Brings the folder's document list in line with its files. 1: done;
@@ -28,9 +29,12 @@ void report_store_error(std::uint16_t code);
 
 // The record of a new archive: its name and title, all else zero.
 void make_archive_record(const core::JobTarget& target, docstore::DocumentRecord& record);
-// The request refreshing a replaced archive's record: only the level (0)
-// changes; texts, hidden and mark are kept.
+// The request refreshing a replaced archive's record: the title becomes the
+// one typed and the level 0; the other texts, hidden and mark are kept.
 void make_replacement_request(core::JobTarget& target, docstore::DocumentRequest& request);
+// The request that gives a record left by a file gone from the folder to a
+// new archive of that name: its title, everything else empty or 0.
+void make_stale_record_request(core::JobTarget& target, docstore::DocumentRequest& request);
 
 inline constexpr std::size_t kDecompressResultBytes = 128;
 // The text of the success box of a decompress job, three lines:
