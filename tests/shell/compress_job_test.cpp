@@ -274,5 +274,53 @@ TEST_F(CompressJob, AFailedOverwriteLeavesTheOldFileAndItsRecordAsTheyWere) {
     }
 }
 
+TEST_F(CompressJob, TheStoresOwnNamesAreNoArchiveNames) {
+    // Mended: with the extension SYS the archive overwrote the document
+    // list and the job then deleted it. Whatever the extension, the name
+    // is refused as invalid (message 27) and the dialog stays open.
+    struct Case {
+        const char* ext;
+        const char* base;
+    };
+    const Case cases[] = {{"SYS", "dirinfo"},
+                          {"SYS", "ADRINFO"},
+                          {"ADR", "notes"},
+                          {"FIL", "CONTRL"},
+                          {"LZH", "^Wnotes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + "." + c.ext);
+        put("D/DATA/ZORVELT/ZORVELT.INI", std::string("[EXT]\r\n\"") + c.ext + "\"\r\n");
+        const std::string dirinfo = read("D/DATA/MAIL/DIRINFO.SYS");
+        const std::string answers = "dialog \"圧縮解凍先指定\"\nclick 1\n"
+                                    "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE77 \"" +
+                                    std::string(c.base) +
+                                    "\"\nclick 1\nbox \"無効な\"\nanswer ok\nclick 0xE75\n";
+        ASSERT_EQ(zorvelt(kCompress, answers), 4) << m_err << m_out;
+        EXPECT_EQ(boxes(), std::vector<std::string>{"無効なファイル名です。"});
+        EXPECT_EQ(program_runs("D:\\DATA\\ZORVELT\\LHA.EXE"), 0U);
+        EXPECT_EQ(read("D/DATA/MAIL/DIRINFO.SYS"), dirinfo);
+    }
+}
+
+TEST_F(CompressJob, ARecordWhoseFileIsGoneMakesNoArchiveFail) {
+    // Mended: OUT.LZH deleted on the host left its record, the next archive
+    // of that name was refused (message 31) and deleted.
+    const std::vector<std::string> to_inbox = {"compress", "--folder", "D:\\DATA\\MAIL",
+                                               "NOTE.TXT"};
+    const std::string answers = "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[受信BOX]\"\nclick 1\n"
+                                "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE76 \"二度目\"\ntype 0xE77 \"out\"\n"
+                                "click 1\nkey enter\n" +
+                                kCloseCompletion;
+    ASSERT_EQ(zorvelt(to_inbox, answers), 0) << m_err << m_out;
+    ASSERT_FALSE(record_of("D/DATA/受信BOX", "OUT.LZH").empty());
+    fs::remove(at("D/DATA/受信BOX/OUT.LZH"));
+
+    ASSERT_EQ(zorvelt(to_inbox, answers), 0) << m_err << m_out;
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(fs::exists(at("D/DATA/受信BOX/OUT.LZH")));
+    EXPECT_EQ(record_count("D/DATA/受信BOX"), 1U);
+    EXPECT_EQ(record_of("D/DATA/受信BOX", "OUT.LZH"), document_record("OUT.LZH", sj("二度目")));
+}
+
 } // namespace
 } // namespace jobs_test
