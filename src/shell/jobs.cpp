@@ -305,12 +305,41 @@ std::uint16_t register_archive(core::JobTarget* target) {
 }
 
 std::uint16_t register_extracted_files(const char* folder) {
-    const std::uint16_t code = docstore::sync_documents(folder);
+    std::uint16_t left_out = 0;
+    const std::uint16_t code = docstore::sync_documents(folder, &left_out);
     if (code != 0) {
         report_store_error(code);
         return 0;
     }
+    if (left_out > 0) {
+        show_unregistered(left_out);
+        return 0;
+    }
     return 1;
+}
+
+void compose_unregistered(std::uint16_t count, char (&text)[kUnregisteredBytes]) {
+    char digits[6]{};
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + count % 10);
+        count = static_cast<std::uint16_t>(count / 10);
+    } while (count > 0 && n < sizeof digits - 1);
+    char number[6]{};
+    for (std::size_t i = 0; i < n; ++i) {
+        number[i] = digits[n - 1 - i];
+    }
+    core::clear_bytes(text, sizeof text);
+    core::copy_text(text, sizeof text, core::message_text(33));
+    core::append_text(text, sizeof text, platform::sjis(u8"\n（未登録のファイル："));
+    core::append_text(text, sizeof text, number);
+    core::append_text(text, sizeof text, platform::sjis(u8"件）"));
+}
+
+void show_unregistered(std::uint16_t count) {
+    char text[kUnregisteredBytes];
+    compose_unregistered(count, text);
+    platform::svc::message_box(core::process.main_window, text, platform::box::kStyleOk);
 }
 
 void compose_decompress_result(char (&text)[kDecompressResultBytes]) {

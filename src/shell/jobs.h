@@ -18,8 +18,15 @@ namespace shell {
 std::uint16_t register_archive(core::JobTarget* target);
 
 // Brings the folder's document list in line with its files. 1: done;
-// 0: the store refused (message shown).
+// 0: the store refused, or some files got no record because the folder
+// holds 500 (message shown).
 std::uint16_t register_extracted_files(const char* folder);
+
+inline constexpr std::size_t kUnregisteredBytes = 160;
+// Message 33, the store's word for a full folder, and a line saying how
+// many files were left without a record: "（未登録のファイル：" count "件）".
+void compose_unregistered(std::uint16_t count, char (&text)[kUnregisteredBytes]);
+void show_unregistered(std::uint16_t count);
 
 // The message for a store result code: 4 -> 32, 6 -> 3, 7 -> 2, 13 -> 33,
 // 15 -> 34, 19 -> 1, 20 -> 35, any other nonzero code -> 31; 0 for 0.
