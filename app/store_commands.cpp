@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace app {
@@ -163,6 +164,32 @@ std::vector<LeftOut> left_out_files(const fs::path& host_folder) {
 }
 
 } // namespace
+
+std::size_t sync_whole_store(bool with_card) {
+    docstore::reset_store_state();
+    docstore::init_store();
+    std::size_t done = 0;
+    for (const std::uint8_t drive : {docstore::kMainUnit, docstore::kCard}) {
+        if (drive == docstore::kCard && !with_card) {
+            continue;
+        }
+        std::uint16_t count = 0;
+        docstore::FolderRecord* names = nullptr;
+        if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
+            continue;
+        }
+        const std::string top = drive == docstore::kMainUnit ? "D:\\DATA\\" : "A:\\DATA\\";
+        for (std::uint16_t i = 0; i < count; ++i) {
+            const std::string folder =
+                top + std::string(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+            done += docstore::sync_documents(folder.c_str()) == 0 ? 1U : 0U;
+        }
+        storage::release_far_block(&names);
+    }
+    // The tool starts from its own store state.
+    docstore::reset_store_state();
+    return done;
+}
 
 std::vector<std::string> record_names(platform::Dos& dos, const std::string& sjis_folder) {
     std::vector<std::string> names;
