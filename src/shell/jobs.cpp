@@ -408,10 +408,15 @@ std::uint16_t compress_job(platform::WindowHandle window) {
     SetAside old;
     // A file the archiver refused to replace is the user's, never removed.
     const bool overwrite = core::job_state.overwrite_existing == 1;
-    if (overwrite && have_path && !archiver_would_refuse(path) &&
-        !set_aside(core::job_state.job, path, old)) {
-        report(window, 28);
-        return 1;
+    if (overwrite && have_path && !archiver_would_refuse(path)) {
+        // A card that cannot be written is told as such, not as a failed move.
+        if (!target_card_usable()) {
+            return 1;
+        }
+        if (!set_aside(core::job_state.job, path, old)) {
+            report(window, 28);
+            return 1;
+        }
     }
     const std::int16_t run = run_archiver(window);
     if (run == -1 || run == -2 || !target_card_usable()) {
