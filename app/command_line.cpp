@@ -111,13 +111,15 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     CLI::App* compress = add_command(cli, "compress", "compress the selected documents");
     compress->add_option("--folder", r.folder, "DOS folder of the documents, e.g. D:\\DATA\\MAIL")
         ->required();
-    compress->add_option("--linkage", r.linkage, "DOS path of the linkage file");
+    compress->add_option("--linkage", r.linkage,
+                         "DOS path of the linkage file (where nothing is yet)");
     compress->add_option("FILE", r.files, "DOS names of the documents")->required();
 
     CLI::App* decompress = add_command(cli, "decompress", "decompress one archive");
     decompress->add_option("--folder", r.folder, "DOS folder of the archive, e.g. D:\\DATA\\MAIL")
         ->required();
-    decompress->add_option("--linkage", r.linkage, "DOS path of the linkage file");
+    decompress->add_option("--linkage", r.linkage,
+                           "DOS path of the linkage file (where nothing is yet)");
     decompress->add_option("ARCHIVE", archive, "DOS name of the archive")->required();
 
     CLI::App* reg = add_command(cli, "register", "start without a job (tool-menu registration)");

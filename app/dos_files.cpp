@@ -79,6 +79,7 @@ std::string write_dos_file(terminal::Machine& machine, const std::string& path,
         return write_failure(machine, what, path, bytes.size());
     }
     if (!closed) {
+        dos.remove(path.c_str());
         return "cannot close " + what + " " + sjis_to_utf8(path);
     }
     return {};

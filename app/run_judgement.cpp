@@ -75,6 +75,14 @@ int message_number(const std::string& utf8_text) {
             return n;
         }
     }
+    // A message the tool follows with a line of its own (a count).
+    for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
+        const std::string text = sjis_to_utf8(core::message_text(n));
+        if (!text.empty() && utf8_text.size() > text.size() && utf8_text.starts_with(text) &&
+            utf8_text[text.size()] == '\n') {
+            return n;
+        }
+    }
     return 0;
 }
 

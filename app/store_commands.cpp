@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace app {
@@ -163,6 +164,55 @@ std::vector<LeftOut> left_out_files(const fs::path& host_folder) {
 }
 
 } // namespace
+
+namespace {
+
+// True when no name was added to, removed from or renamed in the host
+// folder after its document list was last written: a synchronisation would
+// change nothing. Any doubt (a name that does not map, a missing list, equal
+// times on a coarse clock) answers false.
+bool list_in_step(const fs::path& store, const char* drive, const std::string& sjis_name) {
+    std::error_code ec;
+    const fs::path folder = store / drive / "DATA" / sjis_to_utf8(sjis_name);
+    const fs::file_time_type changed = fs::last_write_time(folder, ec);
+    if (ec) {
+        return false;
+    }
+    const fs::file_time_type listed = fs::last_write_time(folder / "DIRINFO.SYS", ec);
+    return !ec && changed < listed;
+}
+
+} // namespace
+
+std::size_t sync_whole_store(const fs::path& store, bool with_card) {
+    docstore::reset_store_state();
+    docstore::init_store();
+    std::size_t done = 0;
+    for (const std::uint8_t drive : {docstore::kMainUnit, docstore::kCard}) {
+        if (drive == docstore::kCard && !with_card) {
+            continue;
+        }
+        std::uint16_t count = 0;
+        docstore::FolderRecord* names = nullptr;
+        if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
+            continue;
+        }
+        const char* letter = drive == docstore::kMainUnit ? "D" : "A";
+        for (std::uint16_t i = 0; i < count; ++i) {
+            const std::string name(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+            if (list_in_step(store, letter, name)) {
+                ++done;
+                continue;
+            }
+            const std::string folder = std::string(letter) + ":\\DATA\\" + name;
+            done += docstore::sync_documents(folder.c_str()) == 0 ? 1U : 0U;
+        }
+        storage::release_far_block(&names);
+    }
+    // The tool starts from its own store state.
+    docstore::reset_store_state();
+    return done;
+}
 
 std::vector<std::string> record_names(platform::Dos& dos, const std::string& sjis_folder) {
     std::vector<std::string> names;

@@ -30,6 +30,14 @@ std::string add_sample_documents(terminal::Machine& machine);
 // record order; none when the file is missing or unreadable.
 std::vector<std::string> record_names(platform::Dos& dos, const std::string& sjis_folder);
 
+// Brings the document list of every folder of the main unit, and of the
+// card when `with_card`, in step with its files (the folder lists first),
+// as the e-mail application keeps them before it starts the tool. A folder
+// whose host folder has not changed since its DIRINFO.SYS was last written
+// is in step already and is passed over. Failures are left for the tool to
+// meet and report. Answers the folders in step afterwards.
+std::size_t sync_whole_store(const std::filesystem::path& store, bool with_card);
+
 // What a store operation's result code means, for the user.
 std::string store_code_text(std::uint16_t code);
 

@@ -257,6 +257,24 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
     }
+    if (job && !r.linkage.empty()) {
+        // The linkage file is made new and removed after the run: a path
+        // that names something already there is refused, not overwritten.
+        CardInHand card(machine->dos());
+        std::uint8_t attributes = 0;
+        if (machine->dos().get_attributes(job->linkage_path.c_str(), attributes) == 0) {
+            err << "zorvelt: --linkage: " << sjis_to_utf8(job->linkage_path)
+                << " is there already; the linkage file is made new and removed after the run, so "
+                   "give a path where nothing is\n";
+            return kStatusUsage;
+        }
+    }
+    // Files added or removed on the host since the last run get their
+    // records in step first, as the e-mail application keeps them; the
+    // card only when it is there and usable.
+    std::error_code ec;
+    sync_whole_store(store, machine->dos().card_state() == terminal::CardState::Ok &&
+                                fs::is_directory(store / "A" / "DATA", ec));
     std::vector<std::string> arguments;
     if (job) {
         hint_archive_format(*machine, r, *job, err);

@@ -1,6 +1,6 @@
 // The file-name dialog's OK: the checks of the title and the base name,
-// the refusal to replace a file being compressed, the overwrite question,
-// and storing the accepted names in the job state.
+// the refusal of the store's own names and of replacing a file being compressed, the overwrite
+// question, and storing the accepted names in the job state.
 
 #include "config/tool_table.h"
 #include "core/bounded_text.h"
@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/sjis_text.h"
 #include "dialogs/file_name_dialog.h"
+#include "docstore/store.h"
 #include "storage/card_checks.h"
 
 #include <cstring>
@@ -96,6 +97,12 @@ std::uint16_t accept_names(platform::WindowHandle) {
         core::append_text(path, sizeof path, job_state.job.folder) == 0 ||
         core::append_text(path, sizeof path, "\\") == 0 ||
         core::append_text(path, sizeof path, name) == 0) {
+        return refuse(27, 3);
+    }
+    // The store's own files (its lists, address files) are never an
+    // archive's name: the archiver would overwrite the list and the store
+    // would refuse to register it.
+    if (docstore::is_reserved_name(name)) {
         return refuse(27, 3);
     }
     if (path[0] == 'A' && storage::check_card_writable(core::process.main_window,

@@ -55,29 +55,20 @@ std::int16_t query_tool_menu() {
 }
 
 std::uint16_t add_tool_menu_entries() {
-    docstore::ToolMenuEntry entry;
-    make_tool_menu_entry(tool_entry::kCompress, entry);
-    const std::uint16_t first = docstore::add_tool_entry(&entry);
-    if (first != docstore::store_code::kOk) {
-        return first;
-    }
-    make_tool_menu_entry(tool_entry::kDecompress, entry);
-    const std::uint16_t second = docstore::add_tool_entry(&entry);
-    if (second != docstore::store_code::kOk) {
-        // Both entries or neither: take the first one out again.
-        docstore::remove_tool_entry(process.program_path, tool_entry::kCompress);
-        return second;
-    }
-    return 0;
+    // Both entries go in with one change of the file, or neither does.
+    docstore::ToolMenuEntry entries[2];
+    make_tool_menu_entry(tool_entry::kCompress, entries[0]);
+    make_tool_menu_entry(tool_entry::kDecompress, entries[1]);
+    return docstore::add_tool_entries(entries, 2);
 }
 
 std::uint16_t remove_tool_menu_entries() {
-    for (const std::uint16_t kind : {tool_entry::kCompress, tool_entry::kDecompress}) {
-        if (docstore::remove_tool_entry(process.program_path, kind) != docstore::store_code::kOk) {
-            return 0;
-        }
-    }
-    return 1;
+    // Gone is gone: an entry that was not there (the other one taken out by
+    // other means) is no failure.
+    const std::uint16_t kinds[] = {tool_entry::kCompress, tool_entry::kDecompress};
+    const std::uint16_t result =
+        docstore::remove_tool_entries(process.program_path, kinds, 2, nullptr);
+    return result == docstore::store_code::kOk || result == docstore::store_code::kMissing ? 1 : 0;
 }
 
 std::int16_t open_registration_dialog(platform::WindowHandle owner) {

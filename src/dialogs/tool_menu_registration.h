@@ -28,12 +28,12 @@ std::uint16_t standalone_start();
 // -1: the tool-menu file could not be read.
 std::int16_t query_tool_menu();
 
-// 0: both entries added; else the store's code of the add that failed
-// (the first entry is taken out again when the second fails).
+// 0: both entries added; else the store's code, and the tool-menu file is
+// as it was.
 std::uint16_t add_tool_menu_entries();
 
-// 1: both removed; 0: a removal failed (the decompress entry is left
-// alone when the compress entry could not be removed).
+// 1: neither entry is in the menu any more; 0: the removal failed and the
+// tool-menu file is as it was.
 std::uint16_t remove_tool_menu_entries();
 
 // Fills `entry` (zeroed first) for `kind` from the tool table and the

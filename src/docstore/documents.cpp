@@ -35,7 +35,7 @@ std::uint16_t list_documents(const char* folder, const char* filter, std::uint16
     *entries = nullptr;
     platform::FileHandle file = 0;
     std::uint32_t records = 0;
-    std::uint16_t result = open_info_file(folder, &file, &records);
+    std::uint16_t result = open_info_file(folder, &file, &records, InfoAccess::Read);
     if (result != store_code::kOk) {
         const std::uint16_t error = store_state().store_error;
         return (error == store_code::kNoClusterSize || error == store_code::kCloseFailed)

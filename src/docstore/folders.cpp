@@ -55,7 +55,7 @@ std::uint16_t list_folders(std::uint8_t drive, std::uint16_t* count, FolderRecor
     build_store_path(top, sizeof top, code, "DATA");
     platform::FileHandle file = 0;
     std::uint32_t records = 0;
-    std::uint16_t result = open_info_file(top, &file, &records);
+    std::uint16_t result = open_info_file(top, &file, &records, InfoAccess::Read);
     if (result != store_code::kOk) {
         return result;
     }

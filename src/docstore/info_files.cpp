@@ -18,6 +18,22 @@ bool open_read_write(const char* path, FileHandle& file) {
            platform::dos_error::kNone;
 }
 
+bool open_for(InfoAccess access, const char* path, FileHandle& file) {
+    if (access == InfoAccess::Read) {
+        return platform::dos().open(path, platform::open_mode::kRead, file) ==
+               platform::dos_error::kNone;
+    }
+    return open_read_write(path, file);
+}
+
+// The records an information file holds: those its count names that are
+// whole in the file. A count above them (a list cut short) takes what is
+// there, so that a damaged count never makes the list unreadable.
+std::uint32_t held_records(std::uint32_t counted, std::uint32_t length, std::uint32_t stride) {
+    const std::uint32_t whole = (length - kInfoHeaderBytes) / stride;
+    return counted < whole ? counted : whole;
+}
+
 // Copies and upper-cases a folder path; false when it is too long for the
 // store's path buffers (with room for a name after it).
 bool take_folder(const char* folder, char (&copy)[kPathBytes]) {
@@ -64,7 +80,8 @@ std::uint16_t recreate_and_open(const char* path, std::uint16_t top, FileHandle&
 
 } // namespace
 
-std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t* count) {
+std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t* count,
+                             InfoAccess access) {
     char path[kPathBytes];
     if (!take_folder(folder, path) || path[1] != ':' || path[2] != '\\' ||
         !detail::path_exists(path) || file == nullptr || count == nullptr) {
@@ -99,13 +116,22 @@ std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t
     }
 
     FileHandle handle = 0;
-    if (!open_read_write(info, handle)) {
+    if (!open_for(access, info, handle)) {
         set_store_error(store_code::kReadFailed);
         return store_code::kReadFailed;
     }
     std::uint32_t length = 0;
     if (!detail::file_length(handle, length)) {
         return fail_read(handle);
+    }
+    if (length < kInfoHeaderBytes && access == InfoAccess::Read) {
+        // Nothing to list; the next change recreates it.
+        if (!detail::seek_to(handle, length)) {
+            return fail_read(handle);
+        }
+        *file = handle;
+        *count = 0;
+        return store_code::kOk;
     }
     if (length < kInfoHeaderBytes) {
         const std::uint16_t result = recreate_and_open(info, top_flag, handle);
@@ -131,21 +157,41 @@ std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t
     if (!read_exact(handle, header + 4, 4, true)) {
         return store_state().store_error;
     }
-    std::uint32_t records = core::get_u32(header + 4);
+    const std::uint32_t counted = core::get_u32(header + 4);
     const std::uint32_t stride = top ? kFolderRecordBytes : kDocumentRecordBytes;
+    const std::uint32_t records = held_records(counted, length, stride);
+    if (access == InfoAccess::Read) {
+        // A listing changes nothing; it shows what a listing can hold.
+        *file = handle;
+        *count = records > kMaxRecords ? kMaxRecords : records;
+        return store_code::kOk;
+    }
     if (records > kMaxRecords) {
-        // The store never writes such a count: take the whole records the
-        // file holds, at most 500, rather than a count no block can hold.
-        records = (length - kInfoHeaderBytes) / stride;
-        if (records > kMaxRecords) {
-            records = kMaxRecords;
+        // More than the store can work on: refused rather than cut, which
+        // would lose the records past the 500th.
+        close_guarded(handle);
+        set_store_error(store_code::kTooManyRecords);
+        return store_code::kTooManyRecords;
+    }
+    if (records != counted) {
+        std::uint8_t bytes[4];
+        core::put_u32(bytes, records);
+        if (!detail::seek_to(handle, 4)) {
+            return fail_write(handle);
+        }
+        if (!write_exact(handle, bytes, 4, true)) {
+            return store_state().store_error;
+        }
+        if (!detail::seek_to(handle, kInfoHeaderBytes)) {
+            return fail_read(handle);
         }
     }
     if (!top) {
         const std::uint32_t expected = kInfoHeaderBytes + stride * records;
         if (length != expected) {
-            // A file whose length cannot be set is left as it is and
-            // reported, so that none of its records is lost.
+            // Only bytes past the counted records go: records appended by a
+            // change that did not finish, or a part of one. A file whose
+            // length cannot be set is left as it is and reported.
             if (platform::dos().set_length(handle, expected) != platform::dos_error::kNone ||
                 !detail::seek_to(handle, kInfoHeaderBytes)) {
                 return fail_read(handle);
@@ -227,7 +273,12 @@ std::uint16_t open_address_info(const char* folder, platform::FileHandle* file,
         if (!read_exact(handle, header + 4, 4, true)) {
             return store_state().store_error;
         }
-        const std::uint32_t records = core::get_u32(header + 4);
+        std::uint32_t length = 0;
+        if (!detail::file_length(handle, length) || !detail::seek_to(handle, kInfoHeaderBytes)) {
+            return fail_read(handle);
+        }
+        const std::uint32_t records =
+            held_records(core::get_u32(header + 4), length, kAddressRecordBytes);
         *file = handle;
         *count = static_cast<std::uint16_t>(records > kMaxRecords ? kMaxRecords : records);
         return store_code::kOk;

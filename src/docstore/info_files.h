@@ -10,19 +10,27 @@
 
 namespace docstore {
 
-// Opens the information file of `folder` (X:\DATA or X:\DATA\name) for
-// reading and writing, standing at offset 8, and gives out its record
-// count. A missing file is created (and, for DATA, filled from the disk);
-// a DIRINFO.SYS shorter than its header is recreated, one whose length
-// disagrees with its count is cut or extended to match.
-std::uint16_t open_info_file(const char* folder, platform::FileHandle* file, std::uint32_t* count);
+// How an information file is opened: for a change, with the repairs; or
+// for a listing, which reads and never writes.
+enum class InfoAccess : std::uint8_t { Change, Read };
+
+// Opens the information file of `folder` (X:\DATA or X:\DATA\name),
+// standing at offset 8, and gives out its record count: the counted records
+// the file holds whole. A missing file is created (and, for DATA, filled
+// from the disk). For a change a DIRINFO.SYS shorter than its header is
+// recreated, a count above the records held is lowered to them, the bytes
+// past the counted records are cut, and a file holding more than 500
+// records is refused (13) as it is. For reading nothing is written and at
+// most 500 records are counted.
+std::uint16_t open_info_file(const char* folder, platform::FileHandle* file, std::uint32_t* count,
+                             InfoAccess access = InfoAccess::Change);
 
 // Creates an empty information file ("AFCD" when `top` is 1, else "AFCH");
 // the file is closed again.
 std::uint16_t create_info_file(const char* path, std::uint16_t top);
 
 // Opens (or creates empty) the folder's ADRINFO.SYS, standing at offset 8;
-// the count is cut to 500.
+// the count is that of the records the file holds, at most 500.
 std::uint16_t open_address_info(const char* folder, platform::FileHandle* file,
                                 std::uint16_t* count);
 

@@ -3,6 +3,7 @@
 #include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/dos_files.h"
+#include "platform/sjis.h"
 
 #include <initializer_list>
 
@@ -186,15 +187,19 @@ bool names_equal_exact(const char* a, const char* b, std::size_t size) {
 }
 
 bool names_equal_case_blind(const char* a, const char* b, std::size_t size) {
+    // A double-byte character is compared exactly: its second byte may look
+    // like a letter, and folding it would make two characters one.
+    bool trail = false;
     for (std::size_t i = 0; i < size; ++i) {
-        const auto x = static_cast<std::uint8_t>(core::upper_byte(a[i]));
-        const auto y = static_cast<std::uint8_t>(core::upper_byte(b[i]));
+        const auto x = static_cast<std::uint8_t>(trail ? a[i] : core::upper_byte(a[i]));
+        const auto y = static_cast<std::uint8_t>(trail ? b[i] : core::upper_byte(b[i]));
         if (x != y) {
             return false;
         }
         if (x == 0) {
             return true;
         }
+        trail = !trail && platform::is_sjis_lead_byte(x);
     }
     return true;
 }

@@ -116,13 +116,25 @@ std::uint16_t sync_folders(std::uint8_t drive) {
     return close_with(file, result);
 }
 
-std::uint16_t sync_documents(const char* folder) {
+std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered) {
+    if (unregistered != nullptr) {
+        *unregistered = 0;
+    }
     platform::FileHandle file = 0;
     std::uint16_t records = 0;
     SyncLists lists;
     std::uint16_t result = open_and_scan(folder, SyncMode::Documents, file, records, lists);
     if (result != store_code::kOk) {
         return result;
+    }
+    // Every name found on disk keeps or gets a record up to the limit; the
+    // list is cut to 500 after the append, and only new names lie past it.
+    std::uint32_t on_disk = 0;
+    for (std::uint16_t i = 0; i < lists.count; ++i) {
+        on_disk += lists.marks[i] == 0 ? 1U : 0U;
+    }
+    if (unregistered != nullptr && on_disk > kMaxRecords) {
+        *unregistered = static_cast<std::uint16_t>(on_disk - kMaxRecords);
     }
     // A failed append still leaves the address links to be pruned against
     // the records the file holds; it is reported all the same, since the

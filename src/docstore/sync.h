@@ -32,7 +32,9 @@ void release_sync_lists(SyncLists& lists);
 // Synchronises the folder list of a drive (0 main unit, else card).
 std::uint16_t sync_folders(std::uint8_t drive);
 // Synchronises X:\DATA\name\DIRINFO.SYS and prunes its ADRINFO.SYS.
-std::uint16_t sync_documents(const char* folder);
+// `unregistered` (may be null) receives how many files of the folder got
+// no record because the list holds 500 (0 on a failure before the append).
+std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered = nullptr);
 
 // Reads the names of the file's `lists.count` records, then marks the names
 // found in `folder` and adds those without a record.

@@ -6,6 +6,8 @@
 #include "dialogs/destination_dialog.h"
 #include "dialogs/dialog_frame.h"
 #include "dialogs/file_name_dialog.h"
+#include "docstore/listing.h"
+#include "docstore/store.h"
 #include "docstore/sync.h"
 #include "platform/device.h"
 #include "platform/dos.h"
@@ -13,6 +15,7 @@
 #include "runner/archiver_job.h"
 #include "shell/commands.h"
 #include "storage/card_checks.h"
+#include "storage/far_memory.h"
 
 #include <cstring>
 
@@ -81,6 +84,142 @@ std::int16_t run_archiver(platform::WindowHandle window) {
     return runner::run_archiver_job(core::job_state.linkage.operation);
 }
 
+// The old file of a confirmed overwrite waits under a work name of the
+// store's own ("^W…", which no listing, synchronisation or extraction
+// touches) in the same folder while the archiver makes a new archive.
+struct SetAside {
+    char path[core::kPathBytes]{};
+    char aside[core::kPathBytes]{};
+    bool active = false;
+    bool registered = false;           // the old file had a record
+    docstore::DocumentRecord record{}; // and this was it
+};
+
+constexpr std::uint16_t kAsideNames = 10000;
+
+// folder "\^WZV" nnnn ".OLD" into `aside`; false when it does not fit.
+bool aside_name(const char* folder, std::uint16_t number, char (&aside)[core::kPathBytes]) {
+    char name[] = "\\^WZV0000.OLD";
+    for (std::size_t i = 8; i >= 5; --i) {
+        name[i] = static_cast<char>('0' + number % 10);
+        number = static_cast<std::uint16_t>(number / 10);
+    }
+    core::clear_bytes(aside, sizeof aside);
+    return core::append_text(aside, sizeof aside, folder) != 0 &&
+           core::append_text(aside, sizeof aside, name) != 0;
+}
+
+// An archiver that adds to an archive it finds refuses a file that is none;
+// such a file is left where it is, for the archiver to refuse as before.
+bool archiver_would_refuse(const char* path) {
+    const std::uint16_t kind = core::job_state.archiver_kind;
+    if (kind != core::archiver::kLha && kind != core::archiver::kPkzip) {
+        return false;
+    }
+    platform::Dos& dos = platform::dos();
+    platform::FileHandle file = 0;
+    if (dos.open(path, platform::open_mode::kRead, file) != platform::dos_error::kNone) {
+        return true;
+    }
+    std::uint8_t head[7]{};
+    std::uint16_t done = 0;
+    const std::uint16_t error = dos.read(file, head, sizeof head, done);
+    dos.close(file);
+    if (error != platform::dos_error::kNone) {
+        return true;
+    }
+    if (kind == core::archiver::kLha) {
+        // The first member's header: its method "-l??-" at byte 2.
+        return done < 7 || head[2] != '-' || head[3] != 'l' || head[6] != '-';
+    }
+    // A local header, or the end record of an empty archive.
+    return done < 4 || head[0] != 'P' || head[1] != 'K' ||
+           !((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+}
+
+// The record of `name` in `folder`, when it has one.
+bool read_record(const char* folder, const char* name, docstore::DocumentRecord& record) {
+    std::uint16_t count = 0;
+    docstore::DocumentEntry* entries = nullptr;
+    if (docstore::list_documents(folder, name, &count, &entries, 1) != 0 || entries == nullptr) {
+        return false;
+    }
+    bool found = false;
+    for (std::uint16_t i = 0; i < count && !found; ++i) {
+        if (docstore::names_equal_exact(entries[i].record.name, name)) {
+            record = entries[i].record;
+            found = true;
+        }
+    }
+    storage::release_far_block(&entries);
+    return found;
+}
+
+// Moves the old file out of the archiver's way. False when it cannot be
+// moved (it stays as it is).
+bool set_aside(const core::JobTarget& target, const char* path, SetAside& old) {
+    old = SetAside{};
+    core::copy_text(old.path, sizeof old.path, path);
+    old.registered = read_record(target.folder, target.file_name, old.record);
+    for (std::uint16_t n = 0; n < kAsideNames; ++n) {
+        if (!aside_name(target.folder, n, old.aside)) {
+            return false;
+        }
+        if (core::file_exists(old.aside) == 1) {
+            continue;
+        }
+        old.active = platform::dos().rename(path, old.aside) == platform::dos_error::kNone;
+        return old.active;
+    }
+    return false;
+}
+
+// Puts the old file back under its name: what the run made there goes
+// first.
+void put_back(SetAside& old) {
+    if (!old.active) {
+        return;
+    }
+    platform::Dos& dos = platform::dos();
+    dos.remove(old.path);
+    dos.rename(old.aside, old.path);
+    old.active = false;
+}
+
+// After a refused registration: the old file's record as it was, in case
+// the store changed it before it failed.
+void restore_record(const SetAside& old) {
+    if (!old.registered) {
+        return;
+    }
+    char title[sizeof old.record.title + 1]{};
+    std::memcpy(title, old.record.title, sizeof old.record.title);
+    char aux1[sizeof old.record.aux1 + 1]{};
+    std::memcpy(aux1, old.record.aux1, sizeof old.record.aux1);
+    char aux2[sizeof old.record.aux2 + 1]{};
+    std::memcpy(aux2, old.record.aux2, sizeof old.record.aux2);
+    docstore::DocumentRequest request;
+    char name[sizeof old.record.name]{};
+    core::copy_text(name, sizeof name, old.record.name);
+    request.name = name;
+    request.title = title;
+    request.aux1 = aux1;
+    request.aux2 = aux2;
+    request.hidden = old.record.hidden;
+    request.level = old.record.level;
+    request.mark = old.record.mark;
+    const char* folder = core::job_state.job.folder;
+    docstore::update_documents(folder, 1, &request);
+}
+
+// The new archive is registered: the old file goes.
+void drop_aside(SetAside& old) {
+    if (old.active) {
+        platform::dos().remove(old.aside);
+        old.active = false;
+    }
+}
+
 } // namespace
 
 std::uint16_t store_error_message(std::uint16_t code) {
@@ -125,23 +264,39 @@ void make_archive_record(const core::JobTarget& target, docstore::DocumentRecord
 void make_replacement_request(core::JobTarget& target, docstore::DocumentRequest& request) {
     request = docstore::DocumentRequest{};
     request.name = target.file_name;
+    request.title = target.title;
     request.hidden = docstore::kKeepHidden;
     request.level = 0;
     request.mark = docstore::kKeepByte;
 }
 
+void make_stale_record_request(core::JobTarget& target, docstore::DocumentRequest& request) {
+    request = docstore::DocumentRequest{};
+    request.name = target.file_name;
+    request.title = target.title;
+    request.aux1 = "";
+    request.aux2 = "";
+}
+
 std::uint16_t register_archive(core::JobTarget* target) {
-    std::uint16_t code = 0;
-    if (core::job_state.overwrite_existing != 1) {
-        docstore::DocumentRecord record;
-        make_archive_record(*target, record);
-        code = docstore::add_document(target->folder, &record);
-    } else {
+    // A new record first: an overwritten file may have had none. A record
+    // already there (5), or a full folder that may hold it (13), is changed
+    // instead: that of an overwritten archive keeps its texts, hidden bit
+    // and mark; that of a file gone from the folder describes another file
+    // and becomes the new archive's.
+    docstore::DocumentRecord record;
+    make_archive_record(*target, record);
+    std::uint16_t code = docstore::add_document(target->folder, &record);
+    if (code == docstore::store_code::kExists || code == docstore::store_code::kTooManyRecords) {
         docstore::DocumentRequest request;
-        make_replacement_request(*target, request);
+        if (core::job_state.overwrite_existing == 1) {
+            make_replacement_request(*target, request);
+        } else {
+            make_stale_record_request(*target, request);
+        }
         code = docstore::update_documents(target->folder, 1, &request);
-        core::job_state.overwrite_existing = 0;
     }
+    core::job_state.overwrite_existing = 0;
     if (code != 0) {
         report_store_error(code);
         return 0;
@@ -150,12 +305,41 @@ std::uint16_t register_archive(core::JobTarget* target) {
 }
 
 std::uint16_t register_extracted_files(const char* folder) {
-    const std::uint16_t code = docstore::sync_documents(folder);
+    std::uint16_t left_out = 0;
+    const std::uint16_t code = docstore::sync_documents(folder, &left_out);
     if (code != 0) {
         report_store_error(code);
         return 0;
     }
+    if (left_out > 0) {
+        show_unregistered(left_out);
+        return 0;
+    }
     return 1;
+}
+
+void compose_unregistered(std::uint16_t count, char (&text)[kUnregisteredBytes]) {
+    char digits[6]{};
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + count % 10);
+        count = static_cast<std::uint16_t>(count / 10);
+    } while (count > 0 && n < sizeof digits - 1);
+    char number[6]{};
+    for (std::size_t i = 0; i < n; ++i) {
+        number[i] = digits[n - 1 - i];
+    }
+    core::clear_bytes(text, sizeof text);
+    core::copy_text(text, sizeof text, core::message_text(33));
+    core::append_text(text, sizeof text, platform::sjis(u8"\n（未登録のファイル："));
+    core::append_text(text, sizeof text, number);
+    core::append_text(text, sizeof text, platform::sjis(u8"件）"));
+}
+
+void show_unregistered(std::uint16_t count) {
+    char text[kUnregisteredBytes];
+    compose_unregistered(count, text);
+    platform::svc::message_box(core::process.main_window, text, platform::box::kStyleOk);
 }
 
 void compose_decompress_result(char (&text)[kDecompressResultBytes]) {
@@ -217,23 +401,47 @@ std::uint16_t compress_job(platform::WindowHandle window) {
         }
         core::job_state.back_to_destination = 0;
     }
+    char path[core::kPathBytes];
+    const bool have_path = archive_path(core::job_state.job, path);
+    // A confirmed overwrite replaces: the archiver must not add to the old
+    // archive, which comes back if anything after this fails.
+    SetAside old;
+    // A file the archiver refused to replace is the user's, never removed.
+    const bool overwrite = core::job_state.overwrite_existing == 1;
+    if (overwrite && have_path && !archiver_would_refuse(path)) {
+        // A card that cannot be written is told as such, not as a failed move.
+        if (!target_card_usable()) {
+            return 1;
+        }
+        if (!set_aside(core::job_state.job, path, old)) {
+            report(window, 28);
+            return 1;
+        }
+    }
     const std::int16_t run = run_archiver(window);
     if (run == -1 || run == -2 || !target_card_usable()) {
+        put_back(old);
         return 1;
     }
-    char path[core::kPathBytes];
-    if (!archive_path(core::job_state.job, path) || core::file_exists(path) == 0) {
+    if (!have_path || core::file_exists(path) == 0) {
         report(window, 41);
+        put_back(old);
         return 1;
     }
     if (register_archive(&core::job_state.job) == 1) {
+        drop_aside(old);
         if (dialogs::open_completion_dialog(window) == dialogs::kDialogNotCreated) {
             report(window, 39);
         }
         return 1;
     }
     // A refused archive is no document: it does not stay in the folder.
-    platform::dos().remove(path);
+    if (old.active) {
+        put_back(old);
+        restore_record(old);
+    } else if (!overwrite) {
+        platform::dos().remove(path);
+    }
     return 1;
 }
 

@@ -13,12 +13,20 @@
 
 namespace shell {
 
-// 1: registered; 0: the store refused (message shown).
+// 1: registered (a new record, or the changed one already there); 0: the
+// store refused (message shown).
 std::uint16_t register_archive(core::JobTarget* target);
 
 // Brings the folder's document list in line with its files. 1: done;
-// 0: the store refused (message shown).
+// 0: the store refused, or some files got no record because the folder
+// holds 500 (message shown).
 std::uint16_t register_extracted_files(const char* folder);
+
+inline constexpr std::size_t kUnregisteredBytes = 160;
+// Message 33, the store's word for a full folder, and a line saying how
+// many files were left without a record: "（未登録のファイル：" count "件）".
+void compose_unregistered(std::uint16_t count, char (&text)[kUnregisteredBytes]);
+void show_unregistered(std::uint16_t count);
 
 // The message for a store result code: 4 -> 32, 6 -> 3, 7 -> 2, 13 -> 33,
 // 15 -> 34, 19 -> 1, 20 -> 35, any other nonzero code -> 31; 0 for 0.
@@ -28,9 +36,12 @@ void report_store_error(std::uint16_t code);
 
 // The record of a new archive: its name and title, all else zero.
 void make_archive_record(const core::JobTarget& target, docstore::DocumentRecord& record);
-// The request refreshing a replaced archive's record: only the level (0)
-// changes; texts, hidden and mark are kept.
+// The request refreshing a replaced archive's record: the title becomes the
+// one typed and the level 0; the other texts, hidden and mark are kept.
 void make_replacement_request(core::JobTarget& target, docstore::DocumentRequest& request);
+// The request that gives a record left by a file gone from the folder to a
+// new archive of that name: its title, everything else empty or 0.
+void make_stale_record_request(core::JobTarget& target, docstore::DocumentRequest& request);
 
 inline constexpr std::size_t kDecompressResultBytes = 128;
 // The text of the success box of a decompress job, three lines:

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -250,6 +251,93 @@ TEST_F(Launch, AStoreThatCannotBeUsedGivesOne) {
     EXPECT_NE(m_err.str().find("terminal.conf"), std::string::npos) << m_err.str();
     EXPECT_EQ(run({"--store", (m_root / "none").string().c_str(), "register"}), 1);
     EXPECT_TRUE(g_seen.argv.empty());
+}
+
+TEST_F(Launch, ALinkagePathThatNamesSomethingThereIsRefused) {
+    // Mended: the launcher truncated whatever --linkage named, wrote the
+    // linkage into it and deleted it after the run.
+    std::ofstream(m_store / "D/DATA/MAIL/NOTE.TXT") << "the user's note\r\n";
+    std::ofstream(m_store / "D/DATA/MAIL/DIRINFO.SYS") << std::string("AFCH\0\0\0\0", 8);
+    std::ofstream(m_store / "D/SYS/MAILLINK.DAT") << "left by an earlier run";
+    const std::string store = m_store.string();
+    struct Case {
+        const char* path;
+        const char* host; // under the store
+    };
+    const Case cases[] = {
+        {"D:\\DATA\\MAIL\\NOTE.TXT", "D/DATA/MAIL/NOTE.TXT"},
+        {"d:\\data\\mail\\dirinfo.sys", "D/DATA/MAIL/DIRINFO.SYS"},
+        {"I:\\COMMAND.COM", "I/COMMAND.COM"},
+        {"D:\\DATA\\MAIL", "D/DATA/MAIL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(fs::exists(m_store / c.host));
+        const std::vector<std::string> before = tree(m_store / "D/DATA/MAIL");
+        std::string bytes;
+        if (fs::is_regular_file(m_store / c.host)) {
+            std::ifstream in(m_store / c.host, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        g_seen = {};
+        EXPECT_EQ(run({"--store", store.c_str(), "compress", "--folder", "D:\\DATA\\MAIL",
+                       "--linkage", c.path, "NOTE.TXT"}),
+                  2);
+        EXPECT_NE(m_err.str().find("--linkage"), std::string::npos) << m_err.str();
+        EXPECT_TRUE(g_seen.argv.empty()) << "the tool was started";
+        ASSERT_TRUE(fs::exists(m_store / c.host));
+        if (fs::is_regular_file(m_store / c.host)) {
+            std::ifstream in(m_store / c.host, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+        }
+        EXPECT_EQ(tree(m_store / "D/DATA/MAIL"), before);
+    }
+    // The launcher's own place is its own: a file left there is replaced.
+    EXPECT_EQ(run({"--store", store.c_str(), "compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"}),
+              0)
+        << m_err.str();
+    EXPECT_EQ(g_seen.linkage.size(), 438U);
+}
+
+// The names of the counted records of a DIRINFO.SYS on the host.
+std::set<std::string> record_names_of(const fs::path& dirinfo) {
+    std::ifstream in(dirinfo, std::ios::binary);
+    const std::string b(std::istreambuf_iterator<char>(in), {});
+    std::set<std::string> names;
+    if (b.size() < 8) {
+        return names;
+    }
+    const std::uint32_t count = u16_at(b, 4) | static_cast<std::uint32_t>(u16_at(b, 6)) << 16;
+    for (std::uint32_t i = 0; i < count && 8 + 75 * (i + 1) <= b.size(); ++i) {
+        names.insert(text_at(b, 8 + 75 * i, 13));
+    }
+    return names;
+}
+
+TEST_F(Launch, EveryFolderIsInStepWithItsFilesBeforeTheToolStarts) {
+    // Files added and removed on the host behind the terminal's back: a
+    // record of a file that is gone, a file without a record, in every
+    // folder of both media (the card's only while it can be used).
+    std::string stale = std::string("AFCH\x01\0\0\0", 8) + "GONE.TXT";
+    stale.resize(8 + 75, '\0');
+    for (const char* folder : {"D/DATA/MAIL", "D/DATA/OTHER", "A/DATA/CARD"}) {
+        fs::create_directories(m_store / folder);
+        std::ofstream(m_store / folder / "DIRINFO.SYS", std::ios::binary) << stale;
+        std::ofstream(m_store / folder / "NEW.TXT") << "new";
+    }
+    const std::string store = m_store.string();
+    ASSERT_EQ(run({"--store", store.c_str(), "--card", "absent", "register"}), 0) << m_err.str();
+    for (const char* folder : {"D/DATA/MAIL", "D/DATA/OTHER"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(record_names_of(m_store / folder / "DIRINFO.SYS"),
+                  std::set<std::string>{"NEW.TXT"});
+    }
+    EXPECT_EQ(record_names_of(m_store / "A/DATA/CARD/DIRINFO.SYS"),
+              std::set<std::string>{"GONE.TXT"})
+        << "the card was not there";
+    ASSERT_EQ(run({"--store", store.c_str(), "register"}), 0) << m_err.str();
+    EXPECT_EQ(record_names_of(m_store / "A/DATA/CARD/DIRINFO.SYS"),
+              std::set<std::string>{"NEW.TXT"});
 }
 
 } // namespace

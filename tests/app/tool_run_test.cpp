@@ -80,8 +80,17 @@ TEST_F(ToolRun, LaunchChecksOfTheMailApplicationsRequests) {
          "D:\\SYS\\MAILLINK.DAT",
          true,
          4},
-        {"document without a record",
+        // Files the host added are registered before the start: Y.TXT has
+        // its record by then, a name of no file has none.
+        {"registered before the start",
          {"compress", "--folder", "D:\\DATA\\MAIL", "Y.TXT"},
+         "dialog \"圧縮解凍先指定\"\nclick 2\n",
+         nullptr,
+         "D:\\SYS\\MAILLINK.DAT",
+         true,
+         4},
+        {"document without a record",
+         {"compress", "--folder", "D:\\DATA\\MAIL", "GONE.TXT"},
          "box \"文書情報の読み込みに\"\nanswer ok\n",
          "文書情報の読み込みに",
          "D:\\SYS\\MAILLINK.DAT",

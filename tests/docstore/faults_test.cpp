@@ -224,6 +224,10 @@ Operation sync_operation() {
             if (call == "get_attributes" || call == "open" || call == "read") {
                 return Codes{store_code::kReadFailed};
             }
+            if (call == "seek") {
+                // Measuring the list when it opens, or moving in it later.
+                return Codes{store_code::kReadFailed, store_code::kWriteFailed};
+            }
             if (call == "close") {
                 return Codes{store_code::kCloseFailed};
             }

@@ -1,10 +1,16 @@
 // Opening, creating and repairing the information files, and the titles
 // that UST and MEM documents carry inside them.
 
+#include "docstore/document_registration.h"
 #include "docstore/info_files.h"
+#include "docstore/listing.h"
 #include "docstore/records.h"
+#include "docstore/sync.h"
+#include "storage/far_memory.h"
 #include "store_fixture.h"
 
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace docstore_test {
@@ -46,15 +52,17 @@ TEST_F(InfoFileTest, DocumentListsAreCreatedRepairedOrRefused) {
     const Row rows[] = {
         {"missing: created empty", false, "", 0, 0, header("AFCH", 0)},
         {"5 bytes: recreated empty", true, "AFCH\x01", 0, 0, header("AFCH", 0)},
-        {"count 3 over 2 records: extended with a zero record", true, header("AFCH", 3) + two, 0, 3,
-         header("AFCH", 3) + two + std::string(75, '\0')},
+        // Mended: a count above the records held takes those held, rather
+        // than adding records of nothing.
+        {"count 3 over 2 records: the two held", true, header("AFCH", 3) + two + "x", 0, 2,
+         header("AFCH", 2) + two},
         {"more records than counted: cut to the count", true, header("AFCH", 1) + two, 0, 1,
          header("AFCH", 1) + doc_record("A.TXT")},
         {"wrong magic: refused and left alone", true, header("AFCD", 2) + two, 3, 0,
          header("AFCD", 2) + two},
         // The store never writes such a count; what the file holds is taken.
         {"count far above 500: the whole records held", true,
-         header("AFCH", 0x7FFFFFFF) + two + "x", 0, 2, header("AFCH", 0x7FFFFFFF) + two},
+         header("AFCH", 0x7FFFFFFF) + two + "x", 0, 2, header("AFCH", 2) + two},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -130,7 +138,7 @@ TEST_F(InfoFileTest, AFolderListIsNeverLengthChecked) {
     EXPECT_EQ(read_file(host("D/DATA/DATAINFO.SYS")), bytes);
 }
 
-TEST_F(InfoFileTest, AddressListsOpenCutTo500OrAreCreatedEmpty) {
+TEST_F(InfoFileTest, AddressListsOpenWithTheRecordsHeldAtMost500OrAreCreatedEmpty) {
     const fs::path folder = make_folder("D", "MAIL");
     platform::FileHandle file = 0;
     std::uint16_t count = 0;
@@ -140,6 +148,15 @@ TEST_F(InfoFileTest, AddressListsOpenCutTo500OrAreCreatedEmpty) {
     EXPECT_EQ(read_file(folder / "ADRINFO.SYS"), header("AFCR", 0));
 
     write_file(folder / "ADRINFO.SYS", header("AFCR", 800));
+    ASSERT_EQ(open_address_info("D:\\DATA\\MAIL", &file, &count), 0);
+    EXPECT_EQ(count, 0) << "a count above the records held takes those held";
+    EXPECT_TRUE(close_guarded(file));
+
+    std::string many = header("AFCR", 600);
+    for (int i = 0; i < 600; ++i) {
+        many += address_record("D" + std::to_string(i) + ".TXT", "A.ADR");
+    }
+    write_file(folder / "ADRINFO.SYS", many);
     ASSERT_EQ(open_address_info("D:\\DATA\\MAIL", &file, &count), 0);
     EXPECT_EQ(count, 500);
     EXPECT_TRUE(close_guarded(file));
@@ -209,6 +226,78 @@ TEST_F(InfoFileTest, WritingATitleKeepsTheFilesDateAndTime) {
     EXPECT_EQ(read_file(folder / "C.TXT"), body);
     EXPECT_EQ(write_embedded_title(0, "DATA\\MAIL", "GONE.UST", "Hi"), 3);
     EXPECT_EQ(dos().open_file_count(), 0U);
+}
+
+} // namespace
+} // namespace docstore_test
+
+namespace docstore_test {
+namespace {
+
+// The store's repairs never lose a record the file holds, and a listing
+// never writes at all.
+class RepairTest : public StoreTest {
+protected:
+    // A folder with n files and a DIRINFO.SYS counting and holding their n records.
+    fs::path full_folder(int n) {
+        std::vector<std::string> names;
+        for (int i = 0; i < n; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "F%04d.TXT", i);
+            names.push_back(name);
+        }
+        const fs::path folder = make_folder("D", "MANY", names);
+        write_file(folder / "DIRINFO.SYS", dirinfo(names));
+        return folder;
+    }
+};
+
+TEST_F(RepairTest, AListOf501RecordsIsListedAndRefusedButNeverCut) {
+    const fs::path folder = full_folder(501);
+    const std::string before = read_file(folder / "DIRINFO.SYS");
+    std::uint16_t count = 0;
+    DocumentEntry* entries = nullptr;
+    ASSERT_EQ(list_documents("D:\\DATA\\MANY", nullptr, &count, &entries, 1), 0);
+    EXPECT_EQ(count, 500);
+    storage::release_far_block(&entries);
+    EXPECT_EQ(read_file(folder / "DIRINFO.SYS"), before) << "a listing wrote";
+
+    write_file(folder / "NEW.LZH", "x");
+    DocumentRecord record;
+    std::strcpy(record.name, "NEW.LZH");
+    EXPECT_EQ(add_document("D:\\DATA\\MANY", &record), store_code::kTooManyRecords);
+    EXPECT_EQ(sync_documents("D:\\DATA\\MANY"), store_code::kTooManyRecords);
+    EXPECT_EQ(read_file(folder / "DIRINFO.SYS"), before) << "a record was dropped";
+    EXPECT_EQ(dos().open_file_count(), 0U);
+}
+
+TEST_F(RepairTest, CountsAboveTheRecordsHeldTakeThoseHeld) {
+    // Each list counts five and holds two whole records and a part of one:
+    // the store goes on with the two, and the next change writes their count.
+    make_folder("D", "ABC");
+    make_folder("D", "XYZ");
+    write_file(host("D/DATA/DATAINFO.SYS"),
+               header("AFCD", 5) + field("ABC", 13) + field("XYZ", 13) + "XY");
+    std::uint16_t count = 0;
+    FolderRecord* names = nullptr;
+    ASSERT_EQ(list_folders(kMainUnit, &count, &names), 0);
+    EXPECT_EQ(count, 2);
+    storage::release_far_block(&names);
+    EXPECT_EQ(count_of(read_file(host("D/DATA/DATAINFO.SYS"))), 2U);
+
+    const fs::path mail = make_folder("D", "MAIL", {"A.TXT", "B.TXT", "A.ADR", "B.ADR"});
+    write_file(mail / "DIRINFO.SYS", header("AFCH", 5) + doc_record("A.TXT") + doc_record("B.TXT") +
+                                         std::string(30, 'x'));
+    write_file(mail / "ADRINFO.SYS", header("AFCR", 5) + address_record("A.TXT", "A.ADR") +
+                                         address_record("B.TXT", "B.ADR") + "x");
+    ASSERT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
+    EXPECT_EQ(read_file(mail / "DIRINFO.SYS"),
+              header("AFCH", 2) + doc_record("A.TXT") + doc_record("B.TXT"));
+    EXPECT_EQ(read_file(mail / "ADRINFO.SYS"), header("AFCR", 2) +
+                                                   address_record("A.TXT", "A.ADR") +
+                                                   address_record("B.TXT", "B.ADR"));
+    EXPECT_TRUE(fs::exists(mail / "A.ADR"));
+    EXPECT_TRUE(fs::exists(mail / "B.ADR"));
 }
 
 } // namespace

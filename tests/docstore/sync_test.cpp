@@ -98,12 +98,18 @@ TEST_F(StoreTest, SixHundredFilesEndAtFiveHundredRecords) {
         files.push_back(name);
     }
     const fs::path folder = make_folder("D", "MANY", files);
-    EXPECT_EQ(sync_documents("D:\\DATA\\MANY"), 0);
+    std::uint16_t unregistered = 0;
+    EXPECT_EQ(sync_documents("D:\\DATA\\MANY", &unregistered), 0);
+    EXPECT_EQ(unregistered, 100) << "the files past the limit are counted";
     const std::string list = read_file(folder / "DIRINFO.SYS");
     EXPECT_EQ(count_of(list), 500U);
     EXPECT_EQ(list.size(), 8U + 75 * 500);
     const Names names = record_names(list);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 500U);
+    // In step again: nothing is left out any more than before.
+    EXPECT_EQ(sync_documents("D:\\DATA\\MANY", &unregistered), 0);
+    EXPECT_EQ(unregistered, 100);
+    EXPECT_EQ(record_names(read_file(folder / "DIRINFO.SYS")), names);
 }
 
 TEST_F(StoreTest, AnAppendThatRunsOutOfSpaceStillPrunesAndIsReported) {

@@ -151,33 +151,175 @@ TEST_F(CompressJob, AnArchiveTheCardFolderCannotTakeIsDeleted) {
     EXPECT_EQ(read("A/DATA/CARD/DIRINFO.SYS"), dirinfo);
 }
 
-TEST_F(CompressJob, ReplacingAnArchiveRefreshesItsRecord) {
-    ASSERT_EQ(zorvelt(kCompress, through_both_dialogs("notes") + kCloseCompletion), 0) << m_err;
-    // The user has since retitled, hidden and marked the archive.
-    std::string dirinfo = read("D/DATA/MAIL/DIRINFO.SYS");
-    const std::string old = document_record("NOTES.LZH", sj("古い版"), 1, 2, 7);
-    const std::size_t at_record = dirinfo.find(record_of("D/DATA/MAIL", "NOTES.LZH"));
-    ASSERT_NE(at_record, std::string::npos);
-    dirinfo.replace(at_record, 75, old);
-    put("D/DATA/MAIL/DIRINFO.SYS", dirinfo);
-    const std::uint32_t before = record_count("D/DATA/MAIL");
+// The files of a folder whose names start "^W": the job's work names.
+std::vector<std::string> work_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("^W", 0) == 0 || name.rfind("^w", 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
 
-    const std::vector<std::string> report_only = {"compress", "--folder", "D:\\DATA\\MAIL",
-                                                  "REPORT.UST"};
-    const std::string answers = "dialog \"圧縮解凍先指定\"\nclick 1\n"
-                                "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE77 \"notes\"\nclick 1\n"
-                                "box \"上書きしますか\"\nanswer yes\nkey enter\n" +
+const std::string kOverwrite = "同名のファイルが存在します。\n上書きしますか？　　　　　　";
+const std::string kFailed28 = "圧縮／解凍処理が正常に実行\nできませんでした。　　　　";
+const std::string kFull33 = "このフォルダにはこれ以上の\nファイルを登録できません。";
+
+// Compresses REPORT.UST of MAIL into MAIL under `base`, titled 新しい題,
+// and answers yes to the overwrite question; `after` follows the key wait.
+std::string overwrite_answers(const std::string& base, const std::string& after) {
+    return "dialog \"圧縮解凍先指定\"\nclick 1\n"
+           "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE76 \"新しい題\"\ntype 0xE77 \"" +
+           base + "\"\nclick 1\nbox \"上書きしますか\"\nanswer yes\nkey enter\n" + after;
+}
+const std::vector<std::string> kReportOnly = {"compress", "--folder", "D:\\DATA\\MAIL",
+                                              "REPORT.UST"};
+
+TEST_F(CompressJob, AConfirmedOverwriteReplacesTheArchive) {
+    // Mended: the archiver added to the old archive and the record kept
+    // its old title; the new archive holds only what was given, under the
+    // title typed.
+    struct Case {
+        const char* what;
+        std::string ini;
+        const char* file_name;
+    };
+    const Case cases[] = {
+        {"LHA.EXE", "", "NOTES.LZH"},
+        {"PKZIP.EXE", "[EXENAME]\r\nFREEZE=\"PKZIP.EXE\"\r\n", "NOTES.ZIP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("D/DATA/ZORVELT/ZORVELT.INI", c.ini);
+        ASSERT_EQ(zorvelt(kCompress, through_both_dialogs("notes") + kCloseCompletion), 0) << m_err;
+        const fs::path archive = at(std::string("D/DATA/MAIL/") + c.file_name);
+        ASSERT_EQ(member(archive, "NOTE.TXT", m_root / "peer"), read("D/DATA/MAIL/NOTE.TXT"));
+        // The user has since hidden and marked the archive.
+        std::string dirinfo = read("D/DATA/MAIL/DIRINFO.SYS");
+        const std::size_t at_record = dirinfo.find(record_of("D/DATA/MAIL", c.file_name));
+        ASSERT_NE(at_record, std::string::npos);
+        dirinfo.replace(at_record, 75, document_record(c.file_name, sj("古い版"), 1, 2, 7));
+        put("D/DATA/MAIL/DIRINFO.SYS", dirinfo);
+        const std::uint32_t before = record_count("D/DATA/MAIL");
+
+        ASSERT_EQ(zorvelt(kReportOnly, overwrite_answers("notes", kCloseCompletion)), 0)
+            << m_err << m_out;
+        EXPECT_EQ(boxes(), std::vector<std::string>{kOverwrite});
+        EXPECT_EQ(core::job_state.overwrite_existing, 0);
+        EXPECT_EQ(member(archive, "NOTE.TXT", m_root / "peer"), "") << "the old member stayed";
+        EXPECT_EQ(member(archive, "REPORT.UST", m_root / "peer"), read("D/DATA/MAIL/REPORT.UST"));
+        // The same record: the title typed, the level 0, hidden and mark kept.
+        EXPECT_EQ(record_count("D/DATA/MAIL"), before);
+        EXPECT_EQ(record_of("D/DATA/MAIL", c.file_name),
+                  document_record(c.file_name, sj("新しい題"), 1, 0, 7));
+        EXPECT_EQ(dialog_texts(kCompletion).value("0x125E", ""), "新しい題");
+        EXPECT_TRUE(work_names(at("D/DATA/MAIL")).empty());
+    }
+}
+
+TEST_F(CompressJob, AFailedOverwriteLeavesTheOldFileAndItsRecordAsTheyWere) {
+    // Mended: the job deleted the old file when the store refused the new
+    // archive. A folder of 500 records, and two files put after the store
+    // listed them, so not registered: an archive and JUNK.LZH, no archive.
+    for (int i = 0; i < 497; ++i) {
+        put("D/DATA/MAIL/D" + std::to_string(1000 + i) + ".TXT", "x");
+    }
+    ASSERT_EQ(zorvelt({"store", "sync", "D:\\DATA\\MAIL"}), 0) << m_err;
+    ASSERT_EQ(record_count("D/DATA/MAIL"), 500U);
+    fs::copy_file(ZORVELT_FIXTURES_DIR "/lzh/lha213/lh5.lzh", at("D/DATA/MAIL/OLD.LZH"));
+    put("D/DATA/MAIL/JUNK.LZH", "junk, not an archive");
+    struct Case {
+        const char* what;
+        const char* base;
+        std::function<void()> before;
+        std::string after; // answers after the key wait
+        std::vector<std::string> boxes;
+        const char* message; // in the launcher's report
+    };
+    const Case cases[] = {
+        {"the store refuses: the folder is full",
+         "old",
+         [] {},
+         "box \"これ以上\"\nanswer ok\n",
+         {kOverwrite, kFull33},
+         "message 33"},
+        {"an existing file that is no archive",
+         "junk",
+         [] {},
+         "box \"正常に実行\"\nanswer ok\n",
+         {kOverwrite, kFailed28},
+         "(28)"},
+        {"the archiver makes no new archive",
+         "old",
+         [this] { put("D/DATA/ZORVELT/LHA.EXE", "ZVPROG ZVTEST\r\n"); },
+         "box \"圧縮処理が正常に\"\nanswer ok\n",
+         {kOverwrite, "圧縮処理が正常に実行\nできませんでした。　"},
+         "message 41"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const std::string name =
+            std::string(c.base == std::string("old") ? "OLD" : "JUNK") + ".LZH";
+        const std::string old = read("D/DATA/MAIL/" + name);
+        const std::string dirinfo = read("D/DATA/MAIL/DIRINFO.SYS");
+        ASSERT_EQ(zorvelt(kReportOnly, overwrite_answers(c.base, c.after)), 5) << m_err << m_out;
+        EXPECT_NE(m_err.find(c.message), std::string::npos) << m_err;
+        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(read("D/DATA/MAIL/" + name), old);
+        EXPECT_EQ(read("D/DATA/MAIL/DIRINFO.SYS"), dirinfo);
+        EXPECT_TRUE(work_names(at("D/DATA/MAIL")).empty());
+    }
+}
+
+TEST_F(CompressJob, TheStoresOwnNamesAreNoArchiveNames) {
+    // Mended: with the extension SYS the archive overwrote the document
+    // list and the job then deleted it. Whatever the extension, the name
+    // is refused as invalid (message 27) and the dialog stays open.
+    struct Case {
+        const char* ext;
+        const char* base;
+    };
+    const Case cases[] = {{"SYS", "dirinfo"},
+                          {"SYS", "ADRINFO"},
+                          {"ADR", "notes"},
+                          {"FIL", "CONTRL"},
+                          {"LZH", "^Wnotes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + "." + c.ext);
+        put("D/DATA/ZORVELT/ZORVELT.INI", std::string("[EXT]\r\n\"") + c.ext + "\"\r\n");
+        const std::string dirinfo = read("D/DATA/MAIL/DIRINFO.SYS");
+        const std::string answers = "dialog \"圧縮解凍先指定\"\nclick 1\n"
+                                    "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE77 \"" +
+                                    std::string(c.base) +
+                                    "\"\nclick 1\nbox \"無効な\"\nanswer ok\nclick 0xE75\n";
+        ASSERT_EQ(zorvelt(kCompress, answers), 4) << m_err << m_out;
+        EXPECT_EQ(boxes(), std::vector<std::string>{"無効なファイル名です。"});
+        EXPECT_EQ(program_runs("D:\\DATA\\ZORVELT\\LHA.EXE"), 0U);
+        EXPECT_EQ(read("D/DATA/MAIL/DIRINFO.SYS"), dirinfo);
+    }
+}
+
+TEST_F(CompressJob, ARecordWhoseFileIsGoneMakesNoArchiveFail) {
+    // Mended: OUT.LZH deleted on the host left its record, the next archive
+    // of that name was refused (message 31) and deleted.
+    const std::vector<std::string> to_inbox = {"compress", "--folder", "D:\\DATA\\MAIL",
+                                               "NOTE.TXT"};
+    const std::string answers = "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[受信BOX]\"\nclick 1\n"
+                                "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE76 \"二度目\"\ntype 0xE77 \"out\"\n"
+                                "click 1\nkey enter\n" +
                                 kCloseCompletion;
-    ASSERT_EQ(zorvelt(report_only, answers), 0) << m_err << m_out;
-    EXPECT_EQ(boxes(), std::vector<std::string>{
-                           "同名のファイルが存在します。\n上書きしますか？　　　　　　"});
-    EXPECT_EQ(core::job_state.overwrite_existing, 0);
-    // The same record: texts, hidden and mark kept, the level set to 0.
-    EXPECT_EQ(record_count("D/DATA/MAIL"), before);
-    EXPECT_EQ(record_of("D/DATA/MAIL", "NOTES.LZH"),
-              document_record("NOTES.LZH", sj("古い版"), 1, 0, 7));
-    EXPECT_EQ(member(at("D/DATA/MAIL/NOTES.LZH"), "REPORT.UST", m_root / "peer"),
-              read("D/DATA/MAIL/REPORT.UST"));
+    ASSERT_EQ(zorvelt(to_inbox, answers), 0) << m_err << m_out;
+    ASSERT_FALSE(record_of("D/DATA/受信BOX", "OUT.LZH").empty());
+    fs::remove(at("D/DATA/受信BOX/OUT.LZH"));
+
+    ASSERT_EQ(zorvelt(to_inbox, answers), 0) << m_err << m_out;
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(fs::exists(at("D/DATA/受信BOX/OUT.LZH")));
+    EXPECT_EQ(record_count("D/DATA/受信BOX"), 1U);
+    EXPECT_EQ(record_of("D/DATA/受信BOX", "OUT.LZH"), document_record("OUT.LZH", sj("二度目")));
 }
 
 } // namespace

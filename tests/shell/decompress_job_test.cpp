@@ -4,6 +4,8 @@
 
 #include "job_run.h"
 
+#include <fstream>
+
 namespace jobs_test {
 namespace {
 
@@ -57,6 +59,35 @@ TEST_F(DecompressJob, ExtractsRegistersAndReportsWhereTheFilesWent) {
         EXPECT_EQ(record_of(c.destination, "GPL-2").substr(0, 6), std::string("GPL-2\0", 6));
     }
     EXPECT_FALSE(record_of("A/DATA/CARD", "KEEP.TXT").empty());
+}
+
+TEST_F(DecompressJob, FilesTheFolderCannotRegisterAreCounted) {
+    // Mended: 2000 members registered 500 and the success box showed. The
+    // store's word for a full folder (message 33) is followed by the count
+    // of the files left without a record, and no success box shows.
+    const fs::path members = m_root / "members";
+    fs::create_directories(members);
+    for (int i = 0; i < 2000; ++i) {
+        std::ofstream(members / ("M" + std::to_string(10000 + i) + ".TXT")) << i;
+    }
+    const fs::path zip = at("D/DATA/MAIL/MANY.ZIP");
+    ASSERT_EQ(host_command("cd '" + members.string() + "' && zip -q -0 '" + zip.string() + "' *"),
+              0);
+    ASSERT_EQ(zorvelt({"store", "sync", "D:\\DATA\\MAIL"}), 0) << m_err;
+    put("D/DATA/ZORVELT/ZORVELT.INI", "[EXENAME]\r\nMELT=\"PKUNZIP.EXE\"\r\n");
+    const std::string answers = "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[受信BOX]\"\n"
+                                "click 1\nkey enter\nbox \"これ以上\"\nanswer ok\n";
+    ASSERT_EQ(zorvelt({"decompress", "--folder", "D:\\DATA\\MAIL", "MANY.ZIP"}, answers), 5)
+        << m_err << m_out;
+    EXPECT_EQ(boxes(), std::vector<std::string>{"このフォルダにはこれ以上の\nファイルを登録でき"
+                                                "ません。\n（未登録のファイル：1500件）"});
+    EXPECT_NE(m_err.find("the tool showed message 33"), std::string::npos) << m_err;
+    EXPECT_EQ(record_count("D/DATA/受信BOX"), 500U);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(at("D/DATA/受信BOX"))) {
+        files += entry.path().extension() == ".TXT" ? 1U : 0U;
+    }
+    EXPECT_EQ(files, 2000U);
 }
 
 } // namespace

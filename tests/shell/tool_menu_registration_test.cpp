@@ -163,5 +163,22 @@ TEST_F(Registration, WhatTheStoreRefusesIsToldAndChangesNothing) {
     }
 }
 
+TEST_F(Registration, RemovalSaysWhatHappened) {
+    // Only the compress entry is there (the other was taken out by other
+    // means): after the removal neither is, and that is what the user hears.
+    // Another tool's entries stay, however many the file holds.
+    std::vector<std::string> entries;
+    for (const char* path : {"D:\\A.EXE", "D:\\B.EXE", "D:\\C.EXE", "D:\\D.EXE", "D:\\E.EXE"}) {
+        entries.push_back(other(1, path));
+    }
+    const std::string others = menu(entries);
+    entries.insert(entries.begin() + 1, compress_entry());
+    put(kToolMenu, menu(entries));
+    ASSERT_EQ(zorvelt({"register"}, "dialog \"単体起動\"\nclick 0x1645\nbox \"\"\nanswer ok\n"), 0)
+        << m_err << m_out;
+    EXPECT_EQ(boxes(), std::vector<std::string>{kRemoved});
+    EXPECT_EQ(read(kToolMenu), others);
+}
+
 } // namespace
 } // namespace jobs_test
