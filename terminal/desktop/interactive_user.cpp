@@ -112,13 +112,19 @@ private:
             }
             return desk.pen_down(event.button.x, event.button.y) ? Outcome::Acted
                                                                  : Outcome::Nothing;
-        case SDL_MOUSEWHEEL:
-            // The wheel scrolls the help screen as its arrow keys do.
-            if (desk.waiting_on() == WaitKind::Help && event.wheel.y != 0) {
-                desk.key(event.wheel.y > 0 ? 0x26 : 0x28);
-                return Outcome::Acted;
+        case SDL_MOUSEMOTION:
+            if ((event.motion.state & SDL_BUTTON_LMASK) == 0) {
+                return Outcome::Nothing;
+            }
+            return desk.pen_drag(event.motion.x, event.motion.y) ? Outcome::Acted
+                                                                 : Outcome::Nothing;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                desk.pen_up();
             }
             return Outcome::Nothing;
+        case SDL_MOUSEWHEEL:
+            return wheel(event.wheel, desk);
         case SDL_TEXTINPUT: {
             if (!desk.edit_focused()) {
                 return Outcome::Nothing;
@@ -150,8 +156,30 @@ private:
         }
     }
 
+    // The wheel scrolls the help screen as its arrow keys do, and a list
+    // under the pointer a row a notch.
+    Outcome wheel(const SDL_MouseWheelEvent& turned, Desk& desk) {
+        if (turned.y == 0) {
+            return Outcome::Nothing;
+        }
+        if (desk.waiting_on() == WaitKind::Help) {
+            desk.key(turned.y > 0 ? 0x26 : 0x28);
+            return Outcome::Acted;
+        }
+        int wx = 0;
+        int wy = 0;
+        SDL_GetMouseState(&wx, &wy);
+        float x = 0;
+        float y = 0;
+        SDL_RenderWindowToLogical(m_renderer, wx, wy, &x, &y);
+        const int notches = turned.direction == SDL_MOUSEWHEEL_FLIPPED ? turned.y : -turned.y;
+        return desk.wheel(static_cast<int>(x), static_cast<int>(y), notches) ? Outcome::Acted
+                                                                             : Outcome::Nothing;
+    }
+
     // The first close is the system closing the tool's window, as when the
-    // user leaves it; a second while the tool still waits gives the run up.
+    // user leaves it (the tool ends wherever it waits); a second while the
+    // tool still waits gives the run up.
     Outcome close(Desk& desk) {
         SDL_FlushEvent(SDL_QUIT);
         if (m_closing) {
@@ -214,6 +242,20 @@ std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, st
     if (scale < 1 || scale > 8) {
         tell(error, "the window's scale must be 1 to 8, not " + std::to_string(scale));
         return nullptr;
+    }
+    // Asked for no desktop, SDL's drivers would each complain on their own
+    // before failing; only this tells why.
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0') &&
+        (chosen == nullptr || *chosen == '\0')) {
+        tell(error, "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                    "is set)");
+        return nullptr;
+    }
+    if ((wayland == nullptr || *wayland == '\0') && (chosen == nullptr || *chosen == '\0')) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         tell(error, std::string("no desktop to open a window on (is DISPLAY or WAYLAND_DISPLAY "

@@ -154,6 +154,7 @@ void System::close_main_window() {
     Impl& s = *m_impl;
     if (s.find(s.main) != nullptr) {
         s.record({"window_closed", {}});
+        s.closed_by_user = true;
         s.post(s.main, msg::kClose, 0, 0);
     }
 }

@@ -165,6 +165,85 @@ TEST(PenOnAList, FindsTheItemUnderThePenAlsoWhenTheListIsScrolled) {
     }
 }
 
+// The same list with 14 folders: six rows show, and the scroll bar at its
+// right edge (x 356 to 368; arrows 13 high at y 97 and 202, the track
+// between) brings every one under the pen, as the wheel does.
+TEST(PenOnAList, TheScrollBarAndTheWheelBringEveryItemIntoView) {
+    test::Terminal scene;
+    const WindowHandle w = scene.open_main();
+    std::vector<std::string> names;
+    for (int i = 0; i < 14; ++i) {
+        names.push_back("F" + std::to_string(i));
+    }
+    g_dialog = [&](WindowHandle d, std::uint16_t m, std::uint16_t, LParam) -> std::int16_t {
+        if (m == msg::kDialogInit) {
+            for (const std::string& n : names) {
+                svc::send_to_item(d, 0xA90, msg::kListAdd, 0xFFFF, text(n.c_str()));
+            }
+            return 1;
+        }
+        return 0;
+    };
+    const int h = row_height(scene.display);
+    const int rows = (120 - 4) / h;
+    ASSERT_EQ(rows, 6);
+    int chosen = -1;
+    scene.user.steps.push_back([&](terminal::Desk& d) {
+        auto top_item = [&] { return d.hit_test(200, 98 + h / 2).item; };
+        auto bottom_item = [&] { return d.hit_test(200, 98 + (rows - 1) * h + h / 2).item; };
+        EXPECT_EQ(top_item(), 0);
+        EXPECT_EQ(d.hit_test(362, 103), (PenTarget{K::ListScroll, 0xA90, 0})); // up, at the top
+        EXPECT_EQ(d.hit_test(362, 208), (PenTarget{K::ListScroll, 0xA90, 1}));
+        // The down arrow a row at a time, to the last item and no further.
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_TRUE(d.pen_down(362, 208));
+        }
+        EXPECT_EQ(top_item(), 8);
+        EXPECT_EQ(bottom_item(), 13);
+        EXPECT_TRUE(d.pen_down(362, 103));
+        EXPECT_EQ(top_item(), 7);
+        // The track above the thumb: a page up.
+        EXPECT_TRUE(d.pen_down(362, 112));
+        EXPECT_EQ(top_item(), 1);
+        // The thumb follows the pen down the track and back.
+        PenTarget thumb;
+        int y = 110;
+        for (; y < 202 && thumb.kind != K::ListThumb; ++y) {
+            thumb = d.hit_test(362, y);
+        }
+        if (thumb.kind != K::ListThumb) {
+            ADD_FAILURE() << "no thumb on the track";
+            return false;
+        }
+        EXPECT_TRUE(d.pen_down(362, y));
+        EXPECT_TRUE(d.pen_drag(362, 230));
+        EXPECT_EQ(top_item(), 8);
+        EXPECT_TRUE(d.pen_drag(362, 0));
+        EXPECT_EQ(top_item(), 0);
+        d.pen_up();
+        EXPECT_FALSE(d.pen_drag(362, 230));
+        // The wheel over the list, even below its items; not beside it.
+        EXPECT_TRUE(d.wheel(200, 150, 3));
+        EXPECT_EQ(top_item(), 3);
+        EXPECT_FALSE(d.wheel(50, 150, 3));
+        EXPECT_TRUE(d.wheel(362, 150, -1));
+        EXPECT_EQ(top_item(), 2);
+        // A selection made elsewhere comes into view.
+        EXPECT_TRUE(d.select(0xA90, "F13"));
+        EXPECT_EQ(bottom_item(), 13);
+        EXPECT_TRUE(d.pen_down(362, 103));
+        EXPECT_TRUE(d.pen_down(200, 98 + (rows - 1) * h + h / 2));
+        for (const terminal::ControlView& c : d.dialog()->controls) {
+            if (c.id == 0xA90) {
+                chosen = c.selected;
+            }
+        }
+        return false;
+    });
+    open(u8"圧縮解凍先指定", w);
+    EXPECT_EQ(chosen, 12);
+}
+
 // A box of one short line is 240 wide and centred at x 320; its two
 // buttons of 88 pixels with 16 between sit 12 pixels above its bottom.
 TEST_F(Pen, FindsOnlyTheButtonsOfTheOpenMessageBoxOrHelpScreen) {

@@ -31,6 +31,7 @@ struct ControlState {
     std::uint16_t selection_end = 0;
     std::vector<std::string> items; // list items
     int selected = -1;
+    int first_row = 0;             // a list's item at its top
     bool has_storage = false;      // a list given its item storage (0x425)
     std::size_t storage_bytes = 0; // its size
     std::size_t storage_used = 0;
