@@ -50,6 +50,10 @@ PenTarget bar_target(const ListRows& view, std::uint16_t id, int y) {
 
 } // namespace
 
+bool System::Impl::in_bar(int x, int y) const {
+    return bar_button_at(x, y).kind == PenTargetKind::BarButton;
+}
+
 PenTarget System::Impl::target_at(int x, int y) const {
     if (box != 0) {
         const Window* b = find(box);
@@ -64,7 +68,9 @@ PenTarget System::Impl::target_at(int x, int y) const {
         }
         return {};
     }
-    if (!modal.empty()) {
+    // The bar's buttons stay live under a dialog: the help is most wanted
+    // while one is open, and it opens over the dialog as over the window.
+    if (!modal.empty() && !in_bar(x, y)) {
         const Window* d = find(modal.back());
         if (d == nullptr || d->ended || !inside(d->frame, x, y)) {
             return {};
@@ -101,6 +107,10 @@ PenTarget System::Impl::target_at(int x, int y) const {
         }
         return {};
     }
+    return bar_button_at(x, y);
+}
+
+PenTarget System::Impl::bar_button_at(int x, int y) const {
     for (const auto& [number, bar] : bars) {
         const Window* owner = find(bar.window);
         if (owner == nullptr || !owner->visible) {

@@ -99,7 +99,7 @@ protected:
 
 // The file name dialog: 460 x 150 inside a 2-pixel border, centred on the
 // 640 x 240 screen, so its client area starts at (90, 45).
-TEST_F(Pen, FindsTheFileNameDialogsButtonsAndFieldsButNotItsLabelsOrTheBarBelow) {
+TEST_F(Pen, FindsTheFileNameDialogsButtonsAndFieldsButNotItsLabelsAndTheBarBelow) {
     add_bar(t, m_main);
     const std::vector<Probe> probes = {
         {90 + 150, 45 + 120, {K::Button, 1}},     // OK
@@ -109,7 +109,7 @@ TEST_F(Pen, FindsTheFileNameDialogsButtonsAndFieldsButNotItsLabelsOrTheBarBelow)
         {90 + 30, 45 + 40, {}},                   // the label 文書名
         {90 + 205, 45 + 120, {}},                 // between OK and 戻る
         {40, 120, {}},                            // beside the dialog
-        {620, 230, {}},                           // the bar, under a modal dialog
+        {620, 230, {K::BarButton, 0x4B9}},        // the bar stays live under a dialog
     };
     expect_targets(t, probes);
     open(u8"ﾌｧｲﾙ名指定", m_main);
@@ -163,6 +163,44 @@ TEST(PenOnAList, FindsTheItemUnderThePenAlsoWhenTheListIsScrolled) {
         expect_targets(scene, probes);
         open(u8"圧縮解凍先指定", w);
     }
+}
+
+// The help button of the bar under an open dialog opens the help over it;
+// closed, the dialog is as it was and still waits.
+TEST_F(Pen, TheBarsHelpOpensOverADialog) {
+    add_bar(t, m_main);
+    test::g_main_handler = [](WindowHandle w, std::uint16_t m, std::uint16_t wp,
+                              LParam lp) -> std::uint32_t {
+        if (m == msg::kCommand && wp == 0x4B9) {
+            svc::help(w, "NONE.UHP", 1);
+            return 0;
+        }
+        return svc::default_procedure(w, m, wp, lp);
+    };
+    std::vector<terminal::WaitKind> seen;
+    std::uint8_t ok_button_before = 0;
+    std::uint8_t ok_button_after = 1;
+    t.user.steps.push_back([&](terminal::Desk& d) {
+        seen.push_back(d.waiting_on());
+        t.system->paint_pending();
+        ok_button_before = t.display.pixel(90 + 150, 45 + 120);
+        return d.pen_down(620, 230);
+    });
+    t.user.steps.push_back([&](terminal::Desk& d) {
+        seen.push_back(d.waiting_on());
+        return d.answer(platform::box::kOk);
+    });
+    t.user.steps.push_back([&](terminal::Desk& d) {
+        seen.push_back(d.waiting_on());
+        t.system->paint_pending();
+        ok_button_after = t.display.pixel(90 + 150, 45 + 120);
+        return d.click(1);
+    });
+    EXPECT_EQ(open(u8"ﾌｧｲﾙ名指定", m_main), 1);
+    EXPECT_EQ(seen,
+              (std::vector<terminal::WaitKind>{terminal::WaitKind::Dialog, terminal::WaitKind::Help,
+                                               terminal::WaitKind::Dialog}));
+    EXPECT_EQ(ok_button_after, ok_button_before);
 }
 
 // The same list with 14 folders: six rows show, and the scroll bar at its

@@ -97,6 +97,10 @@ struct System::Impl : sys::WindowTree,
     void destroy_window(sys::WindowHandle handle);
     void show_window(sys::WindowHandle handle, bool visible);
     sys::WindowHandle set_focus(sys::WindowHandle handle);
+    // A popup's save-under: kept as it appears, put back as it goes (the
+    // windows under it repaint only what a save cannot restore).
+    void save_under(sys::Window& popup);
+    void uncover(const sys::Window& popup);
 
     // queue.cpp
     void post(sys::WindowHandle window, std::uint16_t message, std::uint16_t wparam,
@@ -151,6 +155,9 @@ struct System::Impl : sys::WindowTree,
 
     // pen.cpp
     PenTarget target_at(int x, int y) const;
+    // A button of a bar under the point, and whether there is one.
+    PenTarget bar_button_at(int x, int y) const;
+    bool in_bar(int x, int y) const;
     // A list's thumb the pen holds, and how far below the thumb's top.
     sys::WindowHandle dragged_list = 0;
     int drag_offset = 0;

@@ -66,6 +66,11 @@ struct Window {
     std::uint16_t answer = 0;
     bool answered = false;
     int first_line = 0; // help: the line shown at the top
+    // A dialog, box or help screen: the pixels it covers as they were when
+    // it appeared, put back when it goes; `stale` is where a tool's window
+    // drew under it since, which that window repaints instead.
+    std::vector<std::uint8_t> under;
+    Box stale;
 };
 
 struct ClassEntry {
