@@ -408,7 +408,7 @@ TEST(PenAndKeys, TypedTextGoesInAtTheCaretWithinTheFieldsLimit) {
                     bytes += platform::is_sjis_lead_byte(lead) ? 2U : 1U;
                 }
                 const int x =
-                    193 + scene.display.text_width(terminal::Font::Title,
+                    195 + scene.display.text_width(terminal::Font::Title,
                                                    std::string_view(c.start).substr(0, bytes));
                 EXPECT_TRUE(d.pen_down(x + 1, 45 + 70));
             }

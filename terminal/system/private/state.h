@@ -57,7 +57,7 @@ void place_list(const Display& display, Window& list, int first, bool reveal);
 // double-byte character.
 std::string_view cut_whole(std::string_view text, std::size_t limit);
 // Where an edit field's text starts, right of its left edge.
-inline constexpr int kEditTextInset = 3;
+inline constexpr int kEditTextInset = 5;
 
 // Messages the system itself sends or posts.
 inline constexpr std::uint16_t kQuit = 0x0012;
