@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -47,8 +48,9 @@ std::optional<std::uint16_t> terminal_key(SDL_Keycode key) {
 class InteractiveUser final : public UserAgent {
 public:
     InteractiveUser(Display& display, SDL_Window* window, SDL_Renderer* renderer,
-                    SDL_Texture* texture)
+                    SDL_Texture* texture, std::filesystem::path screens)
         : m_display(display), m_window(window), m_renderer(renderer), m_texture(texture),
+          m_screens(std::move(screens)),
           m_pixels(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 0),
           m_last_tick(SDL_GetTicks64()) {}
 
@@ -64,6 +66,7 @@ public:
 
     Step act(Desk& desk) override {
         present();
+        keep_screen(desk);
         for (;;) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, static_cast<int>(kTickMs)) == 0) {
@@ -197,6 +200,34 @@ private:
         desk.wait(static_cast<std::uint32_t>(std::min<Uint64>(elapsed, 0xFFFFFFFFU)));
     }
 
+    // A new picture of the screen when it changed since the last one.
+    void keep_screen(const Desk& desk) {
+        if (m_screens.empty()) {
+            return;
+        }
+        std::vector<std::uint8_t> now(static_cast<std::size_t>(kScreenWidth * kScreenHeight));
+        std::size_t i = 0;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                now[i++] = m_display.pixel(x, y);
+            }
+        }
+        if (now == m_kept) {
+            return;
+        }
+        m_kept = std::move(now);
+        char name[32];
+        std::snprintf(name, sizeof name, "screen-%03d.png", ++m_screen_count);
+        std::error_code ec;
+        std::filesystem::create_directories(m_screens, ec);
+        const std::filesystem::path file = m_screens / name;
+        std::filesystem::path part = file;
+        part += ".part";
+        if (desk.save_screen(part)) {
+            std::filesystem::rename(part, file, ec);
+        }
+    }
+
     void present() {
         bool changed = !m_shown;
         std::size_t i = 0;
@@ -224,7 +255,10 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
+    std::filesystem::path m_screens;
     std::vector<std::uint32_t> m_pixels;
+    std::vector<std::uint8_t> m_kept;
+    int m_screen_count = 0;
     Uint64 m_last_tick = 0;
     bool m_shown = false;
     bool m_closing = false;
@@ -238,7 +272,8 @@ void tell(std::string* error, const std::string& why) {
 
 } // namespace
 
-std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, std::string* error) {
+std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, std::string* error,
+                                                 const std::filesystem::path& screens) {
     if (scale < 1 || scale > 8) {
         tell(error, "the window's scale must be 1 to 8, not " + std::to_string(scale));
         return nullptr;
@@ -306,7 +341,7 @@ std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, st
         return fail("cannot draw in the desktop window");
     }
     SDL_StartTextInput();
-    return std::make_unique<InteractiveUser>(display, window, renderer, texture);
+    return std::make_unique<InteractiveUser>(display, window, renderer, texture, screens);
 }
 
 } // namespace terminal
