@@ -293,9 +293,10 @@ std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, st
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        tell(error, std::string("no desktop to open a window on (is DISPLAY or WAYLAND_DISPLAY "
-                                "set?): ") +
-                        SDL_GetError());
+        const std::string where = x11 != nullptr && *x11 != '\0'
+                                      ? std::string(" at DISPLAY=") + x11
+                                      : std::string(" (is DISPLAY or WAYLAND_DISPLAY set?)");
+        tell(error, "no desktop to open a window on" + where + ": " + SDL_GetError());
         return nullptr;
     }
     // Without a desktop SDL falls back to drivers that show nothing; a

@@ -592,7 +592,26 @@ def scenario_close(path, work):
     expect("the tool's window was closed" in err, "stderr: " + err)
 
 
+def scenario_no_desktop(path, work):
+    """Without a desktop only zorvelt's own message shows, not the drivers'."""
+    store = make_store(path, work)
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"):
+        env.pop(name, None)
+    for display in (None, XServer.current.display + "9"):  # none, and one nobody serves
+        if display is not None:
+            env["DISPLAY"] = display
+        done = subprocess.run([path, "--interactive", "--store", store, "compress", "--folder",
+                               "D:\\DATA\\MAIL", "NOTE.TXT"], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=TIMEOUT)
+        err = done.stderr.decode()
+        expect(done.returncode == 1, "status %d without a desktop" % done.returncode)
+        expect(err.startswith("zorvelt: no desktop to open a window on") and err.count("\n") == 1,
+               "stderr without a desktop (DISPLAY %s): %r" % (display, err))
+
+
 SCENARIOS = {
+    "no-desktop": scenario_no_desktop,
     "compress": scenario_compress,
     "decompress": scenario_decompress,
     "register": scenario_register,
