@@ -421,6 +421,68 @@ TEST(PenAndKeys, TypedTextGoesInAtTheCaretWithinTheFieldsLimit) {
     }
 }
 
+// The fields hold their longest texts whole, clear of their borders: the
+// file name's 8 bytes, also as four double-byte characters, and the
+// title's 30.
+TEST(EditFields, HoldTheirLongestTextWhole) {
+    const std::string kanji = platform::to_sjis(u8"資料資料");
+    const std::string title = platform::to_sjis(u8"十二月の資料と打ち合わせの連絡");
+    struct Case {
+        std::uint16_t id;
+        std::string text;
+        int left; // the field's frame on screen
+        int top;
+        int width;
+    };
+    const Case cases[] = {
+        {0xE77, kanji, 190, 108, 76},
+        {0xE77, "WWWWWWWW", 190, 108, 76},
+        {0xE76, title, 190, 76, 254},
+        {0xE76, std::string(30, 'W'), 190, 76, 254},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_LE(c.text.size(), c.id == 0xE77 ? 8U : 30U);
+        test::Terminal scene;
+        const WindowHandle w = scene.open_main();
+        g_dialog = [&](WindowHandle d, std::uint16_t m, std::uint16_t, LParam) -> std::int16_t {
+            if (m == msg::kDialogInit) {
+                svc::send_to_item(d, c.id, msg::kSetText, 0, text(c.text.c_str()));
+                svc::set_focus(svc::dialog_item(d, 1)); // the field shows without its caret
+                return 1;
+            }
+            return 0;
+        };
+        int in_field = -1;
+        scene.user.steps.push_back([&](terminal::Desk&) {
+            scene.system->paint_pending();
+            in_field = 0;
+            // Inside the frame, one pixel clear of it.
+            for (int y = c.top + 2; y < c.top + 20; ++y) {
+                for (int x = c.left + 2; x < c.left + c.width - 2; ++x) {
+                    in_field += scene.display.pixel(x, y) == 0 ? 1 : 0;
+                }
+            }
+            return false;
+        });
+        open(u8"ﾌｧｲﾙ名指定", w);
+        terminal::Display alone;
+        alone.fill({0, 0, 639, 239}, 15);
+        alone.draw_text(terminal::Font::Title, 10, 10, c.text, 0);
+        int drawn = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                drawn += alone.pixel(x, y) == 0 ? 1 : 0;
+            }
+        }
+        // And clear of the frame's inner edge on the right.
+        EXPECT_LE(c.left + 5 + alone.text_width(terminal::Font::Title, c.text),
+                  c.left + c.width - 3);
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(in_field, drawn) << "the text is cut or touches the frame";
+    }
+}
+
 TEST_F(Pen, TextGoesNowhereWithoutAFocusedField) {
     bool refused = false;
     t.user.steps.push_back([&](terminal::Desk& d) {
