@@ -43,8 +43,9 @@ enum class WaitKind {
 };
 
 // What the pen would touch at a point of the screen. Only what the user
-// may act on now counts: the open message box's buttons, else the
-// innermost dialog's controls, else the buttons of the window's bar.
+// may act on now counts: the open message box's buttons, else the buttons
+// of the window's bar (also under a dialog) and the innermost dialog's
+// controls.
 // A list's scroll bar: its arrows and track move the list (`item` is the
 // row that comes to the top), its thumb is dragged.
 enum class PenTargetKind {
