@@ -633,7 +633,7 @@ def main():
         server = XServer()
         XServer.current = server
         SCENARIOS[options.scenario](os.path.abspath(options.zorvelt), work)
-    except Failure as failure:
+    except (Failure, subprocess.SubprocessError, OSError) as failure:
         print("FAIL: %s: %s (files in %s)" % (options.scenario, failure, work), file=sys.stderr)
         return 1
     finally:
