@@ -59,7 +59,7 @@ public:
         SDL_DestroyTexture(m_texture);
         SDL_DestroyRenderer(m_renderer);
         SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
     }
     InteractiveUser(const InteractiveUser&) = delete;
     InteractiveUser& operator=(const InteractiveUser&) = delete;
@@ -297,6 +297,8 @@ std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, st
                                       ? std::string(" at DISPLAY=") + x11
                                       : std::string(" (is DISPLAY or WAYLAND_DISPLAY set?)");
         tell(error, "no desktop to open a window on" + where + ": " + SDL_GetError());
+        // All of SDL, so that what it opened for the attempt goes too.
+        SDL_Quit();
         return nullptr;
     }
     // Without a desktop SDL falls back to drivers that show nothing; a
@@ -305,14 +307,14 @@ std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, st
         SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : std::string();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
         tell(error, "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
                     "is set)");
         return nullptr;
     }
     auto fail = [&](const char* what) {
         tell(error, std::string(what) + ": " + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
         return nullptr;
     };
     SDL_Window* window =

@@ -42,6 +42,17 @@ class Failure(Exception):
     pass
 
 
+def desktop_env(**changes):
+    """The environment of a run of zorvelt that reaches for the desktop. A
+    sanitizer build still stops at any memory fault, but its leak report is
+    left out: SDL unloads the X libraries it loaded before the report, so
+    what they and the session bus keep cannot be told from a leak of ours
+    (the other tests cover those)."""
+    env = dict(os.environ, **changes)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    return env
+
+
 def read_png(path):
     """Grey levels of an 8-bit grey, grey+alpha, RGB(A) or palette PNG."""
     data = open(path, "rb").read()
@@ -135,8 +146,8 @@ class XServer:
                           "installs it)")
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1400x600x24", "-nolisten",
-             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1400x600x24", "-noreset",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + TIMEOUT
@@ -151,6 +162,18 @@ class XServer:
             error = self.process.stderr.read().decode(errors="replace")
             raise Failure("no X server could start: Xvfb said: " + error.strip()[-400:])
         self.display = ":" + number.decode().strip()
+        # Ready when a client gets an answer from it (with -noreset it stays
+        # up between clients rather than resetting as the last one leaves).
+        while True:
+            asked = subprocess.run(["xdotool", "getdisplaygeometry"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=TIMEOUT,
+                                   env=dict(os.environ, DISPLAY=self.display))
+            if asked.returncode == 0:
+                break
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise Failure("no X server could start: %s does not answer" % self.display)
+            time.sleep(0.05)
 
     def stop(self):
         self.process.terminate()
@@ -174,7 +197,7 @@ class Session:
             os.remove(self.transcript)
         self.decoded = {}
         self.acted_at = 0
-        self.env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+        self.env = desktop_env(DISPLAY=display, SDL_VIDEODRIVER="x11")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.out = open(os.path.join(work, "stdout.txt"), "w+")
         self.err = open(os.path.join(work, "stderr.txt"), "w+")
@@ -595,7 +618,7 @@ def scenario_close(path, work):
 def scenario_no_desktop(path, work):
     """Without a desktop only zorvelt's own message shows, not the drivers'."""
     store = make_store(path, work)
-    env = dict(os.environ)
+    env = desktop_env()
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"):
         env.pop(name, None)
     for display in (None, XServer.current.display + "9"):  # none, and one nobody serves

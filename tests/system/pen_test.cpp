@@ -271,7 +271,8 @@ TEST(PenOnAList, TheScrollBarAndTheWheelBringEveryItemIntoView) {
         EXPECT_EQ(bottom_item(), 13);
         EXPECT_TRUE(d.pen_down(362, 103));
         EXPECT_TRUE(d.pen_down(200, 98 + (rows - 1) * h + h / 2));
-        for (const terminal::ControlView& c : d.dialog()->controls) {
+        const std::optional<terminal::DialogView> view = d.dialog();
+        for (const terminal::ControlView& c : view->controls) {
             if (c.id == 0xA90) {
                 chosen = c.selected;
             }
