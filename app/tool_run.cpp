@@ -290,7 +290,7 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     // The desktop window takes the scripted user's place for the whole run.
     std::unique_ptr<terminal::UserAgent> desktop;
     if (r.interactive) {
-        desktop = terminal::make_interactive_user(machine->display(), r.scale, &error);
+        desktop = terminal::make_interactive_user(machine->display(), r.scale, &error, r.screens);
         if (!desktop) {
             err << "zorvelt: " << error << "\n";
             return kStatusNoTerminal;

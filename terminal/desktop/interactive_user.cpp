@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -47,8 +48,9 @@ std::optional<std::uint16_t> terminal_key(SDL_Keycode key) {
 class InteractiveUser final : public UserAgent {
 public:
     InteractiveUser(Display& display, SDL_Window* window, SDL_Renderer* renderer,
-                    SDL_Texture* texture)
+                    SDL_Texture* texture, std::filesystem::path screens)
         : m_display(display), m_window(window), m_renderer(renderer), m_texture(texture),
+          m_screens(std::move(screens)),
           m_pixels(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 0),
           m_last_tick(SDL_GetTicks64()) {}
 
@@ -57,13 +59,14 @@ public:
         SDL_DestroyTexture(m_texture);
         SDL_DestroyRenderer(m_renderer);
         SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
     }
     InteractiveUser(const InteractiveUser&) = delete;
     InteractiveUser& operator=(const InteractiveUser&) = delete;
 
     Step act(Desk& desk) override {
         present();
+        keep_screen(desk);
         for (;;) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, static_cast<int>(kTickMs)) == 0) {
@@ -112,13 +115,19 @@ private:
             }
             return desk.pen_down(event.button.x, event.button.y) ? Outcome::Acted
                                                                  : Outcome::Nothing;
-        case SDL_MOUSEWHEEL:
-            // The wheel scrolls the help screen as its arrow keys do.
-            if (desk.waiting_on() == WaitKind::Help && event.wheel.y != 0) {
-                desk.key(event.wheel.y > 0 ? 0x26 : 0x28);
-                return Outcome::Acted;
+        case SDL_MOUSEMOTION:
+            if ((event.motion.state & SDL_BUTTON_LMASK) == 0) {
+                return Outcome::Nothing;
+            }
+            return desk.pen_drag(event.motion.x, event.motion.y) ? Outcome::Acted
+                                                                 : Outcome::Nothing;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                desk.pen_up();
             }
             return Outcome::Nothing;
+        case SDL_MOUSEWHEEL:
+            return wheel(event.wheel, desk);
         case SDL_TEXTINPUT: {
             if (!desk.edit_focused()) {
                 return Outcome::Nothing;
@@ -150,8 +159,30 @@ private:
         }
     }
 
+    // The wheel scrolls the help screen as its arrow keys do, and a list
+    // under the pointer a row a notch.
+    Outcome wheel(const SDL_MouseWheelEvent& turned, Desk& desk) {
+        if (turned.y == 0) {
+            return Outcome::Nothing;
+        }
+        if (desk.waiting_on() == WaitKind::Help) {
+            desk.key(turned.y > 0 ? 0x26 : 0x28);
+            return Outcome::Acted;
+        }
+        int wx = 0;
+        int wy = 0;
+        SDL_GetMouseState(&wx, &wy);
+        float x = 0;
+        float y = 0;
+        SDL_RenderWindowToLogical(m_renderer, wx, wy, &x, &y);
+        const int notches = turned.direction == SDL_MOUSEWHEEL_FLIPPED ? turned.y : -turned.y;
+        return desk.wheel(static_cast<int>(x), static_cast<int>(y), notches) ? Outcome::Acted
+                                                                             : Outcome::Nothing;
+    }
+
     // The first close is the system closing the tool's window, as when the
-    // user leaves it; a second while the tool still waits gives the run up.
+    // user leaves it (the tool ends wherever it waits); a second while the
+    // tool still waits gives the run up.
     Outcome close(Desk& desk) {
         SDL_FlushEvent(SDL_QUIT);
         if (m_closing) {
@@ -167,6 +198,34 @@ private:
         const Uint64 elapsed = now - m_last_tick;
         m_last_tick = now;
         desk.wait(static_cast<std::uint32_t>(std::min<Uint64>(elapsed, 0xFFFFFFFFU)));
+    }
+
+    // A new picture of the screen when it changed since the last one.
+    void keep_screen(const Desk& desk) {
+        if (m_screens.empty()) {
+            return;
+        }
+        std::vector<std::uint8_t> now(static_cast<std::size_t>(kScreenWidth * kScreenHeight));
+        std::size_t i = 0;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                now[i++] = m_display.pixel(x, y);
+            }
+        }
+        if (now == m_kept) {
+            return;
+        }
+        m_kept = std::move(now);
+        char name[32];
+        std::snprintf(name, sizeof name, "screen-%03d.png", ++m_screen_count);
+        std::error_code ec;
+        std::filesystem::create_directories(m_screens, ec);
+        const std::filesystem::path file = m_screens / name;
+        std::filesystem::path part = file;
+        part += ".part";
+        if (desk.save_screen(part)) {
+            std::filesystem::rename(part, file, ec);
+        }
     }
 
     void present() {
@@ -196,7 +255,10 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
+    std::filesystem::path m_screens;
     std::vector<std::uint32_t> m_pixels;
+    std::vector<std::uint8_t> m_kept;
+    int m_screen_count = 0;
     Uint64 m_last_tick = 0;
     bool m_shown = false;
     bool m_closing = false;
@@ -210,15 +272,33 @@ void tell(std::string* error, const std::string& why) {
 
 } // namespace
 
-std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, std::string* error) {
+std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, std::string* error,
+                                                 const std::filesystem::path& screens) {
     if (scale < 1 || scale > 8) {
         tell(error, "the window's scale must be 1 to 8, not " + std::to_string(scale));
         return nullptr;
     }
+    // Asked for no desktop, SDL's drivers would each complain on their own
+    // before failing; only this tells why.
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0') &&
+        (chosen == nullptr || *chosen == '\0')) {
+        tell(error, "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                    "is set)");
+        return nullptr;
+    }
+    if ((wayland == nullptr || *wayland == '\0') && (chosen == nullptr || *chosen == '\0')) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        tell(error, std::string("no desktop to open a window on (is DISPLAY or WAYLAND_DISPLAY "
-                                "set?): ") +
-                        SDL_GetError());
+        const std::string where = x11 != nullptr && *x11 != '\0'
+                                      ? std::string(" at DISPLAY=") + x11
+                                      : std::string(" (is DISPLAY or WAYLAND_DISPLAY set?)");
+        tell(error, "no desktop to open a window on" + where + ": " + SDL_GetError());
+        // All of SDL, so that what it opened for the attempt goes too.
+        SDL_Quit();
         return nullptr;
     }
     // Without a desktop SDL falls back to drivers that show nothing; a
@@ -227,14 +307,14 @@ std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, st
         SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : std::string();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
         tell(error, "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
                     "is set)");
         return nullptr;
     }
     auto fail = [&](const char* what) {
         tell(error, std::string(what) + ": " + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
         return nullptr;
     };
     SDL_Window* window =
@@ -264,7 +344,7 @@ std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, st
         return fail("cannot draw in the desktop window");
     }
     SDL_StartTextInput();
-    return std::make_unique<InteractiveUser>(display, window, renderer, texture);
+    return std::make_unique<InteractiveUser>(display, window, renderer, texture, screens);
 }
 
 } // namespace terminal

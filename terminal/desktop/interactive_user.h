@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "system/user_agent.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,10 @@ inline constexpr int kDefaultDesktopScale = 2;
 // Opens the desktop window, `scale` screen pixels to one terminal pixel
 // (1 to 8). Null, with `error` telling why when given, when no desktop
 // can be reached (for example neither DISPLAY nor WAYLAND_DISPLAY set).
+// With `screens`, each wait whose screen differs from the last one saved
+// leaves screen-NNN.png there (written whole before it takes its name).
 std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale = kDefaultDesktopScale,
-                                                 std::string* error = nullptr);
+                                                 std::string* error = nullptr,
+                                                 const std::filesystem::path& screens = {});
 
 } // namespace terminal

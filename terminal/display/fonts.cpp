@@ -233,9 +233,11 @@ struct FontSet::Impl {
     bool render_double(Glyph& glyph, Font font, std::uint16_t code) {
         switch (font) {
         case Font::Console:
-            // The 8 x 8 kanji centred in its two cells reads better than one
-            // stretched to 16 x 8.
-            return render(glyph, FaceId::Misaki8, cp932_code_point(code), 4, 0);
+            // A 16-dot kanji halved in height keeps all 16 columns of the two
+            // cells, and reads far better than an 8 x 8 one; that is left
+            // for what the 16-dot fonts lack.
+            return render_halved(glyph, code) ||
+                   render(glyph, FaceId::Misaki8, cp932_code_point(code), 4, 0);
         case Font::Title:
             return render(glyph, FaceId::Kanji16, jis_of_sjis(code), 0, 0) ||
                    render(glyph, FaceId::Unicode16, cp932_code_point(code), 0, 0);
@@ -245,6 +247,25 @@ struct FontSet::Impl {
                    render(glyph, FaceId::Misaki8, cp932_code_point(code), 2, 2);
         }
         return false;
+    }
+
+    // The title font's glyph of a double-byte character, each pair of its
+    // rows made one.
+    bool render_halved(Glyph& glyph, std::uint16_t code) {
+        Glyph tall;
+        tall.width = glyph.width;
+        tall.height = glyph.height * 2;
+        tall.ink.assign(static_cast<std::size_t>(tall.width * tall.height), 0);
+        if (!render_double(tall, Font::Title, code)) {
+            return false;
+        }
+        for (int y = 0; y < glyph.height; ++y) {
+            for (int x = 0; x < glyph.width; ++x) {
+                glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] =
+                    tall.inked(x, 2 * y) || tall.inked(x, 2 * y + 1) ? 1 : 0;
+            }
+        }
+        return true;
     }
 
     Glyph make(Font font, std::uint16_t code) {

@@ -186,7 +186,11 @@ std::uint32_t System::Impl::control_procedure(Window& control, std::uint16_t mes
         return edit_message(control, message, wparam, lparam);
     }
     if (c.kind == ControlKind::List) {
-        return list_message(c, message, wparam, lparam, [&] { repaint_control(control); });
+        const std::uint32_t result =
+            list_message(c, message, wparam, lparam, [&] { repaint_control(control); });
+        // A selection the tool makes comes into view.
+        place_list(display, control, c.first_row, message == msg::kListSelect);
+        return result;
     }
     return 0;
 }

@@ -65,14 +65,12 @@ bool System::click(std::uint16_t id) {
         return false;
     }
     if (!s.modal.empty()) {
-        Window* button = s.open_control(id, ControlKind::Button);
-        if (button == nullptr) {
-            return false;
+        if (Window* button = s.open_control(id, ControlKind::Button)) {
+            s.press_button(*button);
+            return true;
         }
-        s.press_button(*button);
-        return true;
     }
-    // No dialog: the buttons of the bar, named by their command.
+    // The buttons of the bar, named by their command.
     for (const auto& [bar, entry] : s.bars) {
         for (const WindowHandle h : entry.buttons) {
             if (Window* b = s.find(h); b != nullptr && b->control.command == id) {
@@ -154,6 +152,7 @@ void System::close_main_window() {
     Impl& s = *m_impl;
     if (s.find(s.main) != nullptr) {
         s.record({"window_closed", {}});
+        s.closed_by_user = true;
         s.post(s.main, msg::kClose, 0, 0);
     }
 }

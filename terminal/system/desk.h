@@ -43,15 +43,27 @@ enum class WaitKind {
 };
 
 // What the pen would touch at a point of the screen. Only what the user
-// may act on now counts: the open message box's buttons, else the
-// innermost dialog's controls, else the buttons of the window's bar.
-enum class PenTargetKind { Nothing, Button, Edit, ListItem, BoxButton, BarButton };
+// may act on now counts: the open message box's buttons, else the buttons
+// of the window's bar (also under a dialog) and the innermost dialog's
+// controls.
+// A list's scroll bar: its arrows and track move the list (`item` is the
+// row that comes to the top), its thumb is dragged.
+enum class PenTargetKind {
+    Nothing,
+    Button,
+    Edit,
+    ListItem,
+    BoxButton,
+    BarButton,
+    ListScroll,
+    ListThumb
+};
 
 struct PenTarget {
     PenTargetKind kind = PenTargetKind::Nothing;
     // A control's id, a box button's result value, or a bar button's command.
     std::uint16_t id = 0;
-    int item = -1; // the list item, for ListItem
+    int item = -1; // the list item, for ListItem; the new top row, for ListScroll
     bool operator==(const PenTarget&) const = default;
 };
 
@@ -86,6 +98,13 @@ public:
     // focuses an edit field (the caret goes where the pen is). False when
     // it touched nothing.
     virtual bool pen_down(int /*x*/, int /*y*/) { return false; }
+    // The pen moves while it is down (a list's thumb follows it), and is
+    // lifted.
+    virtual bool pen_drag(int /*x*/, int /*y*/) { return false; }
+    virtual void pen_up() {}
+    // The wheel turned `notches` (positive: towards the user, down) with
+    // the pointer at (x, y): a list there scrolls; false when none is.
+    virtual bool wheel(int /*x*/, int /*y*/, int /*notches*/) { return false; }
     // Puts Shift-JIS text into the focused edit field at its caret, in
     // place of its selection and within its limit; false without one.
     virtual bool enter_text(std::string_view /*sjis_text*/) { return false; }

@@ -17,6 +17,8 @@ constexpr std::uint8_t kBlack = 0;
 constexpr std::uint8_t kDark = 5;
 constexpr std::uint8_t kLight = 12;
 constexpr std::uint8_t kWhite = 15;
+// A list's scroll bar, and the side of its arrows.
+constexpr int kListBarWidth = 13;
 
 } // namespace
 
@@ -31,14 +33,48 @@ Font sys::font_of(std::uint16_t font_id) {
     }
 }
 
+int sys::list_row_count(const Display& display, const Window& list) {
+    const int row_height = display.line_height(font_of(list.control.font)) + 2;
+    return std::max(1, (list.frame.height() - 4) / row_height);
+}
+
+void sys::place_list(const Display& display, Window& list, int first, bool reveal) {
+    ControlState& c = list.control;
+    const int rows = list_row_count(display, list);
+    if (reveal && c.selected >= 0) {
+        first = std::clamp(first, c.selected - rows + 1, c.selected);
+    }
+    c.first_row = std::clamp(first, 0, std::max(0, static_cast<int>(c.items.size()) - rows));
+}
+
 ListRows sys::list_rows(const Display& display, const Window& list) {
+    const ControlState& c = list.control;
     ListRows view;
-    view.row_height = display.line_height(font_of(list.control.font)) + 2;
-    view.rows = std::max(1, (list.frame.height() - 4) / view.row_height);
-    // The selected item stays in view.
-    const int selected = list.control.selected;
-    view.first = selected >= view.rows ? selected - view.rows + 1 : 0;
+    view.row_height = display.line_height(font_of(c.font)) + 2;
+    view.rows = list_row_count(display, list);
+    const int count = static_cast<int>(c.items.size());
+    view.last_first = std::max(0, count - view.rows);
+    view.first = std::clamp(c.first_row, 0, view.last_first);
     view.top = list.frame.top + 2;
+    view.text_right = list.frame.right - 2;
+    // The bar only when some items do not fit; arrows square, the thumb
+    // as long as the share of the items in view.
+    view.bar = count > view.rows && list.frame.height() >= 3 * kListBarWidth;
+    if (!view.bar) {
+        return view;
+    }
+    const Box& f = list.frame;
+    const Box bar{f.right - kListBarWidth, f.top + 1, f.right - 1, f.bottom - 1};
+    view.text_right = bar.left - 1;
+    view.up = {bar.left, bar.top, bar.right, bar.top + kListBarWidth - 1};
+    view.down = {bar.left, bar.bottom - kListBarWidth + 1, bar.right, bar.bottom};
+    view.track = {bar.left, view.up.bottom + 1, bar.right, view.down.top - 1};
+    const int track = view.track.height();
+    const int thumb = std::clamp(track * view.rows / count, std::min(track, 8), track);
+    const int room = track - thumb;
+    const int top =
+        view.track.top + (view.last_first > 0 ? room * view.first / view.last_first : 0);
+    view.thumb = {bar.left, top, bar.right, top + thumb - 1};
     return view;
 }
 
@@ -93,15 +129,30 @@ void draw_edit(Display& display, const Window& w, const std::string& text, bool 
     }
 }
 
-// A list: the rows that fit, the selected one inverted.
+// An arrow of a list's scroll bar: a small triangle pointing up or down.
+void draw_arrow(Display& display, const Box& place, bool up) {
+    const platform::Rect r = rect_of(place);
+    display.fill(r, kLight);
+    display.frame(r, kBlack);
+    const int cx = place.left + place.width() / 2;
+    const int cy = place.top + place.height() / 2;
+    for (int i = 0; i < 4; ++i) {
+        const int y = up ? cy - 2 + i : cy + 1 - i;
+        display.line(cx - i, y, cx + i, y, kBlack);
+    }
+}
+
+// A list: the rows that fit, the selected one inverted, and the scroll bar
+// when not all fit.
 void draw_list(Display& display, const Window& w, bool focused) {
     const ControlState& c = w.control;
     const Font font = font_of(c.font);
     const platform::Rect frame = rect_of(w.frame);
-    const platform::Rect inner = rect_of(inflate(w.frame, -2));
+    const ListRows view = list_rows(display, w);
+    const platform::Rect inner = rect_of(intersect(
+        inflate(w.frame, -2), {w.frame.left, w.frame.top, view.text_right, w.frame.bottom}));
     display.fill(frame, kWhite);
     display.frame(frame, focused ? kBlack : kDark);
-    const ListRows view = list_rows(display, w);
     const int row = view.row_height;
     for (int i = 0; i < view.rows; ++i) {
         const auto index = static_cast<std::size_t>(view.first + i);
@@ -111,12 +162,20 @@ void draw_list(Display& display, const Window& w, bool focused) {
         const int y = view.top + i * row;
         const bool marked = static_cast<int>(index) == c.selected;
         if (marked) {
-            display.fill(rect_of(intersect({w.frame.left + 2, y, w.frame.right - 2, y + row - 1},
+            display.fill(rect_of(intersect({w.frame.left + 2, y, view.text_right, y + row - 1},
                                            box_of(inner))),
                          kBlack);
         }
         display.draw_text(font, w.frame.left + 4, y + 1, c.items[index], marked ? kWhite : kBlack,
                           &inner);
+    }
+    if (view.bar) {
+        display.fill(rect_of(view.track), kLight);
+        display.line(view.track.left, view.up.top, view.track.left, view.down.bottom, kBlack);
+        draw_arrow(display, view.up, true);
+        draw_arrow(display, view.down, false);
+        display.fill(rect_of(view.thumb), kWhite);
+        display.frame(rect_of(view.thumb), kBlack);
     }
 }
 

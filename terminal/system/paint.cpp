@@ -32,15 +32,21 @@ void System::Impl::invalidate_above(WindowHandle window, const Box& area) {
     if (area.empty()) {
         return;
     }
+    const Window* drawn = find(window);
+    const bool by_tool = drawn != nullptr && drawn->kind == WindowKind::Tool;
     bool above = false;
     for (const WindowHandle h : paint_order()) {
         if (h == window) {
             above = true;
             continue;
         }
-        const Window* w = find(h);
+        Window* w = find(h);
         if (above && w != nullptr && w->visible) {
             invalidate(h, area, true);
+            // What a tool's window drew under a popup is not in its save.
+            if (by_tool && !w->under.empty()) {
+                w->stale = unite(w->stale, intersect(area, w->frame));
+            }
         }
     }
 }

@@ -30,7 +30,29 @@ std::vector<std::size_t> boundaries(std::string_view text) {
     return out;
 }
 
+// What the pen touches on a list's scroll bar: an arrow moves it a row,
+// the track above or below the thumb a page.
+PenTarget bar_target(const ListRows& view, std::uint16_t id, int y) {
+    int first = view.first;
+    if (y <= view.up.bottom) {
+        first -= 1;
+    } else if (y >= view.down.top) {
+        first += 1;
+    } else if (y < view.thumb.top) {
+        first -= view.rows;
+    } else if (y > view.thumb.bottom) {
+        first += view.rows;
+    } else {
+        return {PenTargetKind::ListThumb, id, view.first};
+    }
+    return {PenTargetKind::ListScroll, id, std::clamp(first, 0, view.last_first)};
+}
+
 } // namespace
+
+bool System::Impl::in_bar(int x, int y) const {
+    return bar_button_at(x, y).kind == PenTargetKind::BarButton;
+}
 
 PenTarget System::Impl::target_at(int x, int y) const {
     if (box != 0) {
@@ -46,7 +68,9 @@ PenTarget System::Impl::target_at(int x, int y) const {
         }
         return {};
     }
-    if (!modal.empty()) {
+    // The bar's buttons stay live under a dialog: the help is most wanted
+    // while one is open, and it opens over the dialog as over the window.
+    if (!modal.empty() && !in_bar(x, y)) {
         const Window* d = find(modal.back());
         if (d == nullptr || d->ended || !inside(d->frame, x, y)) {
             return {};
@@ -66,6 +90,9 @@ PenTarget System::Impl::target_at(int x, int y) const {
                 return {PenTargetKind::Edit, id, -1};
             case ControlKind::List: {
                 const ListRows view = list_rows(display, *c);
+                if (view.bar && x >= view.track.left) {
+                    return bar_target(view, id, y);
+                }
                 const int row = y >= view.top ? (y - view.top) / view.row_height : -1;
                 const int item = view.first + row;
                 if (row < 0 || row >= view.rows ||
@@ -80,6 +107,10 @@ PenTarget System::Impl::target_at(int x, int y) const {
         }
         return {};
     }
+    return bar_button_at(x, y);
+}
+
+PenTarget System::Impl::bar_button_at(int x, int y) const {
     for (const auto& [number, bar] : bars) {
         const Window* owner = find(bar.window);
         if (owner == nullptr || !owner->visible) {
@@ -95,9 +126,18 @@ PenTarget System::Impl::target_at(int x, int y) const {
     return {};
 }
 
+void System::Impl::scroll_list(Window& list, int first) {
+    const int before = list.control.first_row;
+    place_list(display, list, first, false);
+    if (list.control.first_row != before) {
+        invalidate(list.handle, list.frame, true);
+    }
+}
+
 void System::Impl::choose_item(Window& list, int index) {
     const WindowHandle handle = list.handle;
     list.control.selected = index;
+    place_list(display, list, list.control.first_row, true);
     invalidate(handle, list.frame, true);
     set_focus(handle);
     const WindowHandle dialog = dialog_of(handle);
@@ -154,6 +194,20 @@ bool System::pen_down(int x, int y) {
         return click(target.id);
     case PenTargetKind::BoxButton:
         return answer(target.id);
+    case PenTargetKind::ListScroll:
+    case PenTargetKind::ListThumb: {
+        Window* list = s.open_control(target.id, ControlKind::List);
+        if (list == nullptr) {
+            return false;
+        }
+        if (target.kind == PenTargetKind::ListThumb) {
+            s.dragged_list = list->handle;
+            s.drag_offset = y - list_rows(s.display, *list).thumb.top;
+        } else {
+            s.scroll_list(*list, target.item);
+        }
+        return true;
+    }
     case PenTargetKind::ListItem: {
         Window* list = s.open_control(target.id, ControlKind::List);
         if (list == nullptr) {
@@ -187,6 +241,48 @@ bool System::pen_down(int x, int y) {
         s.set_focus(field->handle);
         return true;
     }
+    }
+    return false;
+}
+
+bool System::pen_drag(int /*x*/, int y) {
+    Impl& s = *m_impl;
+    Window* list = s.find(s.dragged_list);
+    if (list == nullptr || s.open_control(list->control.id, ControlKind::List) != list) {
+        s.dragged_list = 0;
+        return false;
+    }
+    // The thumb's top follows the pen; its place on the track is the top row.
+    const ListRows view = list_rows(s.display, *list);
+    const int room = view.track.height() - view.thumb.height();
+    const int moved = std::clamp(y - s.drag_offset - view.track.top, 0, std::max(room, 0));
+    const int first = room > 0 ? (moved * view.last_first + room / 2) / room : 0;
+    const int before = list->control.first_row;
+    s.scroll_list(*list, first);
+    return list->control.first_row != before;
+}
+
+void System::pen_up() {
+    m_impl->dragged_list = 0;
+}
+
+bool System::wheel(int x, int y, int notches) {
+    Impl& s = *m_impl;
+    if (s.box != 0 || s.modal.empty() || notches == 0) {
+        return false;
+    }
+    const Window* d = s.find(s.modal.back());
+    if (d == nullptr || d->ended) {
+        return false;
+    }
+    for (const WindowHandle h : d->children) {
+        Window* list = s.find(h);
+        if (list != nullptr && list->visible && list->control.kind == ControlKind::List &&
+            inside(list->frame, x, y)) {
+            const int before = list->control.first_row;
+            s.scroll_list(*list, before + notches);
+            return list->control.first_row != before;
+        }
     }
     return false;
 }

@@ -133,6 +133,13 @@ std::optional<platform::Message> System::Impl::take_paint() {
 }
 
 System::Impl::ModalTurn System::Impl::modal_turn(bool& quit_seen) {
+    // Once the user has closed the tool's window, a wait opened after it
+    // (the key wait's completion dialog, a box the closing shows) ends at
+    // once as at a quit, so one close ends the run wherever the tool waits.
+    if (closed_by_user && find(main) == nullptr) {
+        quit_seen = true;
+        return ModalTurn::Quit;
+    }
     if (std::optional<Queued> q = take_queued()) {
         if (q->quit) {
             quit_seen = true;

@@ -81,6 +81,9 @@ public:
     void close_main_window() override;
     PenTarget hit_test(int x, int y) const override;
     bool pen_down(int x, int y) override;
+    bool pen_drag(int x, int y) override;
+    void pen_up() override;
+    bool wheel(int x, int y, int notches) override;
     bool enter_text(std::string_view sjis_text) override;
     bool erase_text() override;
     bool edit_focused() const override;

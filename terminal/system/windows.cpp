@@ -140,7 +140,8 @@ void System::Impl::destroy_window(WindowHandle handle) {
     if (w == nullptr) {
         return;
     }
-    const Box covered = w->visible ? w->frame : Box{};
+    const bool was_visible = w->visible;
+    const Box covered = was_visible ? w->frame : Box{};
     const WindowHandle parent = w->parent;
     if (w->kind == WindowKind::Dialog && !w->ended) {
         w->ended = true; // its modal loop ends with what it has
@@ -156,9 +157,72 @@ void System::Impl::destroy_window(WindowHandle handle) {
     if (focus == handle) {
         focus = 0;
     }
+    if (was_visible && !w->under.empty()) {
+        const std::unique_ptr<Window> gone = std::move(windows[handle]);
+        windows.erase(handle);
+        uncover(*gone);
+        return;
+    }
     windows.erase(handle);
     if (!covered.empty()) {
         invalidate_under(covered, 0);
+    }
+}
+
+namespace {
+
+bool saves_under(WindowKind kind) {
+    return kind == WindowKind::Dialog || kind == WindowKind::MessageBox || kind == WindowKind::Help;
+}
+
+} // namespace
+
+void System::Impl::save_under(Window& popup) {
+    popup.under.clear();
+    popup.stale = {};
+    const Box area = intersect(popup.frame, {0, 0, kScreenWidth - 1, kScreenHeight - 1});
+    if (!saves_under(popup.kind) || area.empty() || area.width() != popup.frame.width() ||
+        area.height() != popup.frame.height()) {
+        return;
+    }
+    popup.under.reserve(static_cast<std::size_t>(area.width() * area.height()));
+    for (int y = area.top; y <= area.bottom; ++y) {
+        for (int x = area.left; x <= area.right; ++x) {
+            popup.under.push_back(display.pixel(x, y));
+        }
+    }
+}
+
+void System::Impl::uncover(const Window& popup) {
+    const Box& f = popup.frame;
+    std::size_t i = 0;
+    for (int y = f.top; y <= f.bottom; ++y) {
+        // Runs of one grey at a time.
+        int x = f.left;
+        while (x <= f.right) {
+            const std::uint8_t grey = popup.under[i];
+            int end = x;
+            while (end + 1 <= f.right &&
+                   popup.under[i + static_cast<std::size_t>(end + 1 - x)] == grey) {
+                ++end;
+            }
+            display.fill(rect_of({x, y, end, y}), grey);
+            i += static_cast<std::size_t>(end - x + 1);
+            x = end + 1;
+        }
+    }
+    // The system's own windows and dialogs repaint whole; a tool's window
+    // only where it drew under the popup, as its picture is not kept.
+    for (const WindowHandle h : paint_order()) {
+        const Window* w = find(h);
+        if (w == nullptr || !w->visible) {
+            continue;
+        }
+        if (w->kind == WindowKind::Tool) {
+            invalidate(h, intersect(popup.stale, f), true);
+        } else {
+            invalidate(h, f, true);
+        }
     }
 }
 
@@ -169,12 +233,16 @@ void System::Impl::show_window(WindowHandle handle, bool visible) {
     }
     w->visible = visible;
     if (visible) {
+        save_under(*w);
         invalidate(handle, w->frame, true);
         for (const WindowHandle c : w->children) {
             if (Window* child = find(c)) {
                 invalidate(c, child->frame, true);
             }
         }
+    } else if (!w->under.empty()) {
+        uncover(*w);
+        w->under.clear();
     } else {
         invalidate_under(w->frame, handle);
     }

@@ -136,6 +136,27 @@ TEST_F(ExitStatus, EachEndOfARunHasItsStatusAndSaysWhy) {
     }
 }
 
+// One close at the key wait after the archiver ends the run there: the
+// completion dialog never opens. What the job made by then is reported.
+TEST_F(ExitStatus, OneCloseAtTheKeyWaitEndsTheRun) {
+    const std::vector<std::string> compress{"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"};
+    ASSERT_EQ(run_tool(compress, std::string(kThroughBothDialogs) + "close\n"), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("made D:\\DATA\\MAIL\\NOTES.LZH ("), std::string::npos)
+        << m_out.str();
+    // A dialog the tool opens after the close ends before anyone sees it.
+    const auto events = transcript();
+    EXPECT_EQ(events_named(events, "window_closed").size(), 1U);
+    bool closed = false;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        closed = closed || events[i].at("event") == "window_closed";
+        if (closed && events[i].at("event") == "dialog") {
+            ASSERT_LT(i + 1, events.size());
+            EXPECT_EQ(events[i + 1].at("event"), "dialog_end") << events[i + 1].dump();
+        }
+    }
+    EXPECT_TRUE(closed);
+}
+
 TEST_F(ExitStatus, TheArchiversRowsReachStdoutAndTheTranscript) {
     const std::vector<std::string> compress{"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT",
                                             "REPORT.UST"};

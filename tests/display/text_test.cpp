@@ -97,6 +97,22 @@ TEST(DisplayText, ConsoleDoubleByteCharacterCoversExactlySixteenByEight) {
     EXPECT_GT(count_grey(display, cell, 15).inside, 4);
 }
 
+// A console kanji uses the whole width of its two cells, as wide as in the
+// title font, not an 8-pixel glyph in the middle of them.
+TEST(DisplayText, ConsoleKanjiSpanBothCells) {
+    for (const char8_t* text : {u8"資", u8"縮", u8"凍"}) {
+        SCOPED_TRACE(reinterpret_cast<const char*>(text));
+        Display display;
+        const platform::ContextHandle c = display.open_window_context(kWhole, kWhole);
+        serve(display, args::SelectObject{c, 0x5000});
+        serve(display, args::SetDrawColor{c, 0x0100});
+        const std::string kanji = platform::to_sjis(text);
+        serve(display, args::DrawText{c, 32, 29, kanji.c_str(), 2});
+        EXPECT_GT(count_grey(display, Cell{32, 29, 4, 8}, 1).inside, 2) << "the left quarter";
+        EXPECT_GT(count_grey(display, Cell{44, 29, 4, 8}, 1).inside, 2) << "the right quarter";
+    }
+}
+
 TEST(DisplayText, ConsoleCellReplacesTheCharacterUnderIt) {
     // A progress line printed over an older one must not leave the old ink.
     Display display;

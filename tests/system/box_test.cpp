@@ -3,6 +3,8 @@
 #include "harness.h"
 #include "platform/sjis.h"
 
+#include <cstring>
+
 namespace {
 
 namespace svc = platform::svc;
@@ -79,3 +81,80 @@ TEST(MessageBox, AGivenUpRunAnswersTheNegativeButton) {
 }
 
 } // namespace
+
+namespace save_under {
+
+std::vector<std::uint8_t> screen(const terminal::Display& display) {
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < terminal::kScreenHeight; ++y) {
+        for (int x = 0; x < terminal::kScreenWidth; ++x) {
+            out.push_back(display.pixel(x, y));
+        }
+    }
+    return out;
+}
+
+// What a tool draws outside its paint, as the console prints.
+void print(platform::WindowHandle w, std::int16_t x, std::int16_t y, const char* text) {
+    const platform::ContextHandle dc = svc::get_context(w);
+    svc::select_object(dc, static_cast<std::uint16_t>(terminal::Font::Console));
+    svc::draw_text(dc, x, y, text, static_cast<std::uint16_t>(std::strlen(text)));
+    svc::release_context(w, dc);
+}
+
+int differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        n += a[i] != b[i] ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace save_under
+
+// The help screen and a message box over a window the tool printed in: as
+// they close, what they covered comes back as it was, printed text included;
+// what the tool printed under one while it was open is repainted instead.
+TEST(SaveUnder, AClosedBoxGivesBackWhatItCovered) {
+    using save_under::differing;
+    using save_under::print;
+    using save_under::screen;
+    test::Terminal t;
+    const platform::WindowHandle w = t.open_main();
+    t.system->paint_pending();
+    for (std::int16_t row = 0; row < 20; ++row) {
+        print(w, 8, static_cast<std::int16_t>(30 + 8 * row), "THE ARCHIVER'S OUTPUT 0123456789");
+    }
+    const std::vector<std::uint8_t> before = screen(t.display);
+    bool shown = false;
+    t.user.steps.push_back([&](terminal::Desk& d) {
+        shown = differing(screen(t.display), before) > 1000;
+        return d.answer(platform::box::kOk);
+    });
+    svc::help(w, "NONE.UHP", 1);
+    t.system->paint_pending();
+    EXPECT_TRUE(shown) << "the help screen was on screen";
+    EXPECT_EQ(differing(screen(t.display), before), 0);
+
+    // Text printed under an open box is not in its save: the window
+    // repaints what the box covered (here to its grey), nothing of it stays.
+    t.user.steps.push_back([&](terminal::Desk& d) {
+        print(w, 300, 120, "LATE");
+        return d.answer(platform::box::kOk);
+    });
+    svc::message_box(w, "A", platform::box::kStyleOk);
+    t.system->paint_pending();
+    const std::vector<std::uint8_t> after = screen(t.display);
+    int late_left = 0;
+    for (int y = 120; y < 128; ++y) {
+        for (int x = 300; x < 332; ++x) {
+            late_left += after[static_cast<std::size_t>(y * terminal::kScreenWidth + x)] !=
+                                 after[static_cast<std::size_t>(y * terminal::kScreenWidth + 299)]
+                             ? 1
+                             : 0;
+        }
+    }
+    EXPECT_EQ(late_left, 0) << "the late print under the box is repainted";
+    EXPECT_EQ(after[static_cast<std::size_t>(30 * terminal::kScreenWidth + 8)],
+              before[static_cast<std::size_t>(30 * terminal::kScreenWidth + 8)]);
+}

@@ -99,7 +99,7 @@ protected:
 
 // The file name dialog: 460 x 150 inside a 2-pixel border, centred on the
 // 640 x 240 screen, so its client area starts at (90, 45).
-TEST_F(Pen, FindsTheFileNameDialogsButtonsAndFieldsButNotItsLabelsOrTheBarBelow) {
+TEST_F(Pen, FindsTheFileNameDialogsButtonsAndFieldsButNotItsLabelsAndTheBarBelow) {
     add_bar(t, m_main);
     const std::vector<Probe> probes = {
         {90 + 150, 45 + 120, {K::Button, 1}},     // OK
@@ -109,7 +109,7 @@ TEST_F(Pen, FindsTheFileNameDialogsButtonsAndFieldsButNotItsLabelsOrTheBarBelow)
         {90 + 30, 45 + 40, {}},                   // the label 文書名
         {90 + 205, 45 + 120, {}},                 // between OK and 戻る
         {40, 120, {}},                            // beside the dialog
-        {620, 230, {}},                           // the bar, under a modal dialog
+        {620, 230, {K::BarButton, 0x4B9}},        // the bar stays live under a dialog
     };
     expect_targets(t, probes);
     open(u8"ﾌｧｲﾙ名指定", m_main);
@@ -163,6 +163,124 @@ TEST(PenOnAList, FindsTheItemUnderThePenAlsoWhenTheListIsScrolled) {
         expect_targets(scene, probes);
         open(u8"圧縮解凍先指定", w);
     }
+}
+
+// The help button of the bar under an open dialog opens the help over it;
+// closed, the dialog is as it was and still waits.
+TEST_F(Pen, TheBarsHelpOpensOverADialog) {
+    add_bar(t, m_main);
+    test::g_main_handler = [](WindowHandle w, std::uint16_t m, std::uint16_t wp,
+                              LParam lp) -> std::uint32_t {
+        if (m == msg::kCommand && wp == 0x4B9) {
+            svc::help(w, "NONE.UHP", 1);
+            return 0;
+        }
+        return svc::default_procedure(w, m, wp, lp);
+    };
+    std::vector<terminal::WaitKind> seen;
+    std::uint8_t ok_button_before = 0;
+    std::uint8_t ok_button_after = 1;
+    t.user.steps.push_back([&](terminal::Desk& d) {
+        seen.push_back(d.waiting_on());
+        t.system->paint_pending();
+        ok_button_before = t.display.pixel(90 + 150, 45 + 120);
+        return d.pen_down(620, 230);
+    });
+    t.user.steps.push_back([&](terminal::Desk& d) {
+        seen.push_back(d.waiting_on());
+        return d.answer(platform::box::kOk);
+    });
+    t.user.steps.push_back([&](terminal::Desk& d) {
+        seen.push_back(d.waiting_on());
+        t.system->paint_pending();
+        ok_button_after = t.display.pixel(90 + 150, 45 + 120);
+        return d.click(1);
+    });
+    EXPECT_EQ(open(u8"ﾌｧｲﾙ名指定", m_main), 1);
+    EXPECT_EQ(seen,
+              (std::vector<terminal::WaitKind>{terminal::WaitKind::Dialog, terminal::WaitKind::Help,
+                                               terminal::WaitKind::Dialog}));
+    EXPECT_EQ(ok_button_after, ok_button_before);
+}
+
+// The same list with 14 folders: six rows show, and the scroll bar at its
+// right edge (x 356 to 368; arrows 13 high at y 97 and 202, the track
+// between) brings every one under the pen, as the wheel does.
+TEST(PenOnAList, TheScrollBarAndTheWheelBringEveryItemIntoView) {
+    test::Terminal scene;
+    const WindowHandle w = scene.open_main();
+    std::vector<std::string> names;
+    for (int i = 0; i < 14; ++i) {
+        names.push_back("F" + std::to_string(i));
+    }
+    g_dialog = [&](WindowHandle d, std::uint16_t m, std::uint16_t, LParam) -> std::int16_t {
+        if (m == msg::kDialogInit) {
+            for (const std::string& n : names) {
+                svc::send_to_item(d, 0xA90, msg::kListAdd, 0xFFFF, text(n.c_str()));
+            }
+            return 1;
+        }
+        return 0;
+    };
+    const int h = row_height(scene.display);
+    const int rows = (120 - 4) / h;
+    ASSERT_EQ(rows, 6);
+    int chosen = -1;
+    scene.user.steps.push_back([&](terminal::Desk& d) {
+        auto top_item = [&] { return d.hit_test(200, 98 + h / 2).item; };
+        auto bottom_item = [&] { return d.hit_test(200, 98 + (rows - 1) * h + h / 2).item; };
+        EXPECT_EQ(top_item(), 0);
+        EXPECT_EQ(d.hit_test(362, 103), (PenTarget{K::ListScroll, 0xA90, 0})); // up, at the top
+        EXPECT_EQ(d.hit_test(362, 208), (PenTarget{K::ListScroll, 0xA90, 1}));
+        // The down arrow a row at a time, to the last item and no further.
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_TRUE(d.pen_down(362, 208));
+        }
+        EXPECT_EQ(top_item(), 8);
+        EXPECT_EQ(bottom_item(), 13);
+        EXPECT_TRUE(d.pen_down(362, 103));
+        EXPECT_EQ(top_item(), 7);
+        // The track above the thumb: a page up.
+        EXPECT_TRUE(d.pen_down(362, 112));
+        EXPECT_EQ(top_item(), 1);
+        // The thumb follows the pen down the track and back.
+        PenTarget thumb;
+        int y = 110;
+        for (; y < 202 && thumb.kind != K::ListThumb; ++y) {
+            thumb = d.hit_test(362, y);
+        }
+        if (thumb.kind != K::ListThumb) {
+            ADD_FAILURE() << "no thumb on the track";
+            return false;
+        }
+        EXPECT_TRUE(d.pen_down(362, y));
+        EXPECT_TRUE(d.pen_drag(362, 230));
+        EXPECT_EQ(top_item(), 8);
+        EXPECT_TRUE(d.pen_drag(362, 0));
+        EXPECT_EQ(top_item(), 0);
+        d.pen_up();
+        EXPECT_FALSE(d.pen_drag(362, 230));
+        // The wheel over the list, even below its items; not beside it.
+        EXPECT_TRUE(d.wheel(200, 150, 3));
+        EXPECT_EQ(top_item(), 3);
+        EXPECT_FALSE(d.wheel(50, 150, 3));
+        EXPECT_TRUE(d.wheel(362, 150, -1));
+        EXPECT_EQ(top_item(), 2);
+        // A selection made elsewhere comes into view.
+        EXPECT_TRUE(d.select(0xA90, "F13"));
+        EXPECT_EQ(bottom_item(), 13);
+        EXPECT_TRUE(d.pen_down(362, 103));
+        EXPECT_TRUE(d.pen_down(200, 98 + (rows - 1) * h + h / 2));
+        const std::optional<terminal::DialogView> view = d.dialog();
+        for (const terminal::ControlView& c : view->controls) {
+            if (c.id == 0xA90) {
+                chosen = c.selected;
+            }
+        }
+        return false;
+    });
+    open(u8"圧縮解凍先指定", w);
+    EXPECT_EQ(chosen, 12);
 }
 
 // A box of one short line is 240 wide and centred at x 320; its two
@@ -291,7 +409,7 @@ TEST(PenAndKeys, TypedTextGoesInAtTheCaretWithinTheFieldsLimit) {
                     bytes += platform::is_sjis_lead_byte(lead) ? 2U : 1U;
                 }
                 const int x =
-                    193 + scene.display.text_width(terminal::Font::Title,
+                    195 + scene.display.text_width(terminal::Font::Title,
                                                    std::string_view(c.start).substr(0, bytes));
                 EXPECT_TRUE(d.pen_down(x + 1, 45 + 70));
             }
@@ -301,6 +419,68 @@ TEST(PenAndKeys, TypedTextGoesInAtTheCaretWithinTheFieldsLimit) {
         EXPECT_EQ(open(u8"ﾌｧｲﾙ名指定", w), 1);
         EXPECT_TRUE(focused_before);
         EXPECT_EQ(std::string(name), c.expected);
+    }
+}
+
+// The fields hold their longest texts whole, clear of their borders: the
+// file name's 8 bytes, also as four double-byte characters, and the
+// title's 30.
+TEST(EditFields, HoldTheirLongestTextWhole) {
+    const std::string kanji = platform::to_sjis(u8"資料資料");
+    const std::string title = platform::to_sjis(u8"十二月の資料と打ち合わせの連絡");
+    struct Case {
+        std::uint16_t id;
+        std::string text;
+        int left; // the field's frame on screen
+        int top;
+        int width;
+    };
+    const Case cases[] = {
+        {0xE77, kanji, 190, 108, 76},
+        {0xE77, "WWWWWWWW", 190, 108, 76},
+        {0xE76, title, 190, 76, 254},
+        {0xE76, std::string(30, 'W'), 190, 76, 254},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_LE(c.text.size(), c.id == 0xE77 ? 8U : 30U);
+        test::Terminal scene;
+        const WindowHandle w = scene.open_main();
+        g_dialog = [&](WindowHandle d, std::uint16_t m, std::uint16_t, LParam) -> std::int16_t {
+            if (m == msg::kDialogInit) {
+                svc::send_to_item(d, c.id, msg::kSetText, 0, text(c.text.c_str()));
+                svc::set_focus(svc::dialog_item(d, 1)); // the field shows without its caret
+                return 1;
+            }
+            return 0;
+        };
+        int in_field = -1;
+        scene.user.steps.push_back([&](terminal::Desk&) {
+            scene.system->paint_pending();
+            in_field = 0;
+            // Inside the frame, one pixel clear of it.
+            for (int y = c.top + 2; y < c.top + 20; ++y) {
+                for (int x = c.left + 2; x < c.left + c.width - 2; ++x) {
+                    in_field += scene.display.pixel(x, y) == 0 ? 1 : 0;
+                }
+            }
+            return false;
+        });
+        open(u8"ﾌｧｲﾙ名指定", w);
+        terminal::Display alone;
+        alone.fill({0, 0, 639, 239}, 15);
+        alone.draw_text(terminal::Font::Title, 10, 10, c.text, 0);
+        int drawn = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                drawn += alone.pixel(x, y) == 0 ? 1 : 0;
+            }
+        }
+        // And clear of the frame's inner edge on the right.
+        EXPECT_LE(c.left + 5 + alone.text_width(terminal::Font::Title, c.text),
+                  c.left + c.width - 3);
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(in_field, drawn) << "the text is cut or touches the frame";
     }
 }
 

@@ -33,6 +33,7 @@ struct MessageQueue {
     bool abandoned = false;
     bool close_posted = false;
     bool quit_delivered = false;
+    bool closed_by_user = false; // the user closed the tool's window
     int abandoned_deliveries = 0;
 
     // Restarts the timer; it first fires one interval from now.

@@ -34,19 +34,30 @@ Font font_of(std::uint16_t font_id);
 Box box_button_place(const Window& box, std::size_t index, std::size_t count);
 
 // How a list shows its items: the item at the top, how many rows fit and
-// where they start on screen. Drawing and the pen share it.
+// where they start on screen, and, when not all fit, its scroll bar at the
+// right edge (arrows, the track between them and the thumb on it).
+// Drawing and the pen share it.
 struct ListRows {
     int first = 0;
     int rows = 1;
     int top = 0;
     int row_height = 1;
+    int last_first = 0; // the top row when the last item shows at the bottom
+    bool bar = false;
+    Box up, down, track, thumb;
+    int text_right = 0; // where the items' text is cut, on screen
 };
 ListRows list_rows(const Display& display, const Window& list);
+// Rows that fit in a list of that frame.
+int list_row_count(const Display& display, const Window& list);
+// The top row that keeps `first` in range and, when `reveal` is set, the
+// selection in view.
+void place_list(const Display& display, Window& list, int first, bool reveal);
 // The longest head of `text` of at most `limit` bytes that does not cut a
 // double-byte character.
 std::string_view cut_whole(std::string_view text, std::size_t limit);
 // Where an edit field's text starts, right of its left edge.
-inline constexpr int kEditTextInset = 3;
+inline constexpr int kEditTextInset = 5;
 
 // Messages the system itself sends or posts.
 inline constexpr std::uint16_t kQuit = 0x0012;
@@ -86,6 +97,10 @@ struct System::Impl : sys::WindowTree,
     void destroy_window(sys::WindowHandle handle);
     void show_window(sys::WindowHandle handle, bool visible);
     sys::WindowHandle set_focus(sys::WindowHandle handle);
+    // A popup's save-under: kept as it appears, put back as it goes (the
+    // windows under it repaint only what a save cannot restore).
+    void save_under(sys::Window& popup);
+    void uncover(const sys::Window& popup);
 
     // queue.cpp
     void post(sys::WindowHandle window, std::uint16_t message, std::uint16_t wparam,
@@ -140,6 +155,14 @@ struct System::Impl : sys::WindowTree,
 
     // pen.cpp
     PenTarget target_at(int x, int y) const;
+    // A button of a bar under the point, and whether there is one.
+    PenTarget bar_button_at(int x, int y) const;
+    bool in_bar(int x, int y) const;
+    // A list's thumb the pen holds, and how far below the thumb's top.
+    sys::WindowHandle dragged_list = 0;
+    int drag_offset = 0;
+    // Scrolls a list to the top row `first` (kept in range).
+    void scroll_list(sys::Window& list, int first);
     // Selects a list's item as the user does: focus and a notification.
     void choose_item(sys::Window& list, int index);
     // The focused edit field of the innermost dialog, when no box is over

@@ -31,6 +31,7 @@ struct ControlState {
     std::uint16_t selection_end = 0;
     std::vector<std::string> items; // list items
     int selected = -1;
+    int first_row = 0;             // a list's item at its top
     bool has_storage = false;      // a list given its item storage (0x425)
     std::size_t storage_bytes = 0; // its size
     std::size_t storage_used = 0;
@@ -65,6 +66,11 @@ struct Window {
     std::uint16_t answer = 0;
     bool answered = false;
     int first_line = 0; // help: the line shown at the top
+    // A dialog, box or help screen: the pixels it covers as they were when
+    // it appeared, put back when it goes; `stale` is where a tool's window
+    // drew under it since, which that window repaints instead.
+    std::vector<std::uint8_t> under;
+    Box stale;
 };
 
 struct ClassEntry {
