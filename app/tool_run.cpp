@@ -199,6 +199,25 @@ void hint_archive_format(terminal::Machine& machine, const Request& r, const Job
     err << " config --decompress " << decompress_program_for(format) << "\n";
 }
 
+// UUEX.EXE encodes one file a run (the tool proposes the first of the
+// selection): the others are named, so that no file is left out unsaid.
+void note_single_file_encoder(terminal::Machine& machine, const Request& r, const Job& job,
+                              std::ostream& err) {
+    if (r.command != Command::Compress || job.linkage.files.size() < 2) {
+        return;
+    }
+    const ToolTableFile table = find_tool_table(machine);
+    if (program_part(table.effective.freeze_exe) != "UUEX.EXE") {
+        return;
+    }
+    err << "zorvelt: UUEX.EXE encodes one file a run: " << sjis_to_utf8(job.linkage.files.front())
+        << " is encoded; not encoded:";
+    for (std::size_t i = 1; i < job.linkage.files.size(); ++i) {
+        err << " " << sjis_to_utf8(job.linkage.files[i]);
+    }
+    err << "\n";
+}
+
 } // namespace
 
 std::optional<Job> check_job(const Request& r, std::ostream& err) {
@@ -278,6 +297,7 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     std::vector<std::string> arguments;
     if (job) {
         hint_archive_format(*machine, r, *job, err);
+        note_single_file_encoder(*machine, r, *job, err);
         CardInHand card(machine->dos());
         error = write_dos_file(*machine, job->linkage_path, encode_linkage(job->linkage),
                                "the linkage file");

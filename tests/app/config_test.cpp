@@ -152,4 +152,26 @@ TEST_F(Config, AZipJobAfterConfigIsReadByUnzipAndTheHintNamesTheFix) {
     EXPECT_TRUE(out_has("made D:\\DATA\\送信BOX\\NOTE.TXT (")) << m_out.str();
 }
 
+TEST_F(Config, AUuencodeJobOfSeveralFilesNamesTheFilesItDidNotEncode) {
+    ASSERT_EQ(config({"--compress", "UUEX"}), 0) << m_err.str();
+    const std::string make = "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[MAIL]\"\nclick 1\n"
+                             "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE77 \"notes\"\nclick 1\nkey enter\n"
+                             "dialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n";
+    ASSERT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT", "REPORT.UST",
+                        "SHOPPING.MEM"},
+                       make),
+              0)
+        << m_err.str();
+    EXPECT_NE(m_err.str().find("zorvelt: UUEX.EXE encodes one file a run: NOTE.TXT is encoded; "
+                               "not encoded: REPORT.UST SHOPPING.MEM\n"),
+              std::string::npos)
+        << m_err.str();
+    // The one file is really there, as uudecode reads it.
+    const fs::path uu = m_store / "D/DATA/MAIL/NOTES.UEX";
+    ASSERT_TRUE(fs::exists(uu)) << m_out.str();
+    EXPECT_EQ(test_support::host_status("cd '" + m_store.string() + "' && uudecode -o /dev/null '" +
+                                        uu.string() + "'"),
+              0);
+}
+
 } // namespace
