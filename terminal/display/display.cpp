@@ -123,14 +123,15 @@ int Display::line_height(Font font) const {
     return display::font_height(font);
 }
 
-void Display::scroll(const platform::Rect& area, int dy) {
+void Display::scroll(const platform::Rect& area, int dy, const platform::Rect& clip) {
     Canvas canvas = m_impl->screen_canvas();
     const Box box = display::intersect(box_of(area), kScreenBox);
     if (box.empty() || dy == 0) {
         return;
     }
-    display::copy_block(canvas, box, box.left, box.top + dy, box.right - box.left + 1,
-                        box.bottom - box.top + 1, canvas, box.left, box.top);
+    display::copy_block(canvas, display::intersect(box_of(clip), kScreenBox), box.left,
+                        box.top + dy, box.right - box.left + 1, box.bottom - box.top + 1, canvas,
+                        box.left, box.top);
 }
 
 void Display::add_bitmap(std::string_view module, std::string_view name, int width, int height,

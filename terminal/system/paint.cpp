@@ -5,6 +5,8 @@
 
 #include "system/private/state.h"
 
+#include <algorithm>
+
 namespace terminal {
 
 using namespace sys;
@@ -162,10 +164,14 @@ void System::Impl::scroll(const platform::args::Scroll& a) {
     if (area.empty() || a.dy == 0) {
         return;
     }
-    // The caller fills what the move uncovered (the console does at once),
-    // so it is not marked for a later paint that would wipe fresh output.
-    display.scroll(rect_of(area), a.dy);
-    invalidate_above(a.window, area);
+    // The area's picture moves within the whole client area: the console
+    // scrolls rows 1-24 up into rows 0-23. The caller fills what the move
+    // uncovered (the console does at once), so it is not marked for a later
+    // paint that would wipe fresh output.
+    display.scroll(rect_of(area), a.dy, rect_of(w->client));
+    const Box moved = intersect(w->client, {area.left, std::min(area.top, area.top + a.dy),
+                                            area.right, std::max(area.bottom, area.bottom + a.dy)});
+    invalidate_above(a.window, moved);
 }
 
 } // namespace terminal

@@ -1,4 +1,5 @@
 #include "display/display.h"
+#include "display/private/canvas.h"
 #include "service_calls.h"
 
 #include <functional>
@@ -176,24 +177,73 @@ TEST(DisplayDrawing, ContextsKeepTheirOwnStateAndClosedOnesDrawNothing) {
     EXPECT_EQ(display.pixel(11, 30), 15);
 }
 
-TEST(DisplayDrawing, ScrollMovesOnlyInsideTheArea) {
+// The console scrolls rows 1-24 up by one row: the area's top row must land
+// in row 0, outside the area but inside the clip (the client area).
+TEST(DisplayDrawing, ScrollMovesTheAreasPictureAnywhereInsideTheClip) {
     Display display;
     const platform::Rect area{0, 29, 639, 220};
-    display.line(0, 30, 639, 30, 2);   // its top row would leave the area
+    const platform::Rect client{0, 0, 639, 239};
+    display.line(0, 30, 639, 30, 2);   // its top row moves out of the area, into row 0
     display.line(0, 40, 639, 40, 1);   // a row inside it
     display.line(0, 216, 639, 216, 3); // a row of the part that gets uncovered
-    display.line(0, 25, 639, 25, 4);   // a row above it
-    display.scroll(area, -8);
+    display.line(0, 25, 639, 25, 4);   // a row above it, overwritten by the move
+    display.line(0, 230, 639, 230, 5); // a row below it, never touched
+    display.scroll(area, -8, client);
+    EXPECT_EQ(display.pixel(100, 22), 2) << "left the area for the rows above it";
+    EXPECT_EQ(display.pixel(100, 25), 15) << "what was above got overwritten";
     EXPECT_EQ(display.pixel(100, 32), 1) << "moved up by 8";
     EXPECT_EQ(display.pixel(100, 40), 15) << "took the row below";
     EXPECT_EQ(display.pixel(100, 208), 3);
     EXPECT_EQ(display.pixel(100, 216), 3) << "uncovered pixels keep what they had";
-    EXPECT_EQ(display.pixel(100, 22), 15) << "nothing leaves the area";
-    EXPECT_EQ(display.pixel(100, 25), 4) << "outside the area nothing moves";
 
-    display.scroll(area, 8);
+    display.scroll(area, 8, client);
     EXPECT_EQ(display.pixel(100, 40), 1);
     EXPECT_EQ(display.pixel(100, 32), 1) << "uncovered at the top";
+    EXPECT_EQ(display.pixel(100, 224), 3) << "the bottom row moved down past the area";
+    EXPECT_EQ(display.pixel(100, 230), 5);
+
+    // A clip narrower than the move keeps everything outside it.
+    const platform::Rect narrow{0, 29, 319, 220};
+    display.line(0, 100, 639, 100, 6);
+    display.scroll(area, -8, narrow);
+    EXPECT_EQ(display.pixel(100, 92), 6);
+    EXPECT_EQ(display.pixel(400, 92), 15) << "outside the clip nothing changes";
+    EXPECT_EQ(display.pixel(400, 100), 6);
+    display.scroll(area, -300, client);
+    EXPECT_EQ(display.pixel(400, 100), 6) << "a move past the clip draws nothing";
+}
+
+// Moves by rows on one surface and between surfaces, with the source partly
+// off its surface: what has no source keeps its old pixels.
+TEST(DisplayDrawing, CopyBlockClipsOnceAndHandlesOverlap) {
+    using terminal::display::Box;
+    using terminal::display::Canvas;
+    std::vector<std::uint8_t> pixels(8 * 6);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<std::uint8_t>(i);
+    }
+    const std::vector<std::uint8_t> before = pixels;
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y * 8 + x); };
+    Canvas canvas{pixels.data(), 8, 6};
+    // Down and right by one on the same surface: every row read before it is written.
+    terminal::display::copy_block(canvas, canvas.bounds(), 1, 1, 8, 6, canvas, 0, 0);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const std::uint8_t expected =
+                (x == 0 || y == 0) ? before[at(x, y)] : before[at(x - 1, y - 1)];
+            ASSERT_EQ(pixels[at(x, y)], expected) << x << "," << y;
+        }
+    }
+    // A source that starts off the surface and a clip of one column.
+    std::vector<std::uint8_t> target(8 * 6, 99);
+    Canvas to{target.data(), 8, 6};
+    terminal::display::copy_block(to, Box{2, 0, 2, 5}, 0, 0, 4, 4, canvas, -2, -1);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool written = x == 2 && y >= 1 && y <= 3;
+            ASSERT_EQ(target[at(x, y)], written ? pixels[at(0, y - 1)] : 99) << x << "," << y;
+        }
+    }
 }
 
 TEST(DisplayDrawing, FrameAndLineForTheSystem) {
