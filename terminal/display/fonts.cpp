@@ -5,10 +5,11 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <zlib.h>
 
 namespace terminal::display {
 
@@ -75,6 +76,30 @@ std::uint32_t jis_of_sjis(std::uint16_t code) {
     return static_cast<std::uint32_t>(row << 8 | cell);
 }
 
+// The whole of a gzipped font file, inflated once: the font library reads
+// a compressed stream by inflating it again from the start at each step
+// back, which a bitmap font's tables make it take many times.
+bool inflate_file(const char* path, std::vector<unsigned char>& out) {
+    gzFile file = gzopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    gzbuffer(file, 1U << 16);
+    unsigned char chunk[1 << 16];
+    int got = 0;
+    while ((got = gzread(file, chunk, sizeof chunk)) > 0) {
+        out.insert(out.end(), chunk, chunk + got);
+    }
+    const bool complete = got == 0;
+    gzclose(file);
+    return complete && !out.empty();
+}
+
+bool is_gzipped(const char* path) {
+    const std::size_t length = std::strlen(path);
+    return length > 3 && std::strcmp(path + length - 3, ".gz") == 0;
+}
+
 } // namespace
 
 int font_height(Font font) {
@@ -119,6 +144,8 @@ struct FontSet::Impl {
     FT_Library library = nullptr;
     std::array<FT_Face, static_cast<std::size_t>(FaceId::Count)> faces{};
     std::array<bool, static_cast<std::size_t>(FaceId::Count)> tried{};
+    // What the memory faces read; kept as long as the faces.
+    std::array<std::vector<unsigned char>, static_cast<std::size_t>(FaceId::Count)> inflated;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
 
     Impl() {
@@ -146,7 +173,14 @@ struct FontSet::Impl {
         tried[index] = true;
         const FaceFile& file = kFaceFiles[index];
         FT_Face opened = nullptr;
-        if (FT_New_Face(library, file.path, 0, &opened) != 0) {
+        if (is_gzipped(file.path)) {
+            std::vector<unsigned char>& bytes = inflated[index];
+            if (!inflate_file(file.path, bytes) ||
+                FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
+                                   &opened) != 0) {
+                return nullptr;
+            }
+        } else if (FT_New_Face(library, file.path, 0, &opened) != 0) {
             return nullptr;
         }
         bool ready = true;
