@@ -29,10 +29,12 @@ void put_pixel(Canvas& canvas, const Box& clip, int x, int y, std::uint8_t grey)
 
 void fill_box(Canvas& canvas, const Box& clip, const Box& area, std::uint8_t grey) {
     const Box box = intersect(intersect(area, clip), canvas.bounds());
+    if (box.empty()) {
+        return;
+    }
+    const auto row_bytes = static_cast<std::size_t>(box.right - box.left + 1);
     for (int y = box.top; y <= box.bottom; ++y) {
-        for (int x = box.left; x <= box.right; ++x) {
-            canvas.pixels[index_of(canvas, x, y)] = grey;
-        }
+        std::memset(canvas.pixels + index_of(canvas, box.left, y), grey, row_bytes);
     }
 }
 
