@@ -16,11 +16,6 @@ std::size_t index_of(const Canvas& canvas, int x, int y) {
 
 } // namespace
 
-Box intersect(const Box& a, const Box& b) {
-    return Box{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-}
-
 void put_pixel(Canvas& canvas, const Box& clip, int x, int y, std::uint8_t grey) {
     if (clip.contains(x, y) && canvas.bounds().contains(x, y)) {
         canvas.pixels[index_of(canvas, x, y)] = grey;

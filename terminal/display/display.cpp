@@ -53,7 +53,14 @@ platform::ContextHandle Display::Impl::add(display::Context context) {
         ++next_handle;
     }
     const platform::ContextHandle handle = next_handle++;
-    contexts.emplace(handle, std::move(context));
+    if (spare.empty()) {
+        contexts.emplace(handle, std::move(context));
+    } else {
+        spare.key() = handle;
+        spare.mapped() = std::move(context);
+        contexts.insert(std::move(spare));
+        spare = {};
+    }
     return handle;
 }
 
@@ -82,7 +89,11 @@ platform::ContextHandle Display::open_window_context(const platform::Rect& clien
 }
 
 void Display::close_context(platform::ContextHandle context) {
-    m_impl->contexts.erase(context);
+    auto node = m_impl->contexts.extract(context);
+    if (!node.empty()) {
+        node.mapped() = display::Context{};
+        m_impl->spare = std::move(node);
+    }
 }
 
 void Display::fill(const platform::Rect& area, std::uint8_t grey) {

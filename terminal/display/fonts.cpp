@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +180,18 @@ bool is_gzipped(const char* path) {
     return length > 3 && std::strcmp(path + length - 3, ".gz") == 0;
 }
 
+std::size_t font_slot(Font font) {
+    switch (font) {
+    case Font::Console:
+        return 0;
+    case Font::Title:
+        return 1;
+    case Font::Button:
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int font_height(Font font) {
@@ -226,6 +239,7 @@ struct FontSet::Impl {
     // What the memory faces read; kept as long as the faces.
     std::array<std::vector<unsigned char>, static_cast<std::size_t>(FaceId::Count)> inflated;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
+    std::array<std::array<std::atomic<const Glyph*>, 256>, 3> singles{};
 
     Impl() {
         if (FT_Init_FreeType(&library) != 0) {
@@ -405,11 +419,23 @@ FontSet::FontSet() : m_impl(std::make_unique<Impl>()) {}
 FontSet::~FontSet() = default;
 
 const Glyph& FontSet::glyph(Font font, std::uint16_t code) {
+    // Single bytes, most of what is drawn, are found without the lock once
+    // made: the map's nodes never move, so their addresses stay valid.
+    std::atomic<const Glyph*>* quick = nullptr;
+    if (code <= 0xFF) {
+        quick = &m_impl->singles[font_slot(font)][code];
+        if (const Glyph* known = quick->load(std::memory_order_acquire)) {
+            return *known;
+        }
+    }
     const std::lock_guard<std::mutex> hold(m_impl->lock);
     const std::uint32_t key = static_cast<std::uint32_t>(font) << 16 | code;
     auto found = m_impl->glyphs.find(key);
     if (found == m_impl->glyphs.end()) {
         found = m_impl->glyphs.emplace(key, m_impl->make(font, code)).first;
+    }
+    if (quick != nullptr) {
+        quick->store(&found->second, std::memory_order_release);
     }
     return found->second;
 }

@@ -16,14 +16,25 @@ int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
         const Box cell =
             intersect(intersect(Box{left, y, left + glyph.width - 1, y + glyph.height - 1}, clip),
                       canvas.bounds());
-        for (int ty = cell.top; ty <= cell.bottom; ++ty) {
-            std::uint8_t* out = canvas.pixels + static_cast<std::size_t>(ty) *
-                                                    static_cast<std::size_t>(canvas.width);
-            for (int tx = cell.left; tx <= cell.right; ++tx) {
-                if (glyph.inked(tx - left, ty - y)) {
-                    out[tx] = grey;
-                } else if (filled) {
-                    out[tx] = fill;
+        const auto columns =
+            static_cast<std::size_t>(cell.empty() ? 0 : cell.right - cell.left + 1);
+        for (int ty = cell.top; columns != 0 && ty <= cell.bottom; ++ty) {
+            std::uint8_t* out =
+                canvas.pixels +
+                static_cast<std::size_t>(ty) * static_cast<std::size_t>(canvas.width) +
+                static_cast<std::size_t>(cell.left);
+            const std::uint8_t* ink =
+                glyph.ink.data() +
+                static_cast<std::size_t>((ty - y) * glyph.width + (cell.left - left));
+            if (filled) {
+                for (std::size_t i = 0; i < columns; ++i) {
+                    out[i] = ink[i] != 0 ? grey : fill;
+                }
+            } else {
+                for (std::size_t i = 0; i < columns; ++i) {
+                    if (ink[i] != 0) {
+                        out[i] = grey;
+                    }
                 }
             }
         }

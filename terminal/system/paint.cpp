@@ -34,15 +34,27 @@ void System::Impl::invalidate_above(WindowHandle window, const Box& area) {
     if (area.empty()) {
         return;
     }
+    // Walks the paint order in place: the console releases a context for
+    // every character it draws.
     bool above = false;
-    for (const WindowHandle h : paint_order()) {
+    const auto visit = [&](WindowHandle h) {
         if (h == window) {
             above = true;
+            return;
+        }
+        const Window* w = above ? find(h) : nullptr;
+        if (w != nullptr && w->visible) {
+            invalidate(h, area, true);
+        }
+    };
+    for (const WindowHandle top : order) {
+        const Window* w = find(top);
+        if (w == nullptr) {
             continue;
         }
-        const Window* w = find(h);
-        if (above && w != nullptr && w->visible) {
-            invalidate(h, area, true);
+        visit(top);
+        for (const WindowHandle child : w->children) {
+            visit(child);
         }
     }
 }
