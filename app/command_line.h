@@ -27,6 +27,8 @@ struct Request {
     std::string folder;  // DOS folder of compress/decompress, or the store command's folder
     std::vector<std::string> files; // compress: documents; decompress: the archive
     std::string init_dir;           // store init
+    std::string main_unit_size; // store init: bytes (K, M, G suffixes) or "host"; empty: default
+    std::string card_size;
 };
 
 struct ParseOutcome {
