@@ -1,6 +1,7 @@
 // The `zorvelt` command.
 
 #include "command_line.h"
+#include "dos/dos_machine.h"
 #include "launcher.h"
 #include "shell/entry.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
         (parsed.output_is_error ? std::cerr : std::cout) << parsed.output;
         return parsed.status;
     }
+    terminal::close_folder_watches_in_child();
     app::Launch launch;
     launch.tool = shell::tool_main;
     return app::run_request(*parsed.request, launch, std::cout, std::cerr);
