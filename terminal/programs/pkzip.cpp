@@ -3,6 +3,7 @@
 // PKUNZIP.EXE: extracts one; "-d" recreates folders, "-n" only newer files.
 
 #include "programs/archivers.h"
+#include "programs/private/archive_calls.h"
 #include "programs/private/archive_reader.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/console.h"
@@ -31,7 +32,7 @@ la_ssize_t write_callback(struct archive* a, void* context, const void* buffer,
     auto* out = static_cast<DosFile*>(context);
     if (out->write(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(buffer),
                                                  length)) != err::kNone) {
-        archive_set_error(a, ENOSPC, "write failed (disk full?)");
+        archive_calls().set_error(a, ENOSPC, "write failed (disk full?)");
         return -1;
     }
     return static_cast<la_ssize_t>(length);
@@ -44,23 +45,23 @@ bool add_member(struct archive* a, const std::string& sjis_name, std::time_t mti
     if (!utf8) {
         return false;
     }
-    struct archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname_utf8(entry, utf8->c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
-    archive_entry_set_mtime(entry, mtime, 0);
-    bool ok = archive_write_header(a, entry) == ARCHIVE_OK;
-    archive_entry_free(entry);
+    struct archive_entry* entry = archive_calls().entry_new();
+    archive_calls().entry_set_pathname_utf8(entry, utf8->c_str());
+    archive_calls().entry_set_filetype(entry, AE_IFREG);
+    archive_calls().entry_set_perm(entry, 0644);
+    archive_calls().entry_set_size(entry, static_cast<la_int64_t>(data.size()));
+    archive_calls().entry_set_mtime(entry, mtime, 0);
+    bool ok = archive_calls().write_header(a, entry) == ARCHIVE_OK;
+    archive_calls().entry_free(entry);
     constexpr std::size_t kStep = 65536;
     for (std::size_t at = 0; ok && at < data.size(); at += kStep) {
         const std::size_t n = std::min(kStep, data.size() - at);
-        ok = archive_write_data(a, data.data() + at, n) == static_cast<la_ssize_t>(n);
+        ok = archive_calls().write_data(a, data.data() + at, n) == static_cast<la_ssize_t>(n);
         if (row != nullptr) {
             row->update(at + n);
         }
     }
-    return ok && archive_write_finish_entry(a) == ARCHIVE_OK;
+    return ok && archive_calls().write_finish_entry(a) == ARCHIVE_OK;
 }
 
 std::vector<std::string> listed_files(ProgramRun& run, Console& console,
@@ -143,12 +144,12 @@ std::uint8_t run_pkzip(ProgramRun& run) {
         return 1;
     }
     Utf8Locale locale; // names in UTF-8 leave as CP932 only under a UTF-8 locale
-    struct archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_set_options(a, "zip:hdrcharset=CP932");
-    archive_write_set_bytes_in_last_block(a, 1);
+    struct archive* a = archive_calls().write_new();
+    archive_calls().write_set_format_zip(a);
+    archive_calls().write_set_options(a, "zip:hdrcharset=CP932");
+    archive_calls().write_set_bytes_in_last_block(a, 1);
     bool ok = locale.active() &&
-              archive_write_open(a, &out, nullptr, &write_callback, nullptr) == ARCHIVE_OK;
+              archive_calls().write_open(a, &out, nullptr, &write_callback, nullptr) == ARCHIVE_OK;
     for (const auto& m : kept) {
         if (ok && names.count(upper_name(m.name)) == 0) {
             ok = add_member(a, m.name, m.mtime, m.data, nullptr);
@@ -180,12 +181,12 @@ std::uint8_t run_pkzip(ProgramRun& run) {
         total += data.size();
         ++count;
     }
-    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    ok = archive_calls().write_close(a) == ARCHIVE_OK && ok;
     if (!ok) {
-        const char* e = archive_error_string(a);
+        const char* e = archive_calls().error_string(a);
         console.line(std::string("Cannot write ") + zip + ": " + (e != nullptr ? e : "error"));
     }
-    archive_write_free(a);
+    archive_calls().write_free(a);
     if (out.close() != err::kNone || !ok || replace_file(dos, temp, zip) != err::kNone) {
         dos.remove(temp.c_str());
         return 1;

@@ -1,29 +1,31 @@
 #include "programs/private/archive_reader.h"
 
+#include "programs/private/archive_calls.h"
+
 #include <cerrno>
 
 namespace terminal::archivers {
 
 ArchiveReader::ArchiveReader(DosFile& file, ArchiveFormat format)
-    : m_file(file), m_archive(archive_read_new()), m_buffer(0xF000) {
+    : m_file(file), m_archive(archive_calls().read_new()), m_buffer(0xF000) {
     if (format == ArchiveFormat::Lzh) {
-        archive_read_support_format_lha(m_archive);
-        archive_read_set_options(m_archive, "lha:hdrcharset=CP932");
+        archive_calls().read_support_format_lha(m_archive);
+        archive_calls().read_set_options(m_archive, "lha:hdrcharset=CP932");
     } else {
-        archive_read_support_format_zip(m_archive);
-        archive_read_set_options(m_archive, "zip:hdrcharset=CP932");
+        archive_calls().read_support_format_zip(m_archive);
+        archive_calls().read_set_options(m_archive, "zip:hdrcharset=CP932");
     }
 }
 
 ArchiveReader::~ArchiveReader() {
-    archive_read_free(m_archive);
+    archive_calls().read_free(m_archive);
 }
 
 la_ssize_t ArchiveReader::read_callback(struct archive* a, void* context, const void** buffer) {
     auto* self = static_cast<ArchiveReader*>(context);
     std::size_t done = 0;
     if (self->m_file.read(self->m_buffer.data(), self->m_buffer.size(), done) != 0) {
-        archive_set_error(a, EIO, "read error");
+        archive_calls().set_error(a, EIO, "read error");
         return -1;
     }
     *buffer = self->m_buffer.data();
@@ -31,12 +33,12 @@ la_ssize_t ArchiveReader::read_callback(struct archive* a, void* context, const 
 }
 
 int ArchiveReader::open() {
-    return archive_read_open2(m_archive, this, nullptr, &ArchiveReader::read_callback, nullptr,
-                              nullptr);
+    return archive_calls().read_open2(m_archive, this, nullptr, &ArchiveReader::read_callback,
+                                      nullptr, nullptr);
 }
 
 std::string ArchiveReader::error() const {
-    const char* e = archive_error_string(m_archive);
+    const char* e = archive_calls().error_string(m_archive);
     return e != nullptr ? e : "damaged archive";
 }
 
@@ -54,11 +56,11 @@ bool read_members(platform::Dos& dos, const std::string& path, ArchiveFormat for
     }
     struct archive_entry* entry = nullptr;
     int r = ARCHIVE_OK;
-    while ((r = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        if (archive_entry_filetype(entry) != AE_IFREG) {
+    while ((r = archive_calls().read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        if (archive_calls().entry_filetype(entry) != AE_IFREG) {
             continue;
         }
-        const char* name = archive_entry_pathname(entry);
+        const char* name = archive_calls().entry_pathname(entry);
         const std::optional<std::string> sjis =
             name != nullptr ? utf8_to_cp932(name) : std::nullopt;
         if (!sjis) {
@@ -67,10 +69,10 @@ bool read_members(platform::Dos& dos, const std::string& path, ArchiveFormat for
         }
         StoredMember m;
         m.name = *sjis;
-        m.mtime = archive_entry_mtime(entry);
+        m.mtime = archive_calls().entry_mtime(entry);
         std::uint8_t buffer[16384];
         la_ssize_t n = 0;
-        while ((n = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
+        while ((n = archive_calls().read_data(reader.get(), buffer, sizeof buffer)) > 0) {
             m.data.insert(m.data.end(), buffer, buffer + n);
         }
         if (n < 0) {

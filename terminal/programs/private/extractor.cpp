@@ -1,6 +1,7 @@
 #include "programs/private/extractor.h"
 
 #include "platform/sjis.h"
+#include "programs/private/archive_calls.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/member_names.h"
 
@@ -141,12 +142,12 @@ bool Extraction::read_whole(struct archive* a, std::uint64_t total, ProgressRow&
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
-        const int r = archive_read_data_block(a, &block, &size, &offset);
+        const int r = archive_calls().read_data_block(a, &block, &size, &offset);
         if (r == ARCHIVE_EOF) {
             break;
         }
         if (r != ARCHIVE_OK) { // a warning here is a CRC or data error
-            const char* e = archive_error_string(a);
+            const char* e = archive_calls().error_string(a);
             why = e != nullptr ? e : "damaged data";
             return false;
         }
@@ -180,7 +181,7 @@ bool Extraction::write_file(const std::string& path, struct archive_entry* entry
     if (ok) {
         std::uint16_t date = 0;
         std::uint16_t time = 0;
-        unix_to_dos(archive_entry_mtime(entry), date, time);
+        unix_to_dos(archive_calls().entry_mtime(entry), date, time);
         m_dos.set_file_time(file.handle(), time, date);
     }
     if (file.close() != err::kNone) {
@@ -195,7 +196,7 @@ bool Extraction::write_file(const std::string& path, struct archive_entry* entry
 
 bool Extraction::write_checked(struct archive* a, struct archive_entry* entry,
                                const std::string& path, const std::string& shown) {
-    const auto total = static_cast<std::uint64_t>(archive_entry_size(entry));
+    const auto total = static_cast<std::uint64_t>(archive_calls().entry_size(entry));
     ProgressRow row(m_out, 'M', shown, total);
     row.update(0);
     std::string why;
@@ -232,8 +233,8 @@ const std::string& Extraction::temporary_for(const std::string& path) {
 
 bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
                               const std::string& path, const std::string& shown) {
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
-        archive_entry_size(entry) <= static_cast<std::int64_t>(kCheckedInMemory)) {
+    if (archive_calls().entry_size_is_set(entry) && archive_calls().entry_size(entry) >= 0 &&
+        archive_calls().entry_size(entry) <= static_cast<std::int64_t>(kCheckedInMemory)) {
         return write_checked(a, entry, path, shown);
     }
     const std::string& temp = temporary_for(path);
@@ -242,7 +243,8 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
         m_out.line("  " + shown + ": cannot create the file");
         return false;
     }
-    const std::int64_t total = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    const std::int64_t total =
+        archive_calls().entry_size_is_set(entry) ? archive_calls().entry_size(entry) : 0;
     ProgressRow row(m_out, 'M', shown, static_cast<std::uint64_t>(total));
     row.update(0);
     std::uint64_t written = 0;
@@ -252,13 +254,13 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
-        const int r = archive_read_data_block(a, &block, &size, &offset);
+        const int r = archive_calls().read_data_block(a, &block, &size, &offset);
         if (r == ARCHIVE_EOF) {
             break;
         }
         if (r != ARCHIVE_OK) { // a warning here is a CRC or data error
             ok = false;
-            const char* e = archive_error_string(a);
+            const char* e = archive_calls().error_string(a);
             why = e != nullptr ? e : "damaged data";
             break;
         }
@@ -276,14 +278,15 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
         written += size;
         row.update(written);
     }
-    if (ok && archive_entry_size_is_set(entry) && written != static_cast<std::uint64_t>(total)) {
+    if (ok && archive_calls().entry_size_is_set(entry) &&
+        written != static_cast<std::uint64_t>(total)) {
         ok = false;
         why = "size does not match";
     }
     if (ok) {
         std::uint16_t date = 0;
         std::uint16_t time = 0;
-        unix_to_dos(archive_entry_mtime(entry), date, time);
+        unix_to_dos(archive_calls().entry_mtime(entry), date, time);
         m_dos.set_file_time(file.handle(), time, date);
     }
     if (file.close() != err::kNone && ok) {
@@ -303,10 +306,10 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
 }
 
 void Extraction::member(struct archive* a, struct archive_entry* entry) {
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = archive_calls().entry_pathname(entry);
     const std::string original = raw != nullptr ? raw : "";
-    const auto type = archive_entry_filetype(entry);
-    if (type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr) {
+    const auto type = archive_calls().entry_filetype(entry);
+    if (type == AE_IFLNK || archive_calls().entry_hardlink(entry) != nullptr) {
         refuse(original, "link");
         return;
     }
@@ -348,7 +351,7 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
         platform::FileStatus status;
         if (m_dos.status(target.c_str(), status) == err::kNone &&
             (status.attributes & platform::attribute::kDirectory) == 0 &&
-            dos_to_unix(status.date, status.time) >= archive_entry_mtime(entry)) {
+            dos_to_unix(status.date, status.time) >= archive_calls().entry_mtime(entry)) {
             ++m_skipped;
             m_out.line("S " + shown + "  not newer, skipped");
             return;
@@ -378,7 +381,7 @@ std::uint8_t Extraction::run(const std::string& archive_path) {
     }
     struct archive_entry* entry = nullptr;
     for (;;) {
-        const int r = archive_read_next_header(reader.get(), &entry);
+        const int r = archive_calls().read_next_header(reader.get(), &entry);
         if (r == ARCHIVE_EOF) {
             break;
         }
@@ -387,7 +390,7 @@ std::uint8_t Extraction::run(const std::string& archive_path) {
             continue;
         }
         if (r == ARCHIVE_WARN) { // the header was read, but not all of it is trustworthy
-            const char* raw = archive_entry_pathname(entry);
+            const char* raw = archive_calls().entry_pathname(entry);
             refuse(raw != nullptr ? raw : "?", reader.error());
             continue;
         }
