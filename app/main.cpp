@@ -5,6 +5,7 @@
 #include "launcher.h"
 #include "shell/entry.h"
 
+#include <cstdlib>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
         return parsed.status;
     }
     terminal::close_folder_watches_in_child();
+    // Without TZ the C library looks at /etc/localtime again for every
+    // local time it converts (each file time set); named, it reads it once.
+    ::setenv("TZ", ":/etc/localtime", 0);
     app::Launch launch;
     launch.tool = shell::tool_main;
     return app::run_request(*parsed.request, launch, std::cout, std::cerr);
