@@ -1,7 +1,15 @@
 #include "display/private/fonts.h"
 #include "display/private/state.h"
 
+#include <cstring>
+
 namespace terminal::display {
+
+namespace {
+
+constexpr std::uint64_t kBytes = 0x0101010101010101ULL; // a byte in each of eight
+
+} // namespace
 
 int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
                 std::string_view sjis_text, std::uint8_t grey, int background) {
@@ -26,7 +34,14 @@ int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
             const std::uint8_t* ink =
                 glyph.ink.data() +
                 static_cast<std::size_t>((ty - y) * glyph.width + (cell.left - left));
-            if (filled) {
+            if (filled && columns == 8) {
+                // A whole console cell row: eight pixels in one word.
+                std::uint64_t mask = 0;
+                std::memcpy(&mask, ink, 8);
+                mask *= 0xFF; // ink bytes are 0 or 1
+                const std::uint64_t row = (kBytes * grey & mask) | (kBytes * fill & ~mask);
+                std::memcpy(out, &row, 8);
+            } else if (filled) {
                 for (std::size_t i = 0; i < columns; ++i) {
                     out[i] = ink[i] != 0 ? grey : fill;
                 }
