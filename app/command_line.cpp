@@ -138,6 +138,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     store->require_subcommand(1);
     CLI::App* init = add_command(*store, "init", "make a fresh terminal store in DIR");
     init->add_option("DIR", r.init_dir, "a new or empty folder")->required();
+    init->add_option("--main-unit-size", r.main_unit_size,
+                     "capacity of the main unit D: in bytes, K, M or G (default 8M), or host: "
+                     "the free space of the host's file system");
+    init->add_option("--card-size", r.card_size, "capacity of the memory card A: (default 4M)");
     CLI::App* sync =
         add_command(*store, "sync", "register the files of FOLDER that have no record");
     sync->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();

@@ -42,6 +42,8 @@ struct Request {
     std::string set_compress;
     std::string set_decompress;
     bool on_card = false;
+    std::string main_unit_size; // store init: bytes (K, M, G suffixes) or "host"; empty: default
+    std::string card_size;
 };
 
 struct ParseOutcome {

@@ -1,9 +1,11 @@
 // The `zorvelt` command.
 
 #include "command_line.h"
+#include "dos/dos_machine.h"
 #include "launcher.h"
 #include "shell/entry.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
         (parsed.output_is_error ? std::cerr : std::cout) << parsed.output;
         return parsed.status;
     }
+    terminal::close_folder_watches_in_child();
+    // Without TZ the C library looks at /etc/localtime again for every
+    // local time it converts (each file time set); named, it reads it once.
+    ::setenv("TZ", ":/etc/localtime", 0);
     app::Launch launch;
     launch.tool = shell::tool_main;
     launch.live_console = isatty(STDOUT_FILENO) == 1;

@@ -12,6 +12,8 @@
 #include "tool_table_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -263,14 +265,83 @@ std::string store_code_text(std::uint16_t code) {
     }
 }
 
-int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err) {
+// Bytes of a size given on the command line; empty with `error` set when
+// it is none.
+std::optional<std::uint64_t> size_in_bytes(const std::string& text, const fs::path& dir,
+                                           std::string& error) {
+    if (text == "host") {
+        // The folder may not exist yet: the free space of where it will be.
+        fs::path at = fs::absolute(dir);
+        std::error_code failed;
+        while (!fs::exists(at, failed) && at.has_parent_path() && at != at.parent_path()) {
+            at = at.parent_path();
+        }
+        const fs::space_info space = fs::space(at, failed);
+        if (failed) {
+            error = "cannot tell the free space under " + at.string() + ": " + failed.message();
+            return std::nullopt;
+        }
+        return std::min<std::uint64_t>(space.available, terminal::kLargestDriveBytes);
+    }
+    std::uint64_t number = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, ec] = std::from_chars(text.data(), end, number);
+    std::uint64_t unit = rest == end ? 1 : 0;
+    if (rest + 1 == end) {
+        const char suffix = static_cast<char>(std::toupper(static_cast<unsigned char>(*rest)));
+        unit = suffix == 'K'   ? 1ULL << 10
+               : suffix == 'M' ? 1ULL << 20
+               : suffix == 'G' ? 1ULL << 30
+                               : 0;
+    }
+    if (ec != std::errc() || unit == 0) {
+        error = "a size is bytes with an optional K, M or G, or host; not \"" + text + "\"";
+        return std::nullopt;
+    }
+    if (number > terminal::kLargestDriveBytes / unit) {
+        return terminal::kLargestDriveBytes + 1; // too large for any drive
+    }
+    return number * unit;
+}
+
+// Sets the drive's geometry from the size given; false with `error` set
+// when the size is none or out of range.
+bool set_drive_size(const std::string& text, const char* option, const fs::path& dir,
+                    terminal::DriveGeometry& drive, std::string& error) {
+    if (text.empty()) {
+        return true;
+    }
+    const std::optional<std::uint64_t> bytes = size_in_bytes(text, dir, error);
+    if (!bytes) {
+        error = std::string(option) + ": " + error;
+        return false;
+    }
+    const std::optional<terminal::DriveGeometry> geometry = terminal::geometry_of_capacity(*bytes);
+    if (!geometry) {
+        error = std::string(option) + ": a drive holds 512 bytes to " +
+                std::to_string(terminal::kLargestDriveBytes >> 20) +
+                " MiB (DOS counts at most 65535 clusters of 32 KiB), not " + text;
+        return false;
+    }
+    drive = *geometry;
+    return true;
+}
+
+int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
+                      const DriveSizes& sizes) {
+    terminal::Settings settings;
+    std::string size_error;
+    if (!set_drive_size(sizes.main_unit, "--main-unit-size", dir, settings.drive_d, size_error) ||
+        !set_drive_size(sizes.card, "--card-size", dir, settings.drive_a, size_error)) {
+        err << "zorvelt: " << size_error << "\n";
+        return kStatusUsage;
+    }
     if (!terminal::is_fresh_store_folder(dir)) {
         err << "zorvelt: " << dir.string()
             << " exists and is not empty; give a new or empty folder for the store\n";
         return kStatusUsage;
     }
-    std::string error =
-        terminal::create_store_layout(dir, terminal::Settings{}, terminal::help_file_bytes());
+    std::string error = terminal::create_store_layout(dir, settings, terminal::help_file_bytes());
     if (error.empty()) {
         if (std::unique_ptr<terminal::Machine> machine = boot(dir, err)) {
             error = add_sample_documents(*machine);

@@ -14,7 +14,15 @@
 namespace app {
 
 // `store init DIR`: the layout, then the samples. Returns the exit status.
-int init_store_folder(const std::filesystem::path& dir, std::ostream& out, std::ostream& err);
+// The drives' capacities as given: bytes with an optional K, M or G (powers
+// of 1024), "host" for the free space of the host's file system under DIR,
+// or empty for the device's own size.
+struct DriveSizes {
+    std::string main_unit;
+    std::string card;
+};
+int init_store_folder(const std::filesystem::path& dir, std::ostream& out, std::ostream& err,
+                      const DriveSizes& sizes = {});
 
 // `store sync FOLDER` and `store list FOLDER`, `folder` in UTF-8.
 int sync_store_folder(const std::filesystem::path& store, const std::string& folder,

@@ -48,7 +48,9 @@ Snapshot snapshot(const fs::path& store) {
 
 // "D/DATA/MAIL/X.LZH" under the store as the terminal names it.
 std::string dos_name_of(const fs::path& store, const fs::path& file) {
-    std::string relative = fs::relative(file, store).generic_string();
+    // Lexical: the snapshot's paths are the store's own, and resolving links
+    // for each of hundreds of files made costs more than the rest of the report.
+    std::string relative = file.lexically_relative(store).generic_string();
     for (char& c : relative) {
         if (c == '/') {
             c = '\\';

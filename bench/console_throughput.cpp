@@ -36,7 +36,7 @@ public:
             return 0;
         case Service::Scroll: {
             const auto* a = static_cast<platform::args::Scroll*>(record);
-            m_display.scroll(*a->rect, a->dy);
+            m_display.scroll(*a->rect, a->dy, kClient);
             return 0;
         }
         default:

@@ -101,19 +101,28 @@ void scroll_console_picture_window(std::uint16_t rows, std::uint16_t top, std::u
                                    std::uint16_t left, std::uint16_t right,
                                    ScrollDirection direction) {
     const int cell = console_state.cell_size;
-    const Rect area{px(cell * left), px(cell * top + kConsoleTop), px(cell * right + cell - 1),
-                    px(cell * bottom + kConsoleTop + cell - 1)};
+    const Rect window{px(cell * left), px(cell * top + kConsoleTop), px(cell * right + cell - 1),
+                      px(cell * bottom + kConsoleTop + cell - 1)};
     const int height_rows = bottom - top + 1;
     const int distance = rows * cell;
-    Rect vacated = area;
-    if (rows < height_rows) {
-        if (direction == ScrollDirection::Up) {
-            vacated.top = px(area.bottom - distance + 1);
-        } else {
-            vacated.bottom = px(area.top + distance - 1);
-        }
+    if (rows >= height_rows) {
+        fill_with_console_background(window); // nothing of it stays
+        return;
     }
-    scroll_console_picture(area, px(direction == ScrollDirection::Up ? -distance : distance),
+    // The system's scroll moves a rectangle's picture anywhere in the
+    // client area, so only the rows that stay inside the window are handed
+    // to it: the rows that scroll out of the window must not land above or
+    // below it.
+    Rect moved = window;
+    Rect vacated = window;
+    if (direction == ScrollDirection::Up) {
+        moved.top = px(window.top + distance);
+        vacated.top = px(window.bottom - distance + 1);
+    } else {
+        moved.bottom = px(window.bottom - distance);
+        vacated.bottom = px(window.top + distance - 1);
+    }
+    scroll_console_picture(moved, px(direction == ScrollDirection::Up ? -distance : distance),
                            vacated);
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/interactive_user.h"
 
+#include "desktop/private/sdl_calls.h"
 #include "text/cp932.h"
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,11 @@ namespace {
 // How long one wait may block on the desktop before the terminal's time
 // moves on; short enough for the clock, long enough not to spin.
 constexpr Uint32 kTickMs = 100;
+
+// Only used once make_interactive_user has loaded the library.
+const desktop::SdlCalls& sdl() {
+    return *desktop::sdl_calls(nullptr);
+}
 
 // The terminal's key codes for the desktop's keys that are not text.
 std::optional<std::uint16_t> terminal_key(SDL_Keycode key) {
@@ -52,14 +59,14 @@ public:
         : m_display(display), m_window(window), m_renderer(renderer), m_texture(texture),
           m_screens(std::move(screens)),
           m_pixels(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 0),
-          m_last_tick(SDL_GetTicks64()) {}
+          m_last_tick(sdl().get_ticks64()) {}
 
     ~InteractiveUser() override {
-        SDL_StopTextInput();
-        SDL_DestroyTexture(m_texture);
-        SDL_DestroyRenderer(m_renderer);
-        SDL_DestroyWindow(m_window);
-        SDL_Quit();
+        sdl().stop_text_input();
+        sdl().destroy_texture(m_texture);
+        sdl().destroy_renderer(m_renderer);
+        sdl().destroy_window(m_window);
+        sdl().quit();
     }
     InteractiveUser(const InteractiveUser&) = delete;
     InteractiveUser& operator=(const InteractiveUser&) = delete;
@@ -69,7 +76,7 @@ public:
         keep_screen(desk);
         for (;;) {
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(kTickMs)) == 0) {
+            if (sdl().wait_event_timeout(&event, static_cast<int>(kTickMs)) == 0) {
                 pass_time(desk);
                 return Step::Acted;
             }
@@ -84,7 +91,7 @@ public:
             }
             // A stream of events that do nothing (the mouse moving) must
             // not hold the terminal's time still.
-            if (SDL_GetTicks64() - m_last_tick >= kTickMs) {
+            if (sdl().get_ticks64() - m_last_tick >= kTickMs) {
                 pass_time(desk);
                 return Step::Acted;
             }
@@ -171,10 +178,10 @@ private:
         }
         int wx = 0;
         int wy = 0;
-        SDL_GetMouseState(&wx, &wy);
+        sdl().get_mouse_state(&wx, &wy);
         float x = 0;
         float y = 0;
-        SDL_RenderWindowToLogical(m_renderer, wx, wy, &x, &y);
+        sdl().render_window_to_logical(m_renderer, wx, wy, &x, &y);
         const int notches = turned.direction == SDL_MOUSEWHEEL_FLIPPED ? turned.y : -turned.y;
         return desk.wheel(static_cast<int>(x), static_cast<int>(y), notches) ? Outcome::Acted
                                                                              : Outcome::Nothing;
@@ -184,7 +191,7 @@ private:
     // user leaves it (the tool ends wherever it waits); a second while the
     // tool still waits gives the run up.
     Outcome close(Desk& desk) {
-        SDL_FlushEvent(SDL_QUIT);
+        sdl().flush_event(SDL_QUIT);
         if (m_closing) {
             return Outcome::Stop;
         }
@@ -194,7 +201,7 @@ private:
     }
 
     void pass_time(Desk& desk) {
-        const Uint64 now = SDL_GetTicks64();
+        const Uint64 now = sdl().get_ticks64();
         const Uint64 elapsed = now - m_last_tick;
         m_last_tick = now;
         desk.wait(static_cast<std::uint32_t>(std::min<Uint64>(elapsed, 0xFFFFFFFFU)));
@@ -242,12 +249,12 @@ private:
         if (!changed) {
             return;
         }
-        SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(),
-                          kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
+        sdl().update_texture(m_texture, nullptr, m_pixels.data(),
+                             kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+        sdl().set_render_draw_color(m_renderer, 0, 0, 0, 255);
+        sdl().render_clear(m_renderer);
+        sdl().render_copy(m_renderer, m_texture, nullptr, nullptr);
+        sdl().render_present(m_renderer);
         m_shown = true;
     }
 
@@ -279,71 +286,75 @@ std::unique_ptr<UserAgent> make_interactive_user(Display& display, int scale, st
         return nullptr;
     }
     // Asked for no desktop, SDL's drivers would each complain on their own
-    // before failing; only this tells why.
-    const char* x11 = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    // before failing; only this tells why (and the library is not loaded).
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0') &&
         (chosen == nullptr || *chosen == '\0')) {
         tell(error, "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
                     "is set)");
         return nullptr;
     }
-    if ((wayland == nullptr || *wayland == '\0') && (chosen == nullptr || *chosen == '\0')) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (desktop::sdl_calls(error) == nullptr) {
+        return nullptr;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if ((wayland == nullptr || *wayland == '\0') && (chosen == nullptr || *chosen == '\0')) {
+        sdl().set_hint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+    if (sdl().init_subsystem(SDL_INIT_VIDEO) != 0) {
         const std::string where = x11 != nullptr && *x11 != '\0'
                                       ? std::string(" at DISPLAY=") + x11
                                       : std::string(" (is DISPLAY or WAYLAND_DISPLAY set?)");
-        tell(error, "no desktop to open a window on" + where + ": " + SDL_GetError());
+        tell(error, "no desktop to open a window on" + where + ": " + sdl().get_error());
         // All of SDL, so that what it opened for the attempt goes too.
-        SDL_Quit();
+        sdl().quit();
         return nullptr;
     }
     // Without a desktop SDL falls back to drivers that show nothing; a
     // window nobody sees would wait for ever. They serve only when asked for.
-    const std::string driver =
-        SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : std::string();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string driver = sdl().get_current_video_driver() != nullptr
+                                   ? sdl().get_current_video_driver()
+                                   : std::string();
+    const char* asked = sdl().getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
-        SDL_Quit();
+        sdl().quit();
         tell(error, "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
                     "is set)");
         return nullptr;
     }
     auto fail = [&](const char* what) {
-        tell(error, std::string(what) + ": " + SDL_GetError());
-        SDL_Quit();
+        tell(error, std::string(what) + ": " + sdl().get_error());
+        sdl().quit();
         return nullptr;
     };
     SDL_Window* window =
-        SDL_CreateWindow("zorvelt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+        sdl().create_window("zorvelt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         return fail("cannot open the desktop window");
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    SDL_Renderer* renderer = sdl().create_renderer(window, -1, 0);
     if (renderer == nullptr) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = sdl().create_renderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (renderer == nullptr) {
-        SDL_DestroyWindow(window);
+        sdl().destroy_window(window);
         return fail("cannot draw in the desktop window");
     }
     // Whole terminal pixels, letterboxed when the window is resized; the
     // renderer also turns the mouse's window points into terminal pixels.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
+    sdl().set_hint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl().render_set_logical_size(renderer, kScreenWidth, kScreenHeight);
     SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                          kScreenWidth, kScreenHeight);
+        sdl().create_texture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                             kScreenWidth, kScreenHeight);
     if (texture == nullptr) {
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
+        sdl().destroy_renderer(renderer);
+        sdl().destroy_window(window);
         return fail("cannot draw in the desktop window");
     }
-    SDL_StartTextInput();
+    sdl().start_text_input();
     return std::make_unique<InteractiveUser>(display, window, renderer, texture, screens);
 }
 

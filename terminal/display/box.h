@@ -22,7 +22,10 @@ struct Box {
 };
 
 // The part both share; empty when they do not meet.
-Box intersect(const Box& a, const Box& b);
+inline Box intersect(const Box& a, const Box& b) {
+    return Box{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+               a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
 
 // The services' rectangles carry the same edges in 16 bits.
 inline Box box_of(const platform::Rect& rect) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace terminal::display {
 
@@ -15,11 +16,6 @@ std::size_t index_of(const Canvas& canvas, int x, int y) {
 
 } // namespace
 
-Box intersect(const Box& a, const Box& b) {
-    return Box{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-}
-
 void put_pixel(Canvas& canvas, const Box& clip, int x, int y, std::uint8_t grey) {
     if (clip.contains(x, y) && canvas.bounds().contains(x, y)) {
         canvas.pixels[index_of(canvas, x, y)] = grey;
@@ -28,10 +24,12 @@ void put_pixel(Canvas& canvas, const Box& clip, int x, int y, std::uint8_t grey)
 
 void fill_box(Canvas& canvas, const Box& clip, const Box& area, std::uint8_t grey) {
     const Box box = intersect(intersect(area, clip), canvas.bounds());
+    if (box.empty()) {
+        return;
+    }
+    const auto row_bytes = static_cast<std::size_t>(box.right - box.left + 1);
     for (int y = box.top; y <= box.bottom; ++y) {
-        for (int x = box.left; x <= box.right; ++x) {
-            canvas.pixels[index_of(canvas, x, y)] = grey;
-        }
+        std::memset(canvas.pixels + index_of(canvas, box.left, y), grey, row_bytes);
     }
 }
 
@@ -63,30 +61,28 @@ void copy_block(Canvas& target, const Box& clip, int x, int y, int width, int he
     if (width <= 0 || height <= 0) {
         return;
     }
-    // Through a copy, so that overlapping moves on one surface read the old picture.
-    const Box from = intersect(Box{source_x, source_y, source_x + width - 1, source_y + height - 1},
-                               source.bounds());
-    if (from.empty()) {
+    // Clip once: the source rectangle to its surface, then its image on the
+    // target to the clip; what is left moves row by row.
+    Box from = intersect(Box{source_x, source_y, source_x + width - 1, source_y + height - 1},
+                         source.bounds());
+    const int shift_x = x - source_x;
+    const int shift_y = y - source_y;
+    const Box to = intersect(
+        intersect(clip, target.bounds()),
+        Box{from.left + shift_x, from.top + shift_y, from.right + shift_x, from.bottom + shift_y});
+    if (to.empty()) {
         return;
     }
-    const int from_width = from.right - from.left + 1;
-    std::vector<std::uint8_t> held;
-    held.reserve(static_cast<std::size_t>(from_width) *
-                 static_cast<std::size_t>(from.bottom - from.top + 1));
-    for (int row = from.top; row <= from.bottom; ++row) {
-        const std::uint8_t* start = source.pixels + index_of(source, from.left, row);
-        held.insert(held.end(), start, start + from_width);
-    }
-    const Box to = intersect(clip, target.bounds());
-    std::size_t at = 0;
-    for (int row = from.top; row <= from.bottom; ++row) {
-        for (int column = from.left; column <= from.right; ++column, ++at) {
-            const int tx = x + (column - source_x);
-            const int ty = y + (row - source_y);
-            if (to.contains(tx, ty)) {
-                target.pixels[index_of(target, tx, ty)] = held[at];
-            }
-        }
+    from = Box{to.left - shift_x, to.top - shift_y, to.right - shift_x, to.bottom - shift_y};
+    const auto row_bytes = static_cast<std::size_t>(to.right - to.left + 1);
+    // On one surface a move downwards must start at the bottom row, so that
+    // every row is read before it is overwritten; memmove handles overlap
+    // within a row.
+    const bool bottom_up = target.pixels == source.pixels && shift_y > 0;
+    for (int i = 0; i <= to.bottom - to.top; ++i) {
+        const int row = bottom_up ? to.bottom - to.top - i : i;
+        std::memmove(target.pixels + index_of(target, to.left, to.top + row),
+                     source.pixels + index_of(source, from.left, from.top + row), row_bytes);
     }
 }
 

@@ -53,7 +53,14 @@ platform::ContextHandle Display::Impl::add(display::Context context) {
         ++next_handle;
     }
     const platform::ContextHandle handle = next_handle++;
-    contexts.emplace(handle, std::move(context));
+    if (spare.empty()) {
+        contexts.emplace(handle, std::move(context));
+    } else {
+        spare.key() = handle;
+        spare.mapped() = std::move(context);
+        contexts.insert(std::move(spare));
+        spare = {};
+    }
     return handle;
 }
 
@@ -82,7 +89,11 @@ platform::ContextHandle Display::open_window_context(const platform::Rect& clien
 }
 
 void Display::close_context(platform::ContextHandle context) {
-    m_impl->contexts.erase(context);
+    auto node = m_impl->contexts.extract(context);
+    if (!node.empty()) {
+        node.mapped() = display::Context{};
+        m_impl->spare = std::move(node);
+    }
 }
 
 void Display::fill(const platform::Rect& area, std::uint8_t grey) {
@@ -123,14 +134,15 @@ int Display::line_height(Font font) const {
     return display::font_height(font);
 }
 
-void Display::scroll(const platform::Rect& area, int dy) {
+void Display::scroll(const platform::Rect& area, int dy, const platform::Rect& clip) {
     Canvas canvas = m_impl->screen_canvas();
     const Box box = display::intersect(box_of(area), kScreenBox);
     if (box.empty() || dy == 0) {
         return;
     }
-    display::copy_block(canvas, box, box.left, box.top + dy, box.right - box.left + 1,
-                        box.bottom - box.top + 1, canvas, box.left, box.top);
+    display::copy_block(canvas, display::intersect(box_of(clip), kScreenBox), box.left,
+                        box.top + dy, box.right - box.left + 1, box.bottom - box.top + 1, canvas,
+                        box.left, box.top);
     if (m_impl->text_observer != nullptr) {
         m_impl->text_observer->area_scrolled(display::rect_of(box), dy);
     }

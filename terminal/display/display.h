@@ -69,9 +69,11 @@ public:
                   const platform::Rect* clip = nullptr);
     int text_width(Font font, std::string_view sjis_text) const;
     int line_height(Font font) const;
-    // Moves the pixels inside `area` by dy (negative: up); uncovered pixels
-    // keep what they had, as the system's scroll does before it repaints.
-    void scroll(const platform::Rect& area, int dy);
+    // Moves the picture inside `area` by dy (negative: up); it lands
+    // wherever the move takes it within `clip`, also outside `area`.
+    // Uncovered pixels keep what they had, as the system's scroll does
+    // before it repaints.
+    void scroll(const platform::Rect& area, int dy, const platform::Rect& clip);
 
     // Null: nobody is told.
     void set_text_observer(ScreenTextObserver* observer);

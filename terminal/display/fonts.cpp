@@ -5,10 +5,18 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
+#include <zlib.h>
 
 namespace terminal::display {
 
@@ -75,6 +83,115 @@ std::uint32_t jis_of_sjis(std::uint16_t code) {
     return static_cast<std::uint32_t>(row << 8 | cell);
 }
 
+// The whole of a gzipped font file, inflated in one piece: the font library
+// reads a compressed stream by inflating it again from the start at each
+// step back, which a bitmap font's tables make it take many times.
+bool inflate_file(const char* path, std::vector<unsigned char>& out) {
+    // The gzip trailer holds the inflated size (modulo 4 GiB; fonts are small).
+    std::FILE* raw = std::fopen(path, "rb");
+    if (raw == nullptr) {
+        return false;
+    }
+    unsigned char trailer[4] = {};
+    const bool sized = std::fseek(raw, -4, SEEK_END) == 0 && std::fread(trailer, 1, 4, raw) == 4;
+    std::fclose(raw);
+    const std::size_t expected =
+        sized ? (std::size_t{trailer[0]} | std::size_t{trailer[1]} << 8 |
+                 std::size_t{trailer[2]} << 16 | std::size_t{trailer[3]} << 24)
+              : 0;
+    gzFile file = gzopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    gzbuffer(file, 1U << 17);
+    out.resize(std::max<std::size_t>(expected, 1U << 16) + 1);
+    std::size_t filled = 0;
+    int got = 0;
+    for (;;) {
+        if (filled == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        const std::size_t room = std::min<std::size_t>(out.size() - filled, 1U << 30);
+        got = gzread(file, out.data() + filled, static_cast<unsigned>(room));
+        if (got <= 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    gzclose(file);
+    out.resize(filled);
+    return got == 0 && filled > 0;
+}
+
+// Where an inflated copy of a gzipped font is kept between runs, named after
+// the file, its size and its time, so that a changed font is inflated anew;
+// empty when there is no cache folder.
+std::filesystem::path cached_name(const char* path) {
+    namespace fs = std::filesystem;
+    struct stat status {};
+    if (::stat(path, &status) != 0) {
+        return {};
+    }
+    fs::path folder;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        folder = cache;
+    } else if (home != nullptr && home[0] == '/') {
+        folder = fs::path(home) / ".cache";
+    } else {
+        return {};
+    }
+    const std::string stem = fs::path(path).stem().stem().string();
+    return folder / "zorvelt" / "fonts" /
+           (stem + "-" + std::to_string(status.st_size) + "-" + std::to_string(status.st_mtime) +
+            ".pcf");
+}
+
+// Keeps the inflated bytes under `name`, written whole before they get the
+// name, so that a run never reads a half-written copy.
+void keep(const std::filesystem::path& name, const std::vector<unsigned char>& bytes) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    fs::create_directories(name.parent_path(), failed);
+    if (failed) {
+        return;
+    }
+    fs::path partial = name;
+    partial += ".part" + std::to_string(static_cast<unsigned long>(::getpid()));
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    if (out == nullptr) {
+        return;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        fs::remove(partial, failed);
+        return;
+    }
+    fs::rename(partial, name, failed);
+    if (failed) {
+        fs::remove(partial, failed);
+    }
+}
+
+bool is_gzipped(const char* path) {
+    const std::size_t length = std::strlen(path);
+    return length > 3 && std::strcmp(path + length - 3, ".gz") == 0;
+}
+
+std::size_t font_slot(Font font) {
+    switch (font) {
+    case Font::Console:
+        return 0;
+    case Font::Title:
+        return 1;
+    case Font::Button:
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int font_height(Font font) {
@@ -119,7 +236,10 @@ struct FontSet::Impl {
     FT_Library library = nullptr;
     std::array<FT_Face, static_cast<std::size_t>(FaceId::Count)> faces{};
     std::array<bool, static_cast<std::size_t>(FaceId::Count)> tried{};
+    // What the memory faces read; kept as long as the faces.
+    std::array<std::vector<unsigned char>, static_cast<std::size_t>(FaceId::Count)> inflated;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
+    std::array<std::array<std::atomic<const Glyph*>, 256>, 3> singles{};
 
     Impl() {
         if (FT_Init_FreeType(&library) != 0) {
@@ -146,7 +266,23 @@ struct FontSet::Impl {
         tried[index] = true;
         const FaceFile& file = kFaceFiles[index];
         FT_Face opened = nullptr;
-        if (FT_New_Face(library, file.path, 0, &opened) != 0) {
+        if (is_gzipped(file.path)) {
+            // A copy inflated by an earlier run; else inflate it here, keep
+            // it for the next runs and read it from memory.
+            const std::filesystem::path cached = cached_name(file.path);
+            if (cached.empty() || FT_New_Face(library, cached.c_str(), 0, &opened) != 0) {
+                opened = nullptr;
+                std::vector<unsigned char>& bytes = inflated[index];
+                if (!inflate_file(file.path, bytes) ||
+                    FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
+                                       &opened) != 0) {
+                    return nullptr;
+                }
+                if (!cached.empty()) {
+                    keep(cached, bytes);
+                }
+            }
+        } else if (FT_New_Face(library, file.path, 0, &opened) != 0) {
             return nullptr;
         }
         bool ready = true;
@@ -304,11 +440,23 @@ FontSet::FontSet() : m_impl(std::make_unique<Impl>()) {}
 FontSet::~FontSet() = default;
 
 const Glyph& FontSet::glyph(Font font, std::uint16_t code) {
+    // Single bytes, most of what is drawn, are found without the lock once
+    // made: the map's nodes never move, so their addresses stay valid.
+    std::atomic<const Glyph*>* quick = nullptr;
+    if (code <= 0xFF) {
+        quick = &m_impl->singles[font_slot(font)][code];
+        if (const Glyph* known = quick->load(std::memory_order_acquire)) {
+            return *known;
+        }
+    }
     const std::lock_guard<std::mutex> hold(m_impl->lock);
     const std::uint32_t key = static_cast<std::uint32_t>(font) << 16 | code;
     auto found = m_impl->glyphs.find(key);
     if (found == m_impl->glyphs.end()) {
         found = m_impl->glyphs.emplace(key, m_impl->make(font, code)).first;
+    }
+    if (quick != nullptr) {
+        quick->store(&found->second, std::memory_order_release);
     }
     return found->second;
 }

@@ -1,22 +1,55 @@
 #include "display/private/fonts.h"
 #include "display/private/state.h"
 
+#include <cstring>
+
 namespace terminal::display {
+
+namespace {
+
+constexpr std::uint64_t kBytes = 0x0101010101010101ULL; // a byte in each of eight
+
+} // namespace
 
 int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
                 std::string_view sjis_text, std::uint8_t grey, int background) {
     FontSet& fonts = FontSet::shared();
+    const bool filled = background >= 0 && background < 16;
+    const auto fill = static_cast<std::uint8_t>(filled ? background : 0);
     int left = x;
     for (std::size_t pos = 0; pos < sjis_text.size();) {
         const std::size_t length = character_length(sjis_text, pos);
         const Glyph& glyph = fonts.glyph(font, character_code(sjis_text, pos, length));
-        for (int row = 0; row < glyph.height; ++row) {
-            for (int column = 0; column < glyph.width; ++column) {
-                if (glyph.inked(column, row)) {
-                    put_pixel(canvas, clip, left + column, y + row, grey);
-                } else if (background >= 0 && background < 16) {
-                    put_pixel(canvas, clip, left + column, y + row,
-                              static_cast<std::uint8_t>(background));
+        // The cell clipped once; inside it every pixel is written directly.
+        const Box cell =
+            intersect(intersect(Box{left, y, left + glyph.width - 1, y + glyph.height - 1}, clip),
+                      canvas.bounds());
+        const auto columns =
+            static_cast<std::size_t>(cell.empty() ? 0 : cell.right - cell.left + 1);
+        for (int ty = cell.top; columns != 0 && ty <= cell.bottom; ++ty) {
+            std::uint8_t* out =
+                canvas.pixels +
+                static_cast<std::size_t>(ty) * static_cast<std::size_t>(canvas.width) +
+                static_cast<std::size_t>(cell.left);
+            const std::uint8_t* ink =
+                glyph.ink.data() +
+                static_cast<std::size_t>((ty - y) * glyph.width + (cell.left - left));
+            if (filled && columns == 8) {
+                // A whole console cell row: eight pixels in one word.
+                std::uint64_t mask = 0;
+                std::memcpy(&mask, ink, 8);
+                mask *= 0xFF; // ink bytes are 0 or 1
+                const std::uint64_t row = (kBytes * grey & mask) | (kBytes * fill & ~mask);
+                std::memcpy(out, &row, 8);
+            } else if (filled) {
+                for (std::size_t i = 0; i < columns; ++i) {
+                    out[i] = ink[i] != 0 ? grey : fill;
+                }
+            } else {
+                for (std::size_t i = 0; i < columns; ++i) {
+                    if (ink[i] != 0) {
+                        out[i] = grey;
+                    }
                 }
             }
         }

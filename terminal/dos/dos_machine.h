@@ -49,6 +49,12 @@ struct PathCall {
     std::string path;            // the DOS path as the caller gave it
 };
 
+// For a process that ends soon after its machines (the zorvelt command):
+// the host change notification each machine keeps is closed by a child
+// process, so that the end of the run does not wait for the kernel's
+// teardown of it.
+void close_folder_watches_in_child();
+
 class DosMachine final : public platform::Dos {
 public:
     DosMachine(std::filesystem::path store_root, const Settings& settings,

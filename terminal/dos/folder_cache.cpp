@@ -6,11 +6,14 @@
 #include "text/cp932.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 
 namespace terminal {
 
@@ -75,6 +78,63 @@ void index_folder(Folder& folder) {
 }
 
 FolderCache::FolderCache() : m_notify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+namespace {
+
+std::atomic<bool> g_teardown_in_child{false};
+
+// Closes every descriptor but `a` and `b`.
+void close_all_but(int a, int b) {
+    if (a > b) {
+        std::swap(a, b);
+    }
+    if (a > 0) {
+        ::close_range(0, static_cast<unsigned>(a) - 1U, 0);
+    }
+    if (b > a + 1) {
+        ::close_range(static_cast<unsigned>(a) + 1U, static_cast<unsigned>(b) - 1U, 0);
+    }
+    ::close_range(static_cast<unsigned>(b) + 1U, ~0U, 0);
+}
+
+// The kernel tears a notification instance down when its last descriptor
+// closes, and waits for a grace period to pass (4 to 40 ms on a busy host)
+// whatever the instance watched. A child that holds the last descriptor
+// until this process ends takes that wait off the exit path; the child
+// keeps nothing else open, so nobody waits for it.
+void close_in_child(int notify) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ::close(notify);
+        return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        close_all_but(notify, ends[0]);
+        char byte = 0;
+        while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    ::close(notify); // not the last descriptor while the child runs
+    if (child < 0) {
+        ::close(ends[1]);
+    }
+    // The write end stays open until this process ends, which ends the child.
+}
+
+} // namespace
+
+FolderCache::~FolderCache() {
+    if (g_teardown_in_child.load() && m_notify.valid() && getpid() == m_owner) {
+        close_in_child(m_notify.release());
+    }
+}
+
+void close_folder_watches_in_child() {
+    g_teardown_in_child.store(true);
+}
 
 void FolderCache::sync() {
     if (!m_notify.valid() || m_folders.empty()) {

@@ -9,6 +9,7 @@
 #include "programs/console.h"
 #include "programs/dos_io.h"
 #include "programs/extractor.h"
+#include "programs/private/archive_calls.h"
 #include "programs/private/command_tail.h"
 #include "programs/zip_names.h"
 
@@ -36,7 +37,7 @@ la_ssize_t write_callback(struct archive* a, void* context, const void* buffer,
     auto* out = static_cast<DosFile*>(context);
     if (out->write(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(buffer),
                                                  length)) != err::kNone) {
-        archive_set_error(a, ENOSPC, "write failed (disk full?)");
+        archive_calls().set_error(a, ENOSPC, "write failed (disk full?)");
         return -1;
     }
     return static_cast<la_ssize_t>(length);
@@ -54,25 +55,25 @@ bool add_member(struct archive* a, const std::string& sjis_name, std::time_t mti
     if (!utf8) {
         return false;
     }
-    struct archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname_utf8(entry, utf8->c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(size));
-    archive_entry_set_mtime(entry, mtime, 0);
-    bool ok = archive_write_header(a, entry) == ARCHIVE_OK;
-    archive_entry_free(entry);
+    struct archive_entry* entry = archive_calls().entry_new();
+    archive_calls().entry_set_pathname_utf8(entry, utf8->c_str());
+    archive_calls().entry_set_filetype(entry, AE_IFREG);
+    archive_calls().entry_set_perm(entry, 0644);
+    archive_calls().entry_set_size(entry, static_cast<la_int64_t>(size));
+    archive_calls().entry_set_mtime(entry, mtime, 0);
+    bool ok = archive_calls().write_header(a, entry) == ARCHIVE_OK;
+    archive_calls().entry_free(entry);
     std::uint64_t done = 0;
     std::span<const std::uint8_t> piece;
     while (ok && (ok = pump(piece)) && !piece.empty()) {
         done += piece.size();
-        ok = done <= size && archive_write_data(a, piece.data(), piece.size()) ==
+        ok = done <= size && archive_calls().write_data(a, piece.data(), piece.size()) ==
                                  static_cast<la_ssize_t>(piece.size());
         if (row != nullptr) {
             row->update(done);
         }
     }
-    return ok && done == size && archive_write_finish_entry(a) == ARCHIVE_OK;
+    return ok && done == size && archive_calls().write_finish_entry(a) == ARCHIVE_OK;
 }
 
 // A member of the existing archive that the new one keeps.
@@ -99,11 +100,11 @@ bool list_kept(platform::Dos& dos, const std::string& path, std::vector<KeptMemb
     struct archive_entry* entry = nullptr;
     int r = ARCHIVE_OK;
     std::vector<std::uint8_t> buffer(0x10000);
-    while ((r = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        if (archive_entry_filetype(entry) != AE_IFREG) {
+    while ((r = archive_calls().read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        if (archive_calls().entry_filetype(entry) != AE_IFREG) {
             continue;
         }
-        const char* name = archive_entry_pathname(entry);
+        const char* name = archive_calls().entry_pathname(entry);
         const std::optional<std::string> sjis =
             name != nullptr ? utf8_to_cp932(name) : std::nullopt;
         if (!sjis) {
@@ -112,9 +113,9 @@ bool list_kept(platform::Dos& dos, const std::string& path, std::vector<KeptMemb
         }
         KeptMember m;
         m.name = *sjis;
-        m.mtime = archive_entry_mtime(entry);
+        m.mtime = archive_calls().entry_mtime(entry);
         la_ssize_t n = 0;
-        while ((n = archive_read_data(reader.get(), buffer.data(), buffer.size())) > 0) {
+        while ((n = archive_calls().read_data(reader.get(), buffer.data(), buffer.size())) > 0) {
             m.bytes += static_cast<std::uint64_t>(n);
         }
         if (n < 0) {
@@ -144,15 +145,16 @@ bool copy_kept(platform::Dos& dos, const std::string& path, const std::vector<Ke
     }
     std::vector<std::uint8_t> buffer(0x10000);
     const DataPump pump = [&](std::span<const std::uint8_t>& piece) {
-        const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
+        const la_ssize_t n = archive_calls().read_data(reader.get(), buffer.data(), buffer.size());
         piece =
             std::span<const std::uint8_t>(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
         return n >= 0;
     };
     struct archive_entry* entry = nullptr;
     std::size_t next = 0;
-    while (next < kept.size() && archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
-        if (archive_entry_filetype(entry) != AE_IFREG) {
+    while (next < kept.size() &&
+           archive_calls().read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        if (archive_calls().entry_filetype(entry) != AE_IFREG) {
             continue;
         }
         const KeptMember& m = kept[next++];
@@ -242,12 +244,12 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
         return 1;
     }
     Utf8Locale locale; // names in UTF-8 leave as CP932 only under a UTF-8 locale
-    struct archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_set_options(a, "zip:hdrcharset=CP932");
-    archive_write_set_bytes_in_last_block(a, 1);
+    struct archive* a = archive_calls().write_new();
+    archive_calls().write_set_format_zip(a);
+    archive_calls().write_set_options(a, "zip:hdrcharset=CP932");
+    archive_calls().write_set_bytes_in_last_block(a, 1);
     bool ok = locale.active() &&
-              archive_write_open(a, &out, nullptr, &write_callback, nullptr) == ARCHIVE_OK;
+              archive_calls().write_open(a, &out, nullptr, &write_callback, nullptr) == ARCHIVE_OK;
     ok = ok && (!adding || copy_kept(dos, zip, kept, names, a));
     std::uint64_t total = 0;
     unsigned count = 0;
@@ -288,12 +290,12 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
         total += size;
         ++count;
     }
-    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    ok = archive_calls().write_close(a) == ARCHIVE_OK && ok;
     if (!ok && !failed) {
-        const char* e = archive_error_string(a);
+        const char* e = archive_calls().error_string(a);
         console.line(std::string("Cannot write ") + zip + ": " + (e != nullptr ? e : "error"));
     }
-    archive_write_free(a);
+    archive_calls().write_free(a);
     // libarchive says every member was made on Unix, where readers take a
     // name that is valid UTF-8 for UTF-8; ours are CP932, as on DOS.
     if (ok && !mark_made_on_vfat(out)) {

@@ -151,6 +151,18 @@ const DriveGeometry* Settings::drive(char letter) const {
     }
 }
 
+std::optional<DriveGeometry> geometry_of_capacity(std::uint64_t bytes) {
+    if (bytes < 512 || bytes > kLargestDriveBytes) {
+        return std::nullopt;
+    }
+    std::uint32_t cluster = 2048;
+    while (bytes / cluster > 0xFFFF) {
+        cluster *= 2;
+    }
+    return DriveGeometry{static_cast<std::uint32_t>(bytes), static_cast<std::uint16_t>(cluster),
+                         512};
+}
+
 DriveGeometry* Settings::drive(char letter) {
     return const_cast<DriveGeometry*>(static_cast<const Settings*>(this)->drive(letter));
 }

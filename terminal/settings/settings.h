@@ -52,6 +52,15 @@ struct SettingsResult {
     std::string error; // set when `settings` is empty: which line and why
 };
 
+// DOS counts a drive's clusters in 16 bits and a cluster holds at most
+// 32 KiB, which bounds the capacity a drive can report.
+inline constexpr std::uint64_t kLargestDriveBytes = 65535ULL * 32768ULL;
+
+// A drive of `bytes` (512 or more, at most kLargestDriveBytes): clusters of
+// 2 KiB as the device's drives have, doubled until the drive counts no more
+// than 65535 of them. Empty outside that range.
+std::optional<DriveGeometry> geometry_of_capacity(std::uint64_t bytes);
+
 SettingsResult parse_settings(std::string_view text);
 SettingsResult load_settings(const std::filesystem::path& file);
 std::string format_settings(const Settings& settings);

@@ -5,6 +5,8 @@
 
 #include "system/private/state.h"
 
+#include <algorithm>
+
 namespace terminal {
 
 using namespace sys;
@@ -34,19 +36,31 @@ void System::Impl::invalidate_above(WindowHandle window, const Box& area) {
     }
     const Window* drawn = find(window);
     const bool by_tool = drawn != nullptr && drawn->kind == WindowKind::Tool;
+    // Walks the paint order in place: the console releases a context for
+    // every character it draws.
     bool above = false;
-    for (const WindowHandle h : paint_order()) {
+    const auto visit = [&](WindowHandle h) {
         if (h == window) {
             above = true;
-            continue;
+            return;
         }
-        Window* w = find(h);
-        if (above && w != nullptr && w->visible) {
+        Window* w = above ? find(h) : nullptr;
+        if (w != nullptr && w->visible) {
             invalidate(h, area, true);
             // What a tool's window drew under a popup is not in its save.
             if (by_tool && !w->under.empty()) {
                 w->stale = unite(w->stale, intersect(area, w->frame));
             }
+        }
+    };
+    for (const WindowHandle top : order) {
+        const Window* w = find(top);
+        if (w == nullptr) {
+            continue;
+        }
+        visit(top);
+        for (const WindowHandle child : w->children) {
+            visit(child);
         }
     }
 }
@@ -168,10 +182,14 @@ void System::Impl::scroll(const platform::args::Scroll& a) {
     if (area.empty() || a.dy == 0) {
         return;
     }
-    // The caller fills what the move uncovered (the console does at once),
-    // so it is not marked for a later paint that would wipe fresh output.
-    display.scroll(rect_of(area), a.dy);
-    invalidate_above(a.window, area);
+    // The area's picture moves within the whole client area: the console
+    // scrolls rows 1-24 up into rows 0-23. The caller fills what the move
+    // uncovered (the console does at once), so it is not marked for a later
+    // paint that would wipe fresh output.
+    display.scroll(rect_of(area), a.dy, rect_of(w->client));
+    const Box moved = intersect(w->client, {area.left, std::min(area.top, area.top + a.dy),
+                                            area.right, std::max(area.bottom, area.bottom + a.dy)});
+    invalidate_above(a.window, moved);
 }
 
 } // namespace terminal

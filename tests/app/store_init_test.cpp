@@ -5,6 +5,7 @@
 #include "programs/program.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -35,10 +36,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_root); }
 
-    int init(const fs::path& dir) {
+    int init(const fs::path& dir, const std::string& main_unit_size = {},
+             const std::string& card_size = {}) {
         app::Request r;
         r.command = app::Command::StoreInit;
         r.init_dir = dir.string();
+        r.main_unit_size = main_unit_size;
+        r.card_size = card_size;
         return app::run_request(r, app::Launch{}, m_out, m_err);
     }
 
@@ -185,6 +189,72 @@ TEST_F(StoreInit, RefusesAFolderThatHoldsSomething) {
 
     fs::create_directories(m_root / "empty");
     EXPECT_EQ(init(m_root / "empty"), 0) << "an empty folder is fine";
+}
+
+// Room to grow: each drive's capacity from the command line, with clusters
+// large enough that DOS's 16-bit cluster count covers the drive; a size no
+// drive can report is refused before anything is made.
+TEST_F(StoreInit, TakesEachDrivesCapacity) {
+    struct Case {
+        const char* main_unit;
+        const char* card;
+        std::uint32_t main_unit_bytes; // 0: refused
+        std::uint16_t main_unit_cluster;
+        std::uint32_t card_bytes;
+        std::uint16_t card_cluster;
+    };
+    const Case cases[] = {
+        {"", "", 8U << 20, 2048, 4U << 20, 2048}, // the device's own sizes
+        {"64M", "512k", 64U << 20, 2048, 512U << 10, 2048},
+        {"128M", "1G", 128U << 20, 4096, 1U << 30, 32768},
+        {"2047M", "4096", 2047U << 20, 32768, 4096, 2048},
+        {"2048M", "", 0, 0, 0, 0}, // 65536 clusters of 32 KiB
+        {"2G", "", 0, 0, 0, 0},
+        {"", "100", 0, 0, 0, 0}, // less than a sector
+        {"12X", "", 0, 0, 0, 0},
+        {"M", "", 0, 0, 0, 0},
+        {"-1", "", 0, 0, 0, 0},
+        {"", "99999999999999999999", 0, 0, 0, 0},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("main unit \"") + c.main_unit + "\", card \"" + c.card + "\"");
+        const fs::path dir = m_root / std::to_string(made++);
+        m_err.str("");
+        const int status = init(dir, c.main_unit, c.card);
+        if (c.main_unit_bytes == 0) {
+            EXPECT_EQ(status, 2);
+            EXPECT_NE(m_err.str().find(c.main_unit[0] != '\0' ? "--main-unit-size" : "--card-size"),
+                      std::string::npos)
+                << m_err.str();
+            EXPECT_FALSE(fs::exists(dir)) << "nothing is made";
+            continue;
+        }
+        ASSERT_EQ(status, 0) << m_err.str();
+        const auto settings = terminal::load_settings(dir / "terminal.conf");
+        ASSERT_TRUE(settings.settings) << settings.error;
+        EXPECT_EQ(settings.settings->drive_d.capacity_bytes, c.main_unit_bytes);
+        EXPECT_EQ(settings.settings->drive_d.cluster_bytes, c.main_unit_cluster);
+        EXPECT_EQ(settings.settings->drive_a.capacity_bytes, c.card_bytes);
+        EXPECT_EQ(settings.settings->drive_a.cluster_bytes, c.card_cluster);
+    }
+}
+
+// "host": the free space of the file system the store is made on, as much
+// of it as a drive can report.
+TEST_F(StoreInit, HostSizeIsTheHostsFreeSpace) {
+    fs::create_directories(m_root);
+    const fs::space_info space = fs::space(m_root);
+    ASSERT_EQ(init(m_root / "store", "host"), 0) << m_err.str();
+    const auto settings = terminal::load_settings(m_root / "store" / "terminal.conf");
+    ASSERT_TRUE(settings.settings) << settings.error;
+    const std::uint64_t expected =
+        std::min<std::uint64_t>(space.available, terminal::kLargestDriveBytes);
+    const std::uint64_t got = settings.settings->drive_d.capacity_bytes;
+    // Other programs write meanwhile: within 64 MiB of what was free.
+    EXPECT_LE(got, expected + (64U << 20));
+    EXPECT_GE(got + (64U << 20), expected);
+    EXPECT_LE(got / settings.settings->drive_d.cluster_bytes, 0xFFFFU);
 }
 
 } // namespace

@@ -176,24 +176,85 @@ TEST(DisplayDrawing, ContextsKeepTheirOwnStateAndClosedOnesDrawNothing) {
     EXPECT_EQ(display.pixel(11, 30), 15);
 }
 
-TEST(DisplayDrawing, ScrollMovesOnlyInsideTheArea) {
+// The console scrolls rows 1-24 up by one row: the area's top row must land
+// in row 0, outside the area but inside the clip (the client area).
+TEST(DisplayDrawing, ScrollMovesTheAreasPictureAnywhereInsideTheClip) {
     Display display;
     const platform::Rect area{0, 29, 639, 220};
-    display.line(0, 30, 639, 30, 2);   // its top row would leave the area
+    const platform::Rect client{0, 0, 639, 239};
+    display.line(0, 30, 639, 30, 2);   // its top row moves out of the area, into row 0
     display.line(0, 40, 639, 40, 1);   // a row inside it
     display.line(0, 216, 639, 216, 3); // a row of the part that gets uncovered
-    display.line(0, 25, 639, 25, 4);   // a row above it
-    display.scroll(area, -8);
+    display.line(0, 25, 639, 25, 4);   // a row above it, overwritten by the move
+    display.line(0, 230, 639, 230, 5); // a row below it, never touched
+    display.scroll(area, -8, client);
+    EXPECT_EQ(display.pixel(100, 22), 2) << "left the area for the rows above it";
+    EXPECT_EQ(display.pixel(100, 25), 15) << "what was above got overwritten";
     EXPECT_EQ(display.pixel(100, 32), 1) << "moved up by 8";
     EXPECT_EQ(display.pixel(100, 40), 15) << "took the row below";
     EXPECT_EQ(display.pixel(100, 208), 3);
     EXPECT_EQ(display.pixel(100, 216), 3) << "uncovered pixels keep what they had";
-    EXPECT_EQ(display.pixel(100, 22), 15) << "nothing leaves the area";
-    EXPECT_EQ(display.pixel(100, 25), 4) << "outside the area nothing moves";
 
-    display.scroll(area, 8);
+    display.scroll(area, 8, client);
     EXPECT_EQ(display.pixel(100, 40), 1);
     EXPECT_EQ(display.pixel(100, 32), 1) << "uncovered at the top";
+    EXPECT_EQ(display.pixel(100, 224), 3) << "the bottom row moved down past the area";
+    EXPECT_EQ(display.pixel(100, 230), 5);
+
+    // A clip narrower than the move keeps everything outside it.
+    const platform::Rect narrow{0, 29, 319, 220};
+    display.line(0, 100, 639, 100, 6);
+    display.scroll(area, -8, narrow);
+    EXPECT_EQ(display.pixel(100, 92), 6);
+    EXPECT_EQ(display.pixel(400, 92), 15) << "outside the clip nothing changes";
+    EXPECT_EQ(display.pixel(400, 100), 6);
+    display.scroll(area, -300, client);
+    EXPECT_EQ(display.pixel(400, 100), 6) << "a move past the clip draws nothing";
+}
+
+// Block copies on the screen, which move by rows: down and right within one
+// context (every row must be read before it is written), and a source that
+// starts off the screen into a clip of one column. What has no source keeps
+// its old pixels.
+TEST(DisplayDrawing, BlockCopyClipsOnceAndHandlesOverlap) {
+    Display display;
+    const platform::Rect screen{0, 0, 639, 239};
+    // Neighbouring pixels, also along the diagonal, differ.
+    const auto pattern = [](int x, int y) {
+        return static_cast<std::uint8_t>((x * 3 + y * 5) % 16);
+    };
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const auto px = static_cast<std::int16_t>(x);
+            const auto py = static_cast<std::int16_t>(y);
+            display.fill(platform::Rect{px, py, px, py}, pattern(x, y));
+        }
+    }
+    const platform::ContextHandle whole = display.open_window_context(screen, screen);
+    ASSERT_NE(whole, 0);
+    ASSERT_EQ(serve(display, args::BlockCopy{whole, 1, 1, 8, 6, whole, 0, 0, 0x0020, 0x00CC}), 1U);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const std::uint8_t before = (x < 8 && y < 6) ? pattern(x, y) : 15;
+            const std::uint8_t expected = (x == 0 || y == 0) ? before : pattern(x - 1, y - 1);
+            ASSERT_EQ(display.pixel(x, y), expected) << x << "," << y;
+        }
+    }
+
+    // The source starts two columns left of and one row above the screen; the
+    // target's clip is the single column 102.
+    display.fill(platform::Rect{100, 0, 107, 5}, 9);
+    const platform::ContextHandle column =
+        display.open_window_context(screen, platform::Rect{102, 0, 102, 239});
+    ASSERT_NE(column, 0);
+    ASSERT_EQ(serve(display, args::BlockCopy{column, 100, 0, 4, 4, whole, -2, -1, 0x0020, 0x00CC}),
+              1U);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 100; x < 108; ++x) {
+            const bool written = x == 102 && y >= 1 && y <= 3;
+            ASSERT_EQ(display.pixel(x, y), written ? display.pixel(0, y - 1) : 9) << x << "," << y;
+        }
+    }
 }
 
 TEST(DisplayDrawing, FrameAndLineForTheSystem) {

@@ -119,22 +119,24 @@ TEST(ConsoleDisplay, ServiceSequences) {
          [] { runner::scroll_console_picture_one(); },
          {"client w5", "scroll w5 dy -8 0,29,639,220", "get dc w5", "background 0F00",
           "draw colour 0F00", "fill 0,213,640,220", "release dc w5"}},
-        {"a window scroll up blanks its last rows",
+        // The system moves the picture of the rectangle it is given, so a
+        // window scroll hands it only the rows that stay inside the window.
+        {"a window scroll up moves the rows that stay in the window and blanks its last rows",
          [] { runner::scroll_console_picture_window(2, 5, 10, 2, 5, runner::ScrollDirection::Up); },
-         {"scroll w5 dy -16 16,61,47,108", "get dc w5", "background 0F00", "draw colour 0F00",
+         {"scroll w5 dy -16 16,77,47,108", "get dc w5", "background 0F00", "draw colour 0F00",
           "fill 16,93,47,108", "release dc w5"}},
-        {"a window scroll down blanks its first rows",
+        {"a window scroll down moves the rows that stay in the window and blanks its first rows",
          [] {
              runner::scroll_console_picture_window(2, 5, 10, 2, 5, runner::ScrollDirection::Down);
          },
-         {"scroll w5 dy 16 16,61,47,108", "get dc w5", "background 0F00", "draw colour 0F00",
+         {"scroll w5 dy 16 16,61,47,92", "get dc w5", "background 0F00", "draw colour 0F00",
           "fill 16,61,47,76", "release dc w5"}},
         {"a scroll of the window's height or more blanks all of it",
          [] {
              runner::scroll_console_picture_window(6, 5, 10, 0, 79, runner::ScrollDirection::Up);
          },
-         {"scroll w5 dy -48 0,61,639,108", "get dc w5", "background 0F00", "draw colour 0F00",
-          "fill 0,61,639,108", "release dc w5"}},
+         {"get dc w5", "background 0F00", "draw colour 0F00", "fill 0,61,639,108",
+          "release dc w5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -69,6 +69,9 @@ int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
 struct Display::Impl {
     std::vector<std::uint8_t> screen;
     std::map<platform::ContextHandle, display::Context> contexts;
+    // The node of the last context closed, reused by the next one opened:
+    // the console takes and releases a context for every character.
+    std::map<platform::ContextHandle, display::Context>::node_type spare;
     platform::ContextHandle next_handle = 1;
     std::vector<display::NamedBitmap> bitmaps;
     ScreenTextObserver* text_observer = nullptr;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +54,7 @@ private:
 class FolderCache {
 public:
     FolderCache();
+    ~FolderCache();
     FolderCache(const FolderCache&) = delete;
     FolderCache& operator=(const FolderCache&) = delete;
 
@@ -78,6 +80,7 @@ private:
     void apply_above(std::uint32_t mask, int watch, const std::string& name);
 
     host::Fd m_notify;
+    pid_t m_owner = ::getpid();
     std::map<std::string, std::shared_ptr<Folder>> m_folders;
     std::unordered_map<int, std::string> m_keys;         // watch -> key
     std::unordered_map<int, std::vector<Above>> m_above; // watch -> the drives it holds

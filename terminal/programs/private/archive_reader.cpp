@@ -2,6 +2,7 @@
 
 #include "platform/sjis.h"
 #include "programs/lzh_source.h"
+#include "programs/private/archive_calls.h"
 
 #include <cerrno>
 #include <memory>
@@ -9,20 +10,20 @@
 namespace terminal::archivers {
 
 ArchiveReader::ArchiveReader(DosFile& file)
-    : m_file(file), m_archive(archive_read_new()), m_buffer(0xF000) {
-    archive_read_support_format_zip(m_archive);
-    archive_read_set_options(m_archive, "zip:hdrcharset=CP932");
+    : m_file(file), m_archive(archive_calls().read_new()), m_buffer(0xF000) {
+    archive_calls().read_support_format_zip(m_archive);
+    archive_calls().read_set_options(m_archive, "zip:hdrcharset=CP932");
 }
 
 ArchiveReader::~ArchiveReader() {
-    archive_read_free(m_archive);
+    archive_calls().read_free(m_archive);
 }
 
 la_ssize_t ArchiveReader::read_callback(struct archive* a, void* context, const void** buffer) {
     auto* self = static_cast<ArchiveReader*>(context);
     std::size_t done = 0;
     if (self->m_file.read(self->m_buffer.data(), self->m_buffer.size(), done) != 0) {
-        archive_set_error(a, EIO, "read error");
+        archive_calls().set_error(a, EIO, "read error");
         return -1;
     }
     *buffer = self->m_buffer.data();
@@ -30,12 +31,12 @@ la_ssize_t ArchiveReader::read_callback(struct archive* a, void* context, const 
 }
 
 int ArchiveReader::open() {
-    return archive_read_open2(m_archive, this, nullptr, &ArchiveReader::read_callback, nullptr,
-                              nullptr);
+    return archive_calls().read_open2(m_archive, this, nullptr, &ArchiveReader::read_callback,
+                                      nullptr, nullptr);
 }
 
 std::string ArchiveReader::error() const {
-    const char* e = archive_error_string(m_archive);
+    const char* e = archive_calls().error_string(m_archive);
     return e != nullptr ? e : "damaged archive";
 }
 
@@ -55,7 +56,7 @@ bool ZipSource::open(std::string& why) {
 NextStatus ZipSource::next(SourceMember& member, std::string& why) {
     member = SourceMember{};
     struct archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(m_reader.get(), &entry);
+    const int r = archive_calls().read_next_header(m_reader.get(), &entry);
     if (r == ARCHIVE_EOF) {
         return NextStatus::End;
     }
@@ -64,10 +65,10 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
         return NextStatus::Failed;
     }
     m_offset = 0;
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = archive_calls().entry_pathname(entry);
     const std::string utf8 = raw != nullptr ? raw : "";
-    const auto known =
-        m_names.find(static_cast<std::uint64_t>(archive_read_header_position(m_reader.get())));
+    const auto known = m_names.find(
+        static_cast<std::uint64_t>(archive_calls().read_header_position(m_reader.get())));
     if (known != m_names.end()) {
         member.path = zip_member_name(known->second, member.name_changed);
     } else if (const std::optional<std::string> sjis = utf8_to_cp932(utf8)) {
@@ -77,8 +78,8 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
             std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
         member.name_changed = true; // characters the code page lacks became "?"
     }
-    const auto type = archive_entry_filetype(entry);
-    if (type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr) {
+    const auto type = archive_calls().entry_filetype(entry);
+    if (type == AE_IFLNK || archive_calls().entry_hardlink(entry) != nullptr) {
         member.kind = MemberKind::Link;
         member.refused = "link";
     } else if (type == AE_IFDIR) {
@@ -87,9 +88,11 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
         member.kind = MemberKind::Other;
         member.refused = "not a file";
     }
-    member.mtime = archive_entry_mtime(entry);
-    member.size_known = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) >= 0;
-    member.size = member.size_known ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+    member.mtime = archive_calls().entry_mtime(entry);
+    member.size_known =
+        archive_calls().entry_size_is_set(entry) != 0 && archive_calls().entry_size(entry) >= 0;
+    member.size =
+        member.size_known ? static_cast<std::uint64_t>(archive_calls().entry_size(entry)) : 0;
     // A warning means the header was read but not all of it is trustworthy,
     // unless it is only libarchive failing to convert a name read here.
     const bool name_warning = m_reader.error().find("converted") != std::string::npos;
@@ -103,7 +106,7 @@ BlockStatus ZipSource::read_block(std::span<const std::uint8_t>& block, std::str
     const void* data = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    const int r = archive_read_data_block(m_reader.get(), &data, &size, &offset);
+    const int r = archive_calls().read_data_block(m_reader.get(), &data, &size, &offset);
     if (r == ARCHIVE_EOF) {
         return BlockStatus::End;
     }

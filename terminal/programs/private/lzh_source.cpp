@@ -2,6 +2,7 @@
 
 #include "lh5/crc16.h"
 #include "lh5/header.h"
+#include "programs/private/archive_calls.h"
 
 #include <algorithm>
 #include <archive.h>
@@ -64,7 +65,7 @@ void LzhSource::end_member() {
         m_decoder = nullptr;
     }
     if (m_archive != nullptr) {
-        archive_read_free(m_archive);
+        archive_calls().read_free(m_archive);
         m_archive = nullptr;
     }
     m_reading = false;
@@ -133,7 +134,7 @@ la_ssize_t LzhSource::archive_feed(struct archive*, void* context, const void** 
 
 bool LzhSource::start_lhasa() {
     if (m_archive != nullptr) {
-        archive_read_free(m_archive);
+        archive_calls().read_free(m_archive);
         m_archive = nullptr;
     }
     if (!start_reading()) {
@@ -239,13 +240,13 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
         w.name = "M";
         m_wrapper.clear();
         m_archive_phase = kHeader;
-        m_archive = archive_read_new();
+        m_archive = archive_calls().read_new();
         if (start_reading() && lh5::encode_header(w, m_wrapper) && m_archive != nullptr &&
-            archive_read_support_format_lha(m_archive) == ARCHIVE_OK &&
-            archive_read_open2(m_archive, this, nullptr, &LzhSource::archive_feed, nullptr,
-                               nullptr) == ARCHIVE_OK) {
+            archive_calls().read_support_format_lha(m_archive) == ARCHIVE_OK &&
+            archive_calls().read_open2(m_archive, this, nullptr, &LzhSource::archive_feed, nullptr,
+                                       nullptr) == ARCHIVE_OK) {
             struct archive_entry* entry = nullptr;
-            if (archive_read_next_header(m_archive, &entry) == ARCHIVE_OK) {
+            if (archive_calls().read_next_header(m_archive, &entry) == ARCHIVE_OK) {
                 return NextStatus::Member;
             }
         }
@@ -270,7 +271,7 @@ BlockStatus LzhSource::read_archive(std::span<const std::uint8_t>& block, std::s
     const void* data = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    const int r = archive_read_data_block(m_archive, &data, &size, &offset);
+    const int r = archive_calls().read_data_block(m_archive, &data, &size, &offset);
     if (r == ARCHIVE_OK && static_cast<std::uint64_t>(offset) == m_decoded &&
         size <= m_header.original_size - m_decoded) {
         if (size == 0) {
