@@ -202,22 +202,23 @@ void hint_archive_format(terminal::Machine& machine, const Request& r, const Job
 }
 
 // UUEX.EXE encodes one file a run (the tool proposes the first of the
-// selection): the others are named, so that no file is left out unsaid.
-void note_single_file_encoder(terminal::Machine& machine, const Request& r, const Job& job,
-                              std::ostream& err) {
+// selection): the others are named with the result, so that no file is
+// left out unsaid.
+std::string single_file_note(terminal::Machine& machine, const Request& r, const Job& job) {
     if (r.command != Command::Compress || job.linkage.files.size() < 2) {
-        return;
+        return {};
     }
     const ToolTableFile table = find_tool_table(machine);
     if (program_part(table.effective.freeze_exe) != "UUEX.EXE") {
-        return;
+        return {};
     }
-    err << "zorvelt: UUEX.EXE encodes one file a run: " << sjis_to_utf8(job.linkage.files.front())
-        << " is encoded; not encoded:";
+    std::string note =
+        "UUEX.EXE encodes one file a run: " + sjis_to_utf8(job.linkage.files.front()) +
+        " is encoded; not encoded:";
     for (std::size_t i = 1; i < job.linkage.files.size(); ++i) {
-        err << " " << sjis_to_utf8(job.linkage.files[i]);
+        note += " " + sjis_to_utf8(job.linkage.files[i]);
     }
-    err << "\n";
+    return note + "\n";
 }
 
 } // namespace
@@ -297,9 +298,10 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     sync_whole_store(store, machine->dos().card_state() == terminal::CardState::Ok &&
                                 fs::is_directory(store / "A" / "DATA", ec));
     std::vector<std::string> arguments;
+    std::string unencoded;
     if (job) {
         hint_archive_format(*machine, r, *job, err);
-        note_single_file_encoder(*machine, r, *job, err);
+        unencoded = single_file_note(*machine, r, *job);
         CardInHand card(machine->dos());
         error = write_dos_file(*machine, job->linkage_path, encode_linkage(job->linkage),
                                "the linkage file");
@@ -337,6 +339,9 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     }
     const std::vector<MadeFile> made = made_files(machine->dos(), before, snapshot(store), store);
     print_made(made, out);
+    if (!made.empty()) {
+        out << unencoded;
+    }
     if (outcome.answers_mismatched) {
         return kStatusAnswers;
     }

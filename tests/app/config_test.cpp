@@ -162,10 +162,9 @@ TEST_F(Config, AUuencodeJobOfSeveralFilesNamesTheFilesItDidNotEncode) {
                        make),
               0)
         << m_err.str();
-    EXPECT_NE(m_err.str().find("zorvelt: UUEX.EXE encodes one file a run: NOTE.TXT is encoded; "
-                               "not encoded: REPORT.UST SHOPPING.MEM\n"),
-              std::string::npos)
-        << m_err.str();
+    EXPECT_TRUE(out_has("UUEX.EXE encodes one file a run: NOTE.TXT is encoded; not encoded: "
+                        "REPORT.UST SHOPPING.MEM\n"))
+        << m_out.str();
     // The one file is really there, as uudecode reads it.
     const fs::path uu = m_store / "D/DATA/MAIL/NOTES.UEX";
     ASSERT_TRUE(fs::exists(uu)) << m_out.str();
