@@ -48,6 +48,13 @@ std::uint16_t link(std::uint16_t here, std::uint16_t last) {
     return d - 1U < kDictionaryBytes ? d : kFar;
 }
 
+// The chain's entry for `here`: its distance to `last` less one, modulo 16
+// bits (none, 0, becomes 0xFFFF). A walk adds the entry and one: whatever
+// lies beyond the dictionary takes it out of the window, with no test here.
+std::uint16_t step_of(std::uint16_t here, std::uint16_t last) {
+    return static_cast<std::uint16_t>(here + static_cast<std::uint16_t>(~last));
+}
+
 // Length of the common prefix of a and b, at most `limit`.
 inline unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned limit) {
     unsigned n = 0;
@@ -99,7 +106,7 @@ inline MatchFinder::Candidates MatchFinder::insert(std::uint32_t pos) {
     if (pos + 4 <= m_size) {
         const std::uint32_t h = (load32(p) * 0x9E3779B1U) >> m_hash_shift;
         c.chain = link(here, m_head[h]);
-        m_prev[pos & kWindowMask] = static_cast<std::uint16_t>(c.chain);
+        m_prev[pos & kWindowMask] = step_of(here, m_head[h]);
         m_head[h] = here;
     }
     const std::uint32_t h3 =
@@ -123,7 +130,7 @@ void MatchFinder::insert_run(std::uint32_t from, std::uint32_t to) {
         const std::uint32_t v = load32(data + q);
         const auto here = static_cast<std::uint16_t>(q);
         const std::uint32_t h = (v * 0x9E3779B1U) >> shift;
-        prev[q & kWindowMask] = link(here, head[h]);
+        prev[q & kWindowMask] = step_of(here, head[h]);
         head[h] = here;
         const std::uint32_t h3 = ((prefix3(data + q, v) * 0x9E3779B1U) >> 20) & short_mask;
         short_head[h3] = here;
@@ -150,8 +157,8 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
     if (best >= m_settings.good_length) {
         chain = std::max(1U, chain >> 2);
     }
-    // The chain holds the distance from each position to the one before;
-    // the walk keeps both the distance and the position it reaches.
+    // The chain holds the distance (less one) from each position to the one
+    // before; the walk keeps both the distance and the position it reaches.
     std::uint32_t d = cand.chain;
     if (max_length < 4 || best >= nice) {
         d = kFar;
@@ -180,7 +187,7 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
         if (--chain == 0) {
             break;
         }
-        const std::uint32_t step = prev[at & kWindowMask];
+        const std::uint32_t step = prev[at & kWindowMask] + 1U;
         d += step;
         at -= step;
     }
