@@ -154,8 +154,12 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
     const unsigned floor = best;
     const unsigned nice = std::min<unsigned>(m_settings.nice_length, max_length);
     unsigned chain = m_settings.max_chain;
+    // The lazy look, after a match, seldom finds a longer one (about one
+    // time in eight): it walks half the chain, an eighth after a good match.
     if (best >= m_settings.good_length) {
-        chain = std::max(1U, chain >> 2);
+        chain = std::max(1U, chain >> 3);
+    } else if (best >= kMinMatch) {
+        chain = std::max(1U, chain >> 1);
     }
     // The chain holds the distance (less one) from each position to the one
     // before; the walk keeps both the distance and the position it reaches.
