@@ -126,6 +126,17 @@ void MatchFinder::insert_run(std::uint32_t from, std::uint32_t to) {
     const unsigned shift = m_hash_shift;
     const std::uint32_t short_mask = static_cast<std::uint32_t>(m_short_head.size() - 1);
     std::uint32_t q = from;
+    // The three-byte table takes only the last positions of a long run: a
+    // match of three pays only when near, and those are the nearest for
+    // what follows (the chains take every position).
+    const std::uint32_t short_from =
+        fast_to > from + kShortRunTail ? fast_to - kShortRunTail : from;
+    for (; q < short_from; ++q) {
+        const auto here = static_cast<std::uint16_t>(q);
+        const std::uint32_t h = (load32(data + q) * 0x9E3779B1U) >> shift;
+        prev[q & kWindowMask] = step_of(here, head[h]);
+        head[h] = here;
+    }
     for (; q < fast_to; ++q) {
         const std::uint32_t v = load32(data + q);
         const auto here = static_cast<std::uint16_t>(q);
