@@ -20,8 +20,9 @@ inline constexpr std::size_t kMinMatch = 3;
 inline constexpr std::size_t kMaxInputBytes = 0x7FFF0000;
 
 struct EncoderSettings {
-    std::uint16_t max_chain = 48;        // candidates of four bytes looked at per position
-    std::uint16_t good_length = 8;       // a match this long quarters the chain of the next look
+    std::uint16_t max_chain = 48;        // candidates of four bytes looked at per position (half
+                                         // of them in the lazy look after a match)
+    std::uint16_t good_length = 8;       // a match this long cuts the chain of the next look to 1/8
     std::uint16_t lazy_length = 32;      // a match this long is taken without a lazy look
     std::uint16_t nice_length = 160;     // a match this long ends the search
     std::uint16_t segment_tokens = 4096; // granularity of block splitting

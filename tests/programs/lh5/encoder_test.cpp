@@ -102,6 +102,25 @@ const Case kCases[] = {
          }
          return out;
      }},
+    // Long matches whose covered positions are entered only in part, each
+    // followed by three-byte pieces of what they covered, far and near its
+    // end; the input ends a few bytes into a last long match.
+    {"three-byte matches within and after long ones",
+     [] {
+         const Bytes block = random_bytes(600, 8);
+         const Bytes noise = random_bytes(4000, 9);
+         Bytes out = block;
+         for (std::size_t i = 0; i < 40; ++i) {
+             out.insert(out.end(), block.begin(), block.end());
+             for (std::size_t k = 0; k < 20; ++k) {
+                 const auto at = static_cast<std::ptrdiff_t>((i * 31 + k * 29) % 597);
+                 out.insert(out.end(), block.begin() + at, block.begin() + at + 3);
+                 out.push_back(noise[i * 20 + k]);
+             }
+         }
+         out.insert(out.end(), block.begin(), block.begin() + 13);
+         return out;
+     }},
     // The input passes through a buffer of half a megabyte that slides:
     // matches at the farthest distance and runs longer than any match cross
     // its seams.

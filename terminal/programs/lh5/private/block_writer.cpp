@@ -208,23 +208,32 @@ void write_block(const BlockPlan& plan, std::span<const Token> tokens, BitWriter
     });
     write_small_tree(plan.position, kPositionSymbols, kPositionCountBits, false, out);
 
-    const Tree& c = plan.literal;
+    // Codes and their lengths side by side, one load a symbol; a position
+    // symbol's code comes shifted to make room for the offset's extra bits.
+    std::array<std::uint32_t, kLiteralSymbols> literal_code;
+    for (unsigned s = 0; s < kLiteralSymbols; ++s) {
+        literal_code[s] =
+            (static_cast<std::uint32_t>(plan.literal.codes[s]) << 8) | plan.literal.lengths[s];
+    }
+    std::array<std::uint32_t, kPositionSymbols> position_code;
+    std::array<std::uint8_t, kPositionSymbols> position_bits;
     const Tree& p = plan.position;
+    for (unsigned ps = 0; ps < kPositionSymbols; ++ps) {
+        const unsigned extra = ps > 1 ? ps - 1 : 0;
+        position_code[ps] = (p.is_single ? 0U : static_cast<std::uint32_t>(p.codes[ps])) << extra;
+        position_bits[ps] = static_cast<std::uint8_t>((p.is_single ? 0U : p.lengths[ps]) + extra);
+    }
+    BitWriter::Run run(out);
     for (const Token tok : tokens) {
         const unsigned s = token_symbol(tok);
-        out.put(c.lengths[s], c.codes[s]);
+        const std::uint32_t c = literal_code[s];
+        run.put(c & 0xFFU, c >> 8);
         if (s >= 256) {
             const unsigned offset = token_offset(tok);
             const unsigned ps = offset_symbol(offset);
-            std::uint32_t value = p.is_single ? 0U : p.codes[ps];
-            unsigned count = p.is_single ? 0U : p.lengths[ps];
-            if (ps > 1) {
-                value = (value << (ps - 1)) | (offset & ((1U << (ps - 1)) - 1));
-                count += ps - 1;
-            }
-            if (count != 0) {
-                out.put(count, value);
-            }
+            // The offset's bits below its top bit (none for 0 and 1).
+            const std::uint32_t extra = offset & (((1U << ps) >> 1) - 1U);
+            run.put(position_bits[ps], position_code[ps] | extra);
         }
     }
 }

@@ -65,7 +65,9 @@ unsigned build_lengths(std::span<const std::uint32_t> freq, std::span<std::uint8
                        unsigned max_bits) {
     assert(freq.size() <= kMaxSymbols && lengths.size() == freq.size());
     // Sorted by frequency, ties by symbol: keys of frequency and symbol.
-    std::array<std::uint64_t, kMaxSymbols> keys{};
+    // Only the first `used` entries of these arrays are read: they are not
+    // cleared (a block plans several trees; clearing cost more than sorting).
+    std::array<std::uint64_t, kMaxSymbols> keys;
     std::size_t used = 0;
     for (std::size_t s = 0; s < freq.size(); ++s) {
         lengths[s] = 0;
@@ -77,8 +79,8 @@ unsigned build_lengths(std::span<const std::uint32_t> freq, std::span<std::uint8
         return static_cast<unsigned>(used);
     }
     std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(used));
-    std::array<std::uint16_t, kMaxSymbols> symbols{};
-    std::array<std::uint32_t, kMaxSymbols> work{};
+    std::array<std::uint16_t, kMaxSymbols> symbols;
+    std::array<std::uint32_t, kMaxSymbols> work;
     for (std::size_t i = 0; i < used; ++i) {
         symbols[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFFU);
         work[i] = static_cast<std::uint32_t>(keys[i] >> 16);

@@ -48,6 +48,13 @@ std::uint16_t link(std::uint16_t here, std::uint16_t last) {
     return d - 1U < kDictionaryBytes ? d : kFar;
 }
 
+// The chain's entry for `here`: its distance to `last` less one, modulo 16
+// bits (none, 0, becomes 0xFFFF). A walk adds the entry and one: whatever
+// lies beyond the dictionary takes it out of the window, with no test here.
+std::uint16_t step_of(std::uint16_t here, std::uint16_t last) {
+    return static_cast<std::uint16_t>(here + static_cast<std::uint16_t>(~last));
+}
+
 // Length of the common prefix of a and b, at most `limit`.
 inline unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned limit) {
     unsigned n = 0;
@@ -99,7 +106,7 @@ inline MatchFinder::Candidates MatchFinder::insert(std::uint32_t pos) {
     if (pos + 4 <= m_size) {
         const std::uint32_t h = (load32(p) * 0x9E3779B1U) >> m_hash_shift;
         c.chain = link(here, m_head[h]);
-        m_prev[pos & kWindowMask] = static_cast<std::uint16_t>(c.chain);
+        m_prev[pos & kWindowMask] = step_of(here, m_head[h]);
         m_head[h] = here;
     }
     const std::uint32_t h3 =
@@ -119,11 +126,22 @@ void MatchFinder::insert_run(std::uint32_t from, std::uint32_t to) {
     const unsigned shift = m_hash_shift;
     const std::uint32_t short_mask = static_cast<std::uint32_t>(m_short_head.size() - 1);
     std::uint32_t q = from;
+    // The three-byte table takes only the last positions of a long run: a
+    // match of three pays only when near, and those are the nearest for
+    // what follows (the chains take every position).
+    const std::uint32_t short_from =
+        fast_to > from + kShortRunTail ? fast_to - kShortRunTail : from;
+    for (; q < short_from; ++q) {
+        const auto here = static_cast<std::uint16_t>(q);
+        const std::uint32_t h = (load32(data + q) * 0x9E3779B1U) >> shift;
+        prev[q & kWindowMask] = step_of(here, head[h]);
+        head[h] = here;
+    }
     for (; q < fast_to; ++q) {
         const std::uint32_t v = load32(data + q);
         const auto here = static_cast<std::uint16_t>(q);
         const std::uint32_t h = (v * 0x9E3779B1U) >> shift;
-        prev[q & kWindowMask] = link(here, head[h]);
+        prev[q & kWindowMask] = step_of(here, head[h]);
         head[h] = here;
         const std::uint32_t h3 = ((prefix3(data + q, v) * 0x9E3779B1U) >> 20) & short_mask;
         short_head[h3] = here;
@@ -147,11 +165,15 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
     const unsigned floor = best;
     const unsigned nice = std::min<unsigned>(m_settings.nice_length, max_length);
     unsigned chain = m_settings.max_chain;
+    // The lazy look, after a match, seldom finds a longer one (about one
+    // time in eight): it walks half the chain, an eighth after a good match.
     if (best >= m_settings.good_length) {
-        chain = std::max(1U, chain >> 2);
+        chain = std::max(1U, chain >> 3);
+    } else if (best >= kMinMatch) {
+        chain = std::max(1U, chain >> 1);
     }
-    // The chain holds the distance from each position to the one before;
-    // the walk keeps both the distance and the position it reaches.
+    // The chain holds the distance (less one) from each position to the one
+    // before; the walk keeps both the distance and the position it reaches.
     std::uint32_t d = cand.chain;
     if (max_length < 4 || best >= nice) {
         d = kFar;
@@ -180,7 +202,7 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
         if (--chain == 0) {
             break;
         }
-        const std::uint32_t step = prev[at & kWindowMask];
+        const std::uint32_t step = prev[at & kWindowMask] + 1U;
         d += step;
         at -= step;
     }

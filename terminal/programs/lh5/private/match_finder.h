@@ -46,6 +46,8 @@ private:
     static constexpr unsigned kMaxHashBits = 13;
     static constexpr unsigned kShortHashBits = 12;
     static constexpr unsigned kShortMatch = 4;
+    // Positions at the end of a match that enter the three-byte table.
+    static constexpr std::uint32_t kShortRunTail = 8;
     // Bits a byte costs on average inside matches: the price of the bytes a
     // longer match covers beyond a shorter one.
     static constexpr unsigned kCoveredBits = 5;
