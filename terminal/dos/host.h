@@ -127,6 +127,8 @@ public:
     bool put(std::string_view path, std::string_view bytes);
     bool make_folders(std::string_view path);
     std::optional<std::string> get(std::string_view path) const;
+    // Removes a file or a folder with all it holds; false when none is there.
+    bool erase(std::string_view path);
     // Every path below the root, folders ending in '\\', in name order.
     std::vector<std::string> paths() const;
     void set_present(bool on);

@@ -274,6 +274,24 @@ std::optional<std::string> MemoryHost::get(std::string_view path) const {
     return std::string(spot.node->data.begin(), spot.node->data.end());
 }
 
+bool MemoryHost::erase(std::string_view path) {
+    const Path parts = split_text(path);
+    Spot spot;
+    if (locate(m_root, parts, spot) != err::kNone || !spot.node || !spot.parent) {
+        return false;
+    }
+    const auto release = [this](const auto& self, Node& node) -> void {
+        *m_used -= node.data.size();
+        node.data.clear();
+        for (auto& [name, child] : node.children) {
+            self(self, *child);
+        }
+    };
+    release(release, *spot.node);
+    spot.parent->children.erase(parts.back());
+    return true;
+}
+
 std::vector<std::string> MemoryHost::paths() const {
     std::vector<std::string> out;
     collect(*m_root, "", out);
