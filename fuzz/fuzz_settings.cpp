@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const terminal::Settings& s = *result.settings;
+    require(s.memory_bytes >= 64U * 1024U && s.memory_bytes <= 640U * 1024U);
     for (const char letter : {'A', 'D', 'I', 'J'}) {
         const terminal::DriveGeometry& d = *s.drive(letter);
         require(d.cluster_bytes >= 512 && d.cluster_bytes % 512 == 0);

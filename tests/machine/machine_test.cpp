@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -162,6 +163,8 @@ TEST_F(MachineTest, RefusesAStoreItCannotUse) {
         {"no store", nullptr, "no terminal store"},
         {"unknown key", "card = ok\ncolour = blue\n", "line 2"},
         {"bad card state", "card = flat\n", "line 1"},
+        {"no memory to start with", "card = ok\nmemory = 0\n", "line 2: bad value for \"memory\""},
+        {"more memory than DOS has", "memory = 4294967295\n", "line 1: bad value for \"memory\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,6 +177,37 @@ TEST_F(MachineTest, RefusesAStoreItCannotUse) {
         std::string error;
         EXPECT_FALSE(terminal::Machine::open(o, error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+// A pipe, a folder or a link in place of terminal.conf is refused at once:
+// the open never waits for a writer.
+TEST_F(MachineTest, RefusesSettingsThatAreNoRegularFile) {
+    const fs::path conf = options().store / "terminal.conf";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& conf);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
+        {"a link",
+         [](const fs::path& p) {
+             std::ofstream(p.string() + ".real") << "card = ok\n";
+             fs::create_symlink(p.string() + ".real", p);
+         },
+         "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(conf);
+        c.make(conf);
+        std::string error;
+        EXPECT_FALSE(terminal::Machine::open(options(), error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find("terminal.conf"), std::string::npos) << error;
     }
 }
 
