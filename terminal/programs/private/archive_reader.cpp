@@ -1,11 +1,13 @@
 #include "programs/private/archive_reader.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 namespace terminal::archivers {
 
 ArchiveReader::ArchiveReader(DosFile& file, ArchiveFormat format)
-    : m_file(file), m_archive(archive_read_new()), m_buffer(0xF000) {
+    : m_file(file), m_format(format), m_archive(archive_read_new()), m_buffer(0xF000) {
     if (format == ArchiveFormat::Lzh) {
         archive_read_support_format_lha(m_archive);
         archive_read_set_options(m_archive, "lha:hdrcharset=CP932");
@@ -30,7 +32,27 @@ la_ssize_t ArchiveReader::read_callback(struct archive* a, void* context, const 
     return static_cast<la_ssize_t>(done);
 }
 
+la_int64_t ArchiveReader::seek_callback(struct archive* /*a*/, void* context, la_int64_t offset,
+                                        int whence) {
+    auto* self = static_cast<ArchiveReader*>(context);
+    const std::uint8_t origin = whence == SEEK_SET   ? platform::seek_origin::kStart
+                                : whence == SEEK_CUR ? platform::seek_origin::kCurrent
+                                                     : platform::seek_origin::kEnd;
+    std::uint32_t position = 0;
+    if (offset < INT32_MIN || offset > INT32_MAX ||
+        self->m_file.dos().seek(self->m_file.handle(), static_cast<std::int32_t>(offset), origin,
+                                position) != 0) {
+        return ARCHIVE_FATAL;
+    }
+    return position;
+}
+
 int ArchiveReader::open() {
+    if (m_format == ArchiveFormat::Zip) {
+        // Seekable, the reader takes the members from the central directory,
+        // which alone says which of them are links.
+        archive_read_set_seek_callback(m_archive, &ArchiveReader::seek_callback);
+    }
     return archive_read_open2(m_archive, this, nullptr, &ArchiveReader::read_callback, nullptr,
                               nullptr);
 }

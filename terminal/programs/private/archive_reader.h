@@ -32,9 +32,12 @@ public:
 
 private:
     static la_ssize_t read_callback(struct archive* a, void* context, const void** buffer);
+    static la_int64_t seek_callback(struct archive* a, void* context, la_int64_t offset,
+                                    int whence);
 
     Utf8Locale m_locale;
     DosFile& m_file;
+    ArchiveFormat m_format;
     struct archive* m_archive = nullptr;
     std::vector<std::uint8_t> m_buffer;
 };

@@ -31,7 +31,10 @@ public:
 
 private:
     void member(struct archive* a, struct archive_entry* entry);
-    bool make_folders(const MemberPath& path, std::string& folder);
+    // Makes the member's folders; `made` are the ones this call made.
+    bool make_folders(const MemberPath& path, std::string& folder, std::vector<std::string>& made);
+    // Removes folders a refused or failed member made (innermost first).
+    void undo_folders(const std::vector<std::string>& made);
     // Gives a renamed member a name no other member of this run took.
     std::string claim(const std::string& folder, const std::string& name, bool changed,
                       const std::string& original);
@@ -72,19 +75,30 @@ void Extraction::refuse(std::string_view name, std::string_view why) {
     m_out.line(s);
 }
 
-bool Extraction::make_folders(const MemberPath& path, std::string& folder) {
+bool Extraction::make_folders(const MemberPath& path, std::string& folder,
+                              std::vector<std::string>& made) {
     folder = m_destination;
     for (const auto& f : path.folders) {
         folder = join_path(folder, f);
         if (m_folders.count(sjis_upper(folder)) != 0) {
             continue;
         }
-        if (!is_folder(m_dos, folder) && m_dos.make_directory(folder.c_str()) != err::kNone) {
-            return false;
+        if (!is_folder(m_dos, folder)) {
+            if (m_dos.make_directory(folder.c_str()) != err::kNone) {
+                return false;
+            }
+            made.push_back(folder);
         }
         m_folders.insert(sjis_upper(folder));
     }
     return true;
+}
+
+void Extraction::undo_folders(const std::vector<std::string>& made) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        m_dos.remove_directory(it->c_str());
+        m_folders.erase(sjis_upper(*it));
+    }
 }
 
 std::string Extraction::claim(const std::string& folder, const std::string& name, bool changed,
@@ -320,11 +334,13 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
         refuse(original, verdict_text(path.verdict));
         return;
     }
+    std::vector<std::string> made;
     if (type == AE_IFDIR) {
         if (m_options.keep_folders) {
             path.folders.push_back(path.name);
             std::string folder;
-            if (!make_folders(path, folder)) {
+            if (!make_folders(path, folder, made)) {
+                undo_folders(made);
                 refuse(original, "cannot make the folder");
             }
         }
@@ -334,7 +350,8 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
         path.folders.clear();
     }
     std::string folder;
-    if (!make_folders(path, folder)) {
+    if (!make_folders(path, folder, made)) {
+        undo_folders(made);
         refuse(original, "cannot make the folder");
         return;
     }
@@ -358,6 +375,7 @@ void Extraction::member(struct archive* a, struct archive_entry* entry) {
     if (write_member(a, entry, target, shown)) {
         ++m_extracted;
     } else {
+        undo_folders(made);
         ++m_failed;
     }
 }
