@@ -1,5 +1,7 @@
 #include "programs/private/archive_reader.h"
 
+#include "platform/sjis.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +11,10 @@ namespace terminal::archivers {
 ArchiveReader::ArchiveReader(DosFile& file, ArchiveFormat format)
     : m_file(file), m_format(format), m_archive(archive_read_new()), m_buffer(0xF000) {
     if (format == ArchiveFormat::Lzh) {
+        // Names come through byte for byte and are converted here: one name
+        // without a Shift-JIS form stops the library's reading.
         archive_read_support_format_lha(m_archive);
-        archive_read_set_options(m_archive, "lha:hdrcharset=CP932");
+        archive_read_set_options(m_archive, "lha:hdrcharset=ISO-8859-1");
     } else {
         archive_read_support_format_zip(m_archive);
         archive_read_set_options(m_archive, "zip:hdrcharset=CP932");
@@ -57,6 +61,38 @@ int ArchiveReader::open() {
                               nullptr);
 }
 
+std::optional<std::string> ArchiveReader::member_name(struct archive_entry* entry,
+                                                      std::string& raw) const {
+    const char* name = archive_entry_pathname(entry);
+    const std::string_view utf8 = name != nullptr ? name : "";
+    if (m_format == ArchiveFormat::Zip) {
+        raw = utf8_to_cp932(utf8).value_or("?");
+        return std::string(utf8);
+    }
+    // Each character is one byte of the header (Latin-1 as UTF-8).
+    raw.clear();
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(utf8[i]);
+        if (c >= 0xC0 && i + 1 < utf8.size()) {
+            raw += static_cast<char>(((c & 0x03) << 6) |
+                                     (static_cast<std::uint8_t>(utf8[++i]) & 0x3F));
+        } else {
+            raw += static_cast<char>(c);
+        }
+    }
+    // The library reads a '\\' as a separator even as a second byte; a '/'
+    // right after a first byte was such a second byte.
+    for (std::size_t i = 0; i + 1 < raw.size(); ++i) {
+        if (platform::is_sjis_lead_byte(static_cast<std::uint8_t>(raw[i]))) {
+            if (raw[i + 1] == '/') {
+                raw[i + 1] = '\\';
+            }
+            ++i;
+        }
+    }
+    return cp932_to_utf8(raw);
+}
+
 std::string ArchiveReader::error() const {
     const char* e = archive_error_string(m_archive);
     return e != nullptr ? e : "damaged archive";
@@ -80,9 +116,9 @@ bool read_members(platform::Dos& dos, const std::string& path, ArchiveFormat for
         if (archive_entry_filetype(entry) != AE_IFREG) {
             continue;
         }
-        const char* name = archive_entry_pathname(entry);
-        const std::optional<std::string> sjis =
-            name != nullptr ? utf8_to_cp932(name) : std::nullopt;
+        std::string raw;
+        const std::optional<std::string> name = reader.member_name(entry, raw);
+        const std::optional<std::string> sjis = name ? utf8_to_cp932(*name) : std::nullopt;
         if (!sjis) {
             error = "a member name cannot be read";
             return false;

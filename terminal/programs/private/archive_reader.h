@@ -8,6 +8,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
         return m_archive;
     }
     std::string error() const;
+    // The member's name in UTF-8, or nothing when it has no Shift-JIS form;
+    // `raw` is the name's bytes as the archive holds them (Shift-JIS).
+    std::optional<std::string> member_name(struct archive_entry* entry, std::string& raw) const;
 
 private:
     static la_ssize_t read_callback(struct archive* a, void* context, const void** buffer);

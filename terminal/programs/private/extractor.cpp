@@ -30,7 +30,7 @@ public:
     std::uint8_t run(const std::string& archive_path);
 
 private:
-    void member(struct archive* a, struct archive_entry* entry);
+    void member(ArchiveReader& reader, struct archive_entry* entry);
     // Makes the member's folders; `made` are the ones this call made.
     bool make_folders(const MemberPath& path, std::string& folder, std::vector<std::string>& made);
     // Removes folders a refused or failed member made (innermost first).
@@ -317,9 +317,16 @@ bool Extraction::write_member(struct archive* a, struct archive_entry* entry,
     return true;
 }
 
-void Extraction::member(struct archive* a, struct archive_entry* entry) {
-    const char* raw = archive_entry_pathname(entry);
-    const std::string original = raw != nullptr ? raw : "";
+void Extraction::member(ArchiveReader& reader, struct archive_entry* entry) {
+    struct archive* a = reader.get();
+    std::string raw;
+    const std::optional<std::string> utf8 = reader.member_name(entry, raw);
+    if (!utf8) {
+        ++m_failed;
+        m_out.line("  " + raw + ": refused (the name has no Shift-JIS form)");
+        return;
+    }
+    const std::string& original = *utf8;
     const auto type = archive_entry_filetype(entry);
     if (type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr) {
         refuse(original, "link");
@@ -402,12 +409,13 @@ std::uint8_t Extraction::run(const std::string& archive_path) {
             break;
         }
         if (r == ARCHIVE_OK) {
-            member(reader.get(), entry);
+            member(reader, entry);
             continue;
         }
         if (r == ARCHIVE_WARN) { // the header was read, but not all of it is trustworthy
-            const char* raw = archive_entry_pathname(entry);
-            refuse(raw != nullptr ? raw : "?", reader.error());
+            std::string raw;
+            const std::optional<std::string> name = reader.member_name(entry, raw);
+            refuse(name ? *name : "?", reader.error());
             continue;
         }
         m_out.line(archive_path + ": " + reader.error());
