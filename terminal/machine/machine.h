@@ -50,6 +50,10 @@ public:
     // Boots the terminal on `options.store`; null with `error` set when the
     // store or its settings cannot be used.
     static std::unique_ptr<Machine> open(const MachineOptions& options, std::string& error);
+    // Boots the terminal with the settings given and every drive in memory,
+    // holding what a fresh store holds; `options.store` is not read.
+    static std::unique_ptr<Machine> open_in_memory(const MachineOptions& options,
+                                                   const Settings& settings, std::string& error);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -66,7 +70,7 @@ public:
 
 private:
     class RunLog;
-    Machine(const MachineOptions& options, Settings settings);
+    Machine(const MachineOptions& options, Settings settings, dos::Drives drives = {});
 
     MachineOptions m_options;
     Settings m_settings;

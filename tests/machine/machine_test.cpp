@@ -180,6 +180,26 @@ TEST_F(MachineTest, RefusesAStoreItCannotUse) {
     }
 }
 
+// The same machine with every drive in memory: the store's programs run on
+// it and what they write stays off the disk.
+TEST_F(MachineTest, ATerminalInMemoryRunsTheStoresPrograms) {
+    terminal::MachineOptions o;
+    o.store = m_root / "nowhere";
+    std::string error;
+    auto machine = terminal::Machine::open_in_memory(o, terminal::Settings{}, error);
+    ASSERT_TRUE(machine) << error;
+    g_machine = machine.get();
+    EXPECT_EQ(machine->run_tool(echoing_tool, {}).tool_status, 0);
+    auto* d = static_cast<terminal::dos::MemoryHost*>(machine->dos().drive_host('D'));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->get("DATA\\ZORVELT\\LHA.EXE").has_value());
+    platform::FileHandle h = 0;
+    ASSERT_EQ(machine->dos().create("D:\\NEW.TXT", 0, 0, h), 0);
+    machine->dos().close(h);
+    EXPECT_TRUE(d->get("NEW.TXT").has_value());
+    EXPECT_FALSE(fs::exists(o.store));
+}
+
 // A pipe, a folder or a link in place of terminal.conf is refused at once:
 // the open never waits for a writer.
 TEST_F(MachineTest, RefusesSettingsThatAreNoRegularFile) {
