@@ -12,6 +12,8 @@
 #include "platform/sjis.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -166,6 +168,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char cwd[64];
     require(dos.current_directory(0, cwd) == 0);
     const std::string back = std::string("\\") + cwd;
+    if (std::getenv("ZORVELT_FUZZ_SHOW") != nullptr) {
+        std::fprintf(stderr, "drive %u cwd \\%s\n", dos.current_drive(), cwd);
+        for (const char letter : {'A', 'D', 'I', 'J'}) {
+            for (const std::string& p :
+                 static_cast<terminal::dos::MemoryHost*>(dos.drive_host(letter))->paths()) {
+                std::fprintf(stderr, "%c:\\%s\n", letter, p.c_str());
+            }
+        }
+    }
     require(dos.change_directory(back.c_str()) == 0);
     return 0;
 }

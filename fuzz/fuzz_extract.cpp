@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(p == "DATA\\" || p.rfind("DATA\\WORK\\", 0) == 0);
         // A temporary name may stay only where a member itself is called so.
         const std::size_t temp = p.find("ZVTMP");
-        if (temp != std::string::npos && p.compare(temp + 8, 4, ".$$$") == 0) {
+        if (temp != std::string::npos && p.size() >= temp + 12 &&
+            p.compare(temp + 8, 4, ".$$$") == 0) {
             require(upper(archive).find(p.substr(temp, 12)) != std::string::npos);
         }
     }

@@ -80,6 +80,10 @@ std::uint16_t DosMachine::rename(const char* from, const char* to) {
     if (const std::uint16_t e = s.guard(DosCall::Any, a.drive, true); e != err::kNone) {
         return e;
     }
+    const std::vector<std::string>& cwd = s.drives[static_cast<std::size_t>(a.drive)].cwd;
+    if (cwd.size() >= a.parts.size() && std::equal(a.parts.begin(), a.parts.end(), cwd.begin())) {
+        return err::kAccessDenied; // the current folder of its drive (or one holding it)
+    }
     return s.host(a.drive).rename(a.parts, b.parts);
 }
 

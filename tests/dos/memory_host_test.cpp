@@ -77,6 +77,22 @@ TEST_F(MemoryDrives, FilesAndFoldersComeAndGoByTheirDosNames) {
     EXPECT_TRUE(drive('D').paths().empty());
 }
 
+// The current folder stays a folder: neither it nor one holding it can be
+// renamed away or removed.
+TEST_F(MemoryDrives, TheCurrentFolderCannotBeMovedAway) {
+    drive('D').make_folders("DATA\\SUB");
+    ASSERT_EQ(dos().change_directory("D:\\DATA\\SUB"), err::kNone);
+    EXPECT_EQ(dos().rename("D:\\DATA", "D:\\OTHER"), err::kAccessDenied);
+    EXPECT_EQ(dos().rename("D:\\DATA\\SUB", "D:\\DATA\\SUB2"), err::kAccessDenied);
+    EXPECT_EQ(dos().remove_directory("D:\\DATA\\SUB"), err::kAccessDenied);
+    char cwd[64];
+    ASSERT_EQ(dos().current_directory(4, cwd), err::kNone);
+    EXPECT_STREQ(cwd, "DATA\\SUB");
+    EXPECT_EQ(dos().change_directory("\\DATA\\SUB"), err::kNone);
+    ASSERT_EQ(dos().change_directory("D:\\"), err::kNone);
+    EXPECT_EQ(dos().rename("D:\\DATA", "D:\\OTHER"), err::kNone);
+}
+
 TEST_F(MemoryDrives, FindFirstListsWhatTheMaskAllows) {
     drive('D').put("DATA\\A.TXT", "a");
     drive('D').put("DATA\\B.DOC", "bb");
