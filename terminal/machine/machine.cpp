@@ -10,6 +10,7 @@
 #include "programs/archivers.h"
 #include "resources/bitmaps.h"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -127,7 +128,34 @@ std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::strin
     return machine;
 }
 
-Machine::Machine(const MachineOptions& options, Settings settings)
+std::unique_ptr<Machine> Machine::open_in_memory(const MachineOptions& options,
+                                                 const Settings& settings, std::string& error) {
+    dos::Drives drives = dos::memory_drives();
+    const auto host = [&drives](const std::string& path, std::string& rest) {
+        rest = path.substr(2);
+        std::replace(rest.begin(), rest.end(), '/', '\\');
+        return static_cast<dos::MemoryHost*>(drives[path[0]].get());
+    };
+    std::string rest;
+    for (const std::string& folder : store_folders()) {
+        host(folder, rest)->make_folders(rest);
+    }
+    for (const StoreFile& file : store_files()) {
+        host(file.path, rest)->put(rest, file.bytes);
+    }
+    Settings s = settings;
+    if (options.card) {
+        s.card = *options.card;
+    }
+    std::unique_ptr<Machine> machine(new Machine(options, s, std::move(drives)));
+    if (machine->m_transcript && !machine->m_transcript->ok()) {
+        error = "cannot write the transcript " + options.transcript.string();
+        return nullptr;
+    }
+    return machine;
+}
+
+Machine::Machine(const MachineOptions& options, Settings settings, dos::Drives drives)
     : m_options(options), m_settings(std::move(settings)) {
     if (!m_options.transcript.empty()) {
         std::error_code ec;
@@ -151,7 +179,10 @@ Machine::Machine(const MachineOptions& options, Settings settings)
     add_builtin_bitmaps(*m_display);
     register_command_interpreter(m_programs, m_log.get());
     register_archivers(m_programs);
-    m_dos = std::make_unique<DosMachine>(m_options.store, m_settings, &m_programs, m_log.get());
+    m_dos =
+        drives.empty()
+            ? std::make_unique<DosMachine>(m_options.store, m_settings, &m_programs, m_log.get())
+            : std::make_unique<DosMachine>(std::move(drives), m_settings, &m_programs, m_log.get());
     ScriptedUserOptions user_options;
     user_options.screens_dir = m_options.screens;
     user_options.report = m_options.report;

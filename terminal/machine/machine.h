@@ -60,6 +60,10 @@ public:
     // Boots the terminal on `options.store`; null with `error` set when the
     // store or its settings cannot be used.
     static std::unique_ptr<Machine> open(const MachineOptions& options, std::string& error);
+    // Boots the terminal with the settings given and every drive in memory,
+    // holding what a fresh store holds; `options.store` is not read.
+    static std::unique_ptr<Machine> open_in_memory(const MachineOptions& options,
+                                                   const Settings& settings, std::string& error);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -76,7 +80,7 @@ public:
 
 private:
     class RunLog;
-    Machine(const MachineOptions& options, Settings settings);
+    Machine(const MachineOptions& options, Settings settings, dos::Drives drives = {});
     void save_last_screen(const char* name);
 
     MachineOptions m_options;

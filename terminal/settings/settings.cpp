@@ -1,12 +1,19 @@
 #include "settings/settings.h"
 
+#include "common/host_file.h"
+
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace terminal {
 
 namespace {
+
+// What the DOS arena may be: enough for the tool's buffers and lists, and no
+// more than DOS's conventional memory.
+constexpr std::uint32_t kMinMemory = 64U * 1024U;
+constexpr std::uint32_t kMaxMemory = 640U * 1024U;
+constexpr std::size_t kMaxSettingsBytes = 64U * 1024U;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -201,7 +208,12 @@ SettingsResult parse_settings(std::string_view text) {
         } else if (key == "backup_battery") {
             ok = parse_number(value, s.backup_battery);
         } else if (key == "memory") {
-            ok = parse_number(value, s.memory_bytes);
+            ok = parse_number(value, s.memory_bytes) && s.memory_bytes >= kMinMemory &&
+                 s.memory_bytes <= kMaxMemory;
+            if (!ok) {
+                return fail("bad value for \"memory\" (from " + std::to_string(kMinMemory) +
+                            " to " + std::to_string(kMaxMemory) + " bytes)");
+            }
         } else {
             bool known = false;
             ok = set_drive_field(s, key, value, known);
@@ -217,13 +229,12 @@ SettingsResult parse_settings(std::string_view text) {
 }
 
 SettingsResult load_settings(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return SettingsResult{std::nullopt, "cannot read " + file.string()};
+    std::string error;
+    const std::optional<std::string> text = read_host_file(file, kMaxSettingsBytes, error);
+    if (!text) {
+        return SettingsResult{std::nullopt, error};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    SettingsResult result = parse_settings(text.str());
+    SettingsResult result = parse_settings(*text);
     if (!result.settings) {
         result.error = file.string() + ": " + result.error;
     }
