@@ -14,25 +14,6 @@ namespace err = platform::dos_error;
 namespace {
 
 constexpr std::uint16_t kCardAccessRequest = 0x086C; // category 08h, minor code 6Ch
-constexpr int kWalkDepth = 64;
-
-std::uint32_t count_clusters(const DosMachine::State& s, int drive, int dir_fd, int depth) {
-    std::uint32_t clusters = 0;
-    for (const host::Entry& e : host::list(dir_fd)) {
-        if (S_ISDIR(e.st.st_mode)) {
-            clusters += 1; // a sub-folder takes a cluster of its own
-            if (depth < kWalkDepth) {
-                host::Fd sub = host::open_dir(dir_fd, e.name);
-                if (sub.valid()) {
-                    clusters += count_clusters(s, drive, sub.get(), depth + 1);
-                }
-            }
-        } else {
-            clusters += s.clusters_of(drive, static_cast<std::uint64_t>(e.st.st_size));
-        }
-    }
-    return clusters;
-}
 
 } // namespace
 
@@ -54,9 +35,7 @@ std::uint32_t DosMachine::State::used_clusters(int drive) {
     Drive& d = drives[static_cast<std::size_t>(drive)];
     if (!d.used_known) {
         // Counted once and then kept up to date by the calls that change it.
-        host::Fd root;
-        d.used_clusters =
-            open_root(drive, root) == err::kNone ? count_clusters(*this, drive, root.get(), 0) : 0;
+        d.used_clusters = d.host->used_clusters(d.geometry.cluster_bytes);
         d.used_known = true;
     }
     return d.used_clusters;
@@ -101,9 +80,9 @@ std::uint16_t DosMachine::change_directory(const char* path) {
     if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, false); e != err::kNone) {
         return e;
     }
-    Dir dir;
-    if (const std::uint16_t e = s.open_folder(p, p.parts.size(), dir); e != err::kNone) {
-        return e;
+    dos::Info info;
+    if (s.host(p.drive).stat(p.parts, info) != err::kNone || !info.folder) {
+        return err::kPathNotFound;
     }
     s.drives[static_cast<std::size_t>(p.drive)].cwd = p.parts;
     return err::kNone;
@@ -140,9 +119,9 @@ std::uint16_t DosMachine::free_space(std::uint8_t drive, platform::DiskFree& fre
     if (const std::uint16_t e = s.guard(DosCall::Any, d, false); e != err::kNone) {
         return e;
     }
-    host::Fd root;
+    dos::Info root;
     const DriveGeometry& g = s.drives[index].geometry;
-    if (s.open_root(d, root) != err::kNone || g.cluster_bytes == 0 || g.bytes_per_sector == 0) {
+    if (s.host(d).stat({}, root) != err::kNone || g.cluster_bytes == 0 || g.bytes_per_sector == 0) {
         return err::kInvalidDrive;
     }
     free.total_clusters =
