@@ -4,6 +4,7 @@
 // Japanese name is stored as its Shift-JIS bytes, and the folders' records
 // are the ones the same jobs leave on a folder store.
 
+#include "dos/dos_machine.h"
 #include "job_run.h"
 #include "machine/machine.h"
 #include "platform/dos.h"
@@ -198,6 +199,55 @@ TEST_F(CardImageJob, CompressAndDecompressOnTheCardImageLeaveWhatAFolderStoreHas
         test_support_write(m_root / "notes.lzh", card_file("DATA\\WORK\\NOTES.LZH"));
         EXPECT_EQ(host_command("lhasa -t " + quoted(m_root / "notes.lzh") + " 2>&1", &said), 0)
             << said;
+    }
+}
+
+// The card losing power for good at each write, create or close of a
+// compress job in turn: the job stops, and the image stays sound with the
+// documents it held whole.
+TEST_F(CardImageJob, TheCardLosingPowerMidJobLeavesTheImageSound) {
+    const std::string compress = "dialog \"圧縮解凍先指定\"\nclick 1\n"
+                                 "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE76 \"資料\"\n"
+                                 "type 0xE77 \"notes\"\nclick 1\nkey enter\n"
+                                 "dialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n";
+    for (const terminal::DosCall call :
+         {terminal::DosCall::Write, terminal::DosCall::Create, terminal::DosCall::Close}) {
+        for (std::uint32_t nth = 1;; ++nth) {
+            SCOPED_TRACE("call " + std::to_string(static_cast<int>(call)) + " number " +
+                         std::to_string(nth));
+            fs::remove_all(m_root / "fat12-store");
+            fs::remove(m_root / "fat12.img");
+            m_image.clear();
+            make_store(kKinds[1]);
+            if (HasFatalFailure()) {
+                return;
+            }
+            m_before_run = [call, nth](terminal::Machine& machine) {
+                machine.dos().card_power_failure(call, nth, true); // and stays off
+            };
+            const int status = zorvelt(
+                {"compress", "--folder", "A:\\DATA\\WORK", "NOTE.TXT", kJapanese}, compress);
+            m_before_run = nullptr;
+            std::string said;
+            EXPECT_EQ(host_command("fsck.fat -n " + quoted(m_image) + " 2>&1", &said), 0) << said;
+            EXPECT_EQ(card_file("DATA\\WORK\\NOTE.TXT"), kNote);
+            EXPECT_EQ(entries_named(m_image, raw_entry_name(sj(kJapanese))), 1U);
+            const std::string listing = mtools("mdir -b", m_image, "::/DATA/WORK");
+            if (listing.find("NOTES.LZH") != std::string::npos) {
+                // An archive left on the card is a whole one.
+                test_support_write(m_root / "notes.lzh", card_file("DATA\\WORK\\NOTES.LZH"));
+                EXPECT_EQ(host_command("lhasa -t " + quoted(m_root / "notes.lzh") + " 2>&1", &said),
+                          0)
+                    << said;
+            }
+            if (nth == 1) {
+                EXPECT_NE(status, 0) << "the job makes such a call on the card";
+            }
+            if (status == 0) {
+                break; // the job made no such call any more: the walk is over
+            }
+            ASSERT_LT(nth, 40U) << "the walk does not end";
+        }
     }
 }
 
