@@ -42,11 +42,14 @@ dos::Drives folder_drives(const std::filesystem::path& store_root,
 } // namespace
 
 DosMachine::DosMachine(std::filesystem::path store_root, const Settings& settings,
-                       const ProgramRegistry* programs, EventLog* events)
+                       const ProgramRegistry* programs, EventLog* events, dos::Drives own)
     : DosMachine(dos::Drives{}, settings, programs, events) {
     State& s = *m_state;
     s.folder_store = std::make_shared<dos::FolderStore>();
     for (auto& [letter, host] : folder_drives(store_root, s.folder_store)) {
+        if (const auto it = own.find(letter); it != own.end() && it->second) {
+            host = std::move(it->second);
+        }
         Drive& d = s.drives[static_cast<std::size_t>(drive_index(letter))];
         d.exists = true;
         d.host = std::move(host);

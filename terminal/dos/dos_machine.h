@@ -53,9 +53,10 @@ struct PathCall {
 
 class DosMachine final : public platform::Dos {
 public:
-    // Drives A, D, I and J on the folders of the same letters in `store_root`.
+    // Drives A, D, I and J on the folders of the same letters in `store_root`,
+    // except those `own` gives a host of their own (an image).
     DosMachine(std::filesystem::path store_root, const Settings& settings,
-               const ProgramRegistry* programs, EventLog* events);
+               const ProgramRegistry* programs, EventLog* events, dos::Drives own = {});
     // The drives on the hosts given (of A, D, I and J).
     DosMachine(dos::Drives drives, const Settings& settings, const ProgramRegistry* programs,
                EventLog* events);

@@ -1,6 +1,6 @@
 // Drives and folders: the current drive and each drive's current folder,
-// free space counted in clusters of the configured capacity, disk reset
-// and the generic block-device request.
+// free space counted in clusters of the configured capacity or of the
+// drive's own volume, disk reset and the generic block-device request.
 
 #include "dos/private/state.h"
 
@@ -17,8 +17,20 @@ constexpr std::uint16_t kCardAccessRequest = 0x086C; // category 08h, minor code
 
 } // namespace
 
+std::optional<dos::Capacity> DosMachine::State::volume_capacity(int drive) const {
+    const Drive& d = drives[static_cast<std::size_t>(drive)];
+    return d.host ? d.host->capacity() : std::nullopt;
+}
+
+std::uint32_t DosMachine::State::cluster_size(int drive) const {
+    if (const auto volume = volume_capacity(drive)) {
+        return volume->cluster_bytes;
+    }
+    return drives[static_cast<std::size_t>(drive)].geometry.cluster_bytes;
+}
+
 std::uint32_t DosMachine::State::clusters_of(int drive, std::uint64_t bytes) const {
-    const std::uint64_t cluster = drives[static_cast<std::size_t>(drive)].geometry.cluster_bytes;
+    const std::uint64_t cluster = cluster_size(drive);
     if (cluster == 0) {
         return 0;
     }
@@ -27,11 +39,18 @@ std::uint32_t DosMachine::State::clusters_of(int drive, std::uint64_t bytes) con
 }
 
 std::uint32_t DosMachine::State::total_clusters(int drive) const {
+    if (const auto volume = volume_capacity(drive)) {
+        return volume->total_clusters;
+    }
     const DriveGeometry& g = drives[static_cast<std::size_t>(drive)].geometry;
     return g.cluster_bytes == 0 ? 0 : g.capacity_bytes / g.cluster_bytes;
 }
 
 std::uint32_t DosMachine::State::used_clusters(int drive) {
+    // A volume counts its own clusters, folders that grew included.
+    if (const auto volume = volume_capacity(drive)) {
+        return volume->total_clusters - std::min(volume->free_clusters, volume->total_clusters);
+    }
     Drive& d = drives[static_cast<std::size_t>(drive)];
     if (!d.used_known) {
         // Counted once and then kept up to date by the calls that change it.
@@ -121,15 +140,18 @@ std::uint16_t DosMachine::free_space(std::uint8_t drive, platform::DiskFree& fre
     }
     dos::Info root;
     const DriveGeometry& g = s.drives[index].geometry;
-    if (s.host(d).stat({}, root) != err::kNone || g.cluster_bytes == 0 || g.bytes_per_sector == 0) {
+    const auto volume = s.volume_capacity(d);
+    const std::uint32_t cluster_bytes = s.cluster_size(d);
+    const std::uint32_t sector_bytes = volume ? volume->bytes_per_sector : g.bytes_per_sector;
+    if (s.host(d).stat({}, root) != err::kNone || cluster_bytes == 0 || sector_bytes == 0) {
         return err::kInvalidDrive;
     }
     free.total_clusters =
         static_cast<std::uint16_t>(std::min<std::uint32_t>(s.total_clusters(d), 0xFFFF));
     free.available_clusters =
         static_cast<std::uint16_t>(std::min<std::uint32_t>(s.available_clusters(d), 0xFFFF));
-    free.bytes_per_sector = g.bytes_per_sector;
-    free.sectors_per_cluster = static_cast<std::uint16_t>(g.cluster_bytes / g.bytes_per_sector);
+    free.bytes_per_sector = static_cast<std::uint16_t>(sector_bytes);
+    free.sectors_per_cluster = static_cast<std::uint16_t>(cluster_bytes / sector_bytes);
     return err::kNone;
 }
 

@@ -260,8 +260,8 @@ std::size_t bytes_that_fit(DosMachine::State& s, int drive, std::uint64_t size_b
     if (need - have <= available) {
         return length;
     }
-    const std::uint64_t limit = static_cast<std::uint64_t>(have + available) *
-                                s.drives[static_cast<std::size_t>(drive)].geometry.cluster_bytes;
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(have + available) * s.cluster_size(drive);
     return limit > pos ? static_cast<std::size_t>(std::min<std::uint64_t>(length, limit - pos)) : 0;
 }
 

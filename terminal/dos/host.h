@@ -65,6 +65,15 @@ public:
     virtual bool set_time(std::uint16_t time, std::uint16_t date) = 0;
 };
 
+// The size of a drive that is a volume of its own (an image), in its own
+// clusters.
+struct Capacity {
+    std::uint32_t total_clusters = 0;
+    std::uint32_t free_clusters = 0;
+    std::uint32_t cluster_bytes = 0;
+    std::uint16_t bytes_per_sector = 0;
+};
+
 // The errors: kPathNotFound when a folder on the way (or a name the host
 // cannot hold) is missing, kFileNotFound when only the last name is,
 // kAccessDenied for what the entry's kind or bits refuse or the host fails.
@@ -110,6 +119,10 @@ public:
     // Where `path` is on the host machine's disk, empty when it is not
     // there (tests and traces).
     virtual std::filesystem::path host_path(const Path& /*path*/) const { return {}; }
+
+    // A volume's own size and free space; empty: the layer counts them
+    // from the drive's configured capacity.
+    virtual std::optional<Capacity> capacity() { return std::nullopt; }
 };
 
 // A drive's files in memory: nothing touches the disk, and at most

@@ -119,6 +119,9 @@ std::string create_store_layout(const fs::path& root, const Settings& settings,
     }
     std::error_code ec;
     for (const std::string& folder : store_folders()) {
+        if (folder[0] == 'A' && !settings.drive_a_image.empty()) {
+            continue; // the card is an image: its folders are made inside it
+        }
         fs::create_directories(root / folder, ec);
         if (ec) {
             return "cannot make " + (root / folder).string() + ": " + ec.message();

@@ -47,6 +47,15 @@ bool set_drive_field(Settings& s, std::string_view key, std::string_view value, 
     if (field == "capacity") {
         return parse_number(value, drive->capacity_bytes);
     }
+    if (field == "image") {
+        // The system drives stay folders: the terminal's own programs live there.
+        std::string* image = s.drive_image(key[6]);
+        if (image == nullptr) {
+            return false;
+        }
+        *image = std::string(value);
+        return !image->empty() && image->find('\0') == std::string::npos;
+    }
     if (field == "cluster") {
         return parse_number(value, drive->cluster_bytes) && drive->cluster_bytes >= 512 &&
                drive->cluster_bytes % 512 == 0;
@@ -162,6 +171,23 @@ DriveGeometry* Settings::drive(char letter) {
     return const_cast<DriveGeometry*>(static_cast<const Settings*>(this)->drive(letter));
 }
 
+const std::string* Settings::drive_image(char letter) const {
+    switch (letter) {
+    case 'a':
+    case 'A':
+        return &drive_a_image;
+    case 'd':
+    case 'D':
+        return &drive_d_image;
+    default:
+        return nullptr;
+    }
+}
+
+std::string* Settings::drive_image(char letter) {
+    return const_cast<std::string*>(static_cast<const Settings*>(this)->drive_image(letter));
+}
+
 SettingsResult parse_settings(std::string_view text) {
     Settings s;
     int line_number = 0;
@@ -259,6 +285,10 @@ std::string format_settings(const Settings& s) {
         const DriveGeometry* d = s.drive(letter);
         out << "drive_" << letter << "_capacity = " << d->capacity_bytes << "\n"
             << "drive_" << letter << "_cluster = " << d->cluster_bytes << "\n";
+        if (const std::string* image = s.drive_image(letter); image != nullptr && !image->empty()) {
+            out << "# the drive is this FAT image (relative to the store); its own size counts\n"
+                << "drive_" << letter << "_image = " << *image << "\n";
+        }
     }
     return out.str();
 }

@@ -232,4 +232,42 @@ TEST_F(MachineTest, RefusesSettingsThatAreNoRegularFile) {
     }
 }
 
+// A drive terminal.conf names an image for is that volume: its files, its
+// size; an image that is none, or that another run holds, stops the boot
+// with the drive named.
+TEST_F(MachineTest, MountsTheImagesTheSettingsName) {
+    const fs::path store = m_root / "store";
+    const fs::path image = m_root / "main.img";
+    ASSERT_EQ(test_support::host_status("mkfs.fat -C -F 16 '" + image.string() +
+                                        "' 16384 >/dev/null && MTOOLS_SKIP_CHECK=1 "
+                                        "MTOOLSRC=/dev/null mmd -i '" +
+                                        image.string() + "' ::/DATA"),
+              0);
+    terminal::Settings settings;
+    settings.drive_d_image = image.string();
+    std::ofstream(store / "terminal.conf", std::ios::trunc) << terminal::format_settings(settings);
+    std::string error;
+    {
+        auto machine = terminal::Machine::open(options(), error);
+        ASSERT_TRUE(machine) << error;
+        platform::DiskFree free{};
+        ASSERT_EQ(machine->dos().free_space(4, free), 0);
+        const std::uint64_t cluster =
+            std::uint64_t{free.bytes_per_sector} * free.sectors_per_cluster;
+        EXPECT_GT(free.total_clusters * cluster, 15000U * 1024U) << "the volume's size, not 8 MB";
+        EXPECT_LE(free.total_clusters * cluster, 16384U * 1024U);
+        std::uint8_t attributes = 0;
+        EXPECT_EQ(machine->dos().get_attributes("D:\\DATA", attributes), 0);
+        EXPECT_NE(machine->dos().get_attributes("D:\\SYS", attributes), 0)
+            << "the folder D beside it is not the drive";
+        // Held while the machine lives.
+        EXPECT_FALSE(terminal::Machine::open(options(), error));
+        EXPECT_NE(error.find("main unit's image"), std::string::npos) << error;
+        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    }
+    std::ofstream(image, std::ios::trunc) << std::string(4096, 'x');
+    EXPECT_FALSE(terminal::Machine::open(options(), error));
+    EXPECT_NE(error.find("main unit's image"), std::string::npos) << error;
+}
+
 } // namespace

@@ -134,6 +134,8 @@ struct DosMachine::State {
     FileRef make_file(OpenFile::Kind kind);
 
     // Space (drives.cpp).
+    std::optional<dos::Capacity> volume_capacity(int drive) const; // a drive on a volume
+    std::uint32_t cluster_size(int drive) const;
     std::uint32_t total_clusters(int drive) const;
     std::uint32_t used_clusters(int drive);
     std::uint32_t available_clusters(int drive);
