@@ -4,7 +4,7 @@
 // the cursor must stay on a cell of the 80 x 25 text area and every row of
 // the line buffer must keep its closing NUL.
 
-#include "runner/console.h"
+#include "runner/console_emulation.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include "common/dos_devices.h"
 #include "dos/dos_machine.h"
 #include "dos/host.h"
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 #include "platform/sjis.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 // numbered variant of it.
 
 #include "common/dos_devices.h"
-#include "dos/private/name_rules.h"
-#include "programs/private/member_names.h"
+#include "dos/name_rules.h"
+#include "programs/member_names.h"
 
 #include <cstdint>
 #include <string>

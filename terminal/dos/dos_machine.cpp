@@ -3,7 +3,7 @@
 // environment and exec of the built-in programs.
 
 #include "common/ascii.h"
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"

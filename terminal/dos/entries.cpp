@@ -2,7 +2,7 @@
 // next with DOS attribute masks, make and remove folder.
 
 #include "common/dos_devices.h"
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/private/state.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // CR LF and reads CR LF as "\n"; handles 0-2 start as the console.
 
 #include "common/dos_devices.h"
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/private/state.h"
 
 #include <algorithm>

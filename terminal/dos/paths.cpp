@@ -3,7 +3,7 @@
 
 #include "common/ascii.h"
 #include "common/dos_devices.h"
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
 
