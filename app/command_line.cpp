@@ -25,8 +25,8 @@ CLI::App* add_command(CLI::App& parent, const char* name, const char* descriptio
 // The options that take a value, at any level.
 bool takes_value(std::string_view option) {
     static constexpr std::string_view kWithValue[] = {
-        "--store",      "--card",   "--answers", "--scale",    "--screens",
-        "--transcript", "--folder", "--linkage", "--compress", "--decompress"};
+        "--store",  "--card",    "--answers",  "--scale",      "--screens",    "--transcript",
+        "--folder", "--linkage", "--compress", "--decompress", "--card-image", "--card-image-size"};
     for (std::string_view o : kWithValue) {
         if (option == o) {
             return true;
@@ -65,6 +65,27 @@ std::string unknown_command(int argc, const char* const* argv) {
         in_store = true;
     }
     return {};
+}
+
+// "4M", "2048K" or a count of bytes; nullopt for anything else.
+std::optional<std::uint64_t> parse_size(std::string_view text) {
+    std::uint64_t unit = 1;
+    if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) {
+        unit = 1024;
+        text.remove_suffix(1);
+    } else if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) {
+        unit = 1024 * 1024;
+        text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > 12 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t n = 0;
+    for (const char c : text) {
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return n * unit;
 }
 
 } // namespace
@@ -142,6 +163,17 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                      "capacity of the main unit D: in bytes, K, M or G (default 8M), or host: "
                      "the free space of the host's file system");
     init->add_option("--card-size", r.card_size, "capacity of the memory card A: (default 4M)");
+    std::string card_image_size;
+    CLI::Option* card_image = init->add_option(
+        "--card-image", r.card_image,
+        "the card is this FAT12/FAT16 image file (an existing one is used as it is)");
+    init->add_option("--card-image-size", card_image_size,
+                     "make a new card image of this size (bytes, or with K or M), formatted as "
+                     "such a card")
+        ->needs(card_image)
+        ->check([](const std::string& text) {
+            return parse_size(text) ? std::string() : "expected a size such as 4M or 2048K";
+        });
     CLI::App* sync =
         add_command(*store, "sync", "register the files of FOLDER that have no record");
     sync->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
@@ -189,6 +221,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     } else if (init->parsed()) {
         r.command = Command::StoreInit;
+        if (!card_image_size.empty()) {
+            r.card_image_bytes = *parse_size(card_image_size);
+        }
     } else if (sync->parsed()) {
         r.command = Command::StoreSync;
     } else if (list->parsed()) {

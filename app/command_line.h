@@ -6,6 +6,7 @@
 
 #include "settings/settings.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +35,11 @@ struct Request {
     std::string transcript;
     std::string linkage; // a DOS path; empty: the main unit's system folder
     std::string folder;  // DOS folder of compress/decompress, or the store command's folder
-    std::vector<std::string> files; // compress: documents; decompress: the archive
-    std::string init_dir;           // store init
-    bool quiet = false;             // only the result lines and errors
+    std::vector<std::string> files;     // compress: documents; decompress: the archive
+    std::string init_dir;               // store init
+    std::string card_image;             // store init: the card's image (host path), empty: a folder
+    std::uint64_t card_image_bytes = 0; // store init: make the image this size; 0: use it as it is
+    bool quiet = false;                 // only the result lines and errors
     // config: the archivers to set ("LHA", "PKZIP", ...; empty: keep) and
     // whether the card's copy of the tool table is the one written.
     std::string set_compress;

@@ -110,7 +110,8 @@ fs::path default_store_folder() {
 int run_request(const Request& r, const Launch& launch, std::ostream& out, std::ostream& err) {
     switch (r.command) {
     case Command::StoreInit:
-        return init_store_folder(r.init_dir, out, err, {r.main_unit_size, r.card_size});
+        return init_store_folder(r.init_dir, out, err, {r.main_unit_size, r.card_size},
+                                 CardMedium{r.card_image, r.card_image_bytes});
     case Command::StoreSync:
     case Command::StoreList: {
         if (const DosName folder = check_store_folder(r.folder); !folder.sjis) {

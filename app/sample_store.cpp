@@ -63,6 +63,18 @@ std::string failed(const std::string& what, std::uint16_t code) {
 
 } // namespace
 
+std::string add_card_folder(terminal::Machine& machine) {
+    // A card image another machine made may hold it already.
+    std::uint8_t attributes = 0;
+    platform::Dos& dos = machine.dos();
+    if (dos.get_attributes("A:\\DATA", attributes) == 0 &&
+        (attributes & platform::attribute::kDirectory) != 0) {
+        return {};
+    }
+    return dos.make_directory("A:\\DATA") == 0 ? std::string()
+                                               : "cannot make the card's folder A:\\DATA";
+}
+
 std::string add_sample_documents(terminal::Machine& machine) {
     platform::Dos& dos = machine.dos();
     const std::string folders[] = {kMailFolder, utf8_to_sjis("D:\\DATA\\送信BOX"),

@@ -5,6 +5,8 @@
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "dos_names.h"
+#include "fat/boot.h"
+#include "fat/volume.h"
 #include "machine/store_layout.h"
 #include "resources/help.h"
 #include "storage/far_memory.h"
@@ -327,8 +329,50 @@ bool set_drive_size(const std::string& text, const char* option, const fs::path&
     return true;
 }
 
+namespace {
+
+// The card image's setting: relative when it lies in the store, so the
+// store can move with it.
+std::string image_setting(const fs::path& dir, const fs::path& image) {
+    std::error_code ec;
+    const fs::path store = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+    const fs::path file = fs::weakly_canonical(fs::absolute(image, ec), ec);
+    const fs::path inside = file.lexically_relative(store);
+    if (!ec && !inside.empty() && *inside.begin() != "..") {
+        return inside.string();
+    }
+    return file.string();
+}
+
+// Checks the card's image before anything is made: one to use must be
+// there, one to make must not. Empty when it can go on.
+std::string check_card_image(const CardMedium& card) {
+    std::error_code ec;
+    const bool exists = fs::exists(fs::symlink_status(card.image, ec));
+    if (card.new_image_bytes != 0 && exists) {
+        return card.image.string() +
+               " exists; --card-image-size makes a new image only (leave it out to use this one "
+               "as it is)";
+    }
+    if (card.new_image_bytes == 0 && !exists) {
+        return "there is no image " + card.image.string() +
+               "; give --card-image-size SIZE to make one";
+    }
+    if (card.new_image_bytes != 0) {
+        terminal::fat::Geometry layout;
+        std::string why;
+        if (!terminal::fat::layout_for(card.new_image_bytes, layout, why)) {
+            return "cannot make a card image of " + std::to_string(card.new_image_bytes) +
+                   " bytes: " + why;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
-                      const DriveSizes& sizes) {
+                      const DriveSizes& sizes, const CardMedium& card) {
     terminal::Settings settings;
     std::string size_error;
     if (!set_drive_size(sizes.main_unit, "--main-unit-size", dir, settings.drive_d, size_error) ||
@@ -341,19 +385,39 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
             << " exists and is not empty; give a new or empty folder for the store\n";
         return kStatusUsage;
     }
+    if (!card.image.empty()) {
+        if (const std::string why = check_card_image(card); !why.empty()) {
+            err << "zorvelt: " << why << "\n";
+            return kStatusUsage;
+        }
+        settings.drive_a_image = image_setting(dir, card.image);
+    }
     std::string error = terminal::create_store_layout(dir, settings, terminal::help_file_bytes());
+    if (error.empty() && card.new_image_bytes != 0) {
+        std::string why;
+        if (!terminal::fat::format(card.image, card.new_image_bytes, {}, why)) {
+            error = "cannot make the card image " + card.image.string() + ": " + why;
+        }
+    }
     if (error.empty()) {
-        if (std::unique_ptr<terminal::Machine> machine = boot(dir, err)) {
-            error = add_sample_documents(*machine);
-        } else {
+        std::unique_ptr<terminal::Machine> machine = boot(dir, err);
+        if (!machine) {
             return kStatusNoTerminal;
+        }
+        error = add_card_folder(*machine);
+        if (error.empty()) {
+            error = add_sample_documents(*machine);
         }
     }
     if (!error.empty()) {
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
     }
-    out << "made a terminal store in " << dir.string() << " (samples in D:\\DATA\\MAIL)\n";
+    out << "made a terminal store in " << dir.string() << " (samples in D:\\DATA\\MAIL)";
+    if (!card.image.empty()) {
+        out << ", its card the image " << card.image.string();
+    }
+    out << "\n";
     return kStatusDone;
 }
 

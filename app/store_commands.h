@@ -13,6 +13,14 @@
 
 namespace app {
 
+// The memory card of a new store: its folder, or an image file (one that
+// exists is used as it is; with `new_image_bytes` a new one of that size is
+// made, formatted as such a card).
+struct CardMedium {
+    std::filesystem::path image; // empty: the store's folder A
+    std::uint64_t new_image_bytes = 0;
+};
+
 // `store init DIR`: the layout, then the samples. Returns the exit status.
 // The drives' capacities as given: bytes with an optional K, M or G (powers
 // of 1024), "host" for the free space of the host's file system under DIR,
@@ -22,13 +30,17 @@ struct DriveSizes {
     std::string card;
 };
 int init_store_folder(const std::filesystem::path& dir, std::ostream& out, std::ostream& err,
-                      const DriveSizes& sizes = {});
+                      const DriveSizes& sizes = {}, const CardMedium& card = {});
 
 // `store sync FOLDER` and `store list FOLDER`, `folder` in UTF-8.
 int sync_store_folder(const std::filesystem::path& store, const std::string& folder,
                       std::ostream& out, std::ostream& err);
 int list_store_folder(const std::filesystem::path& store, const std::string& folder,
                       std::ostream& out, std::ostream& err);
+
+// Makes the card's A:\DATA where it is not yet (on a card image); empty on
+// success, else what failed.
+std::string add_card_folder(terminal::Machine& machine);
 
 // Puts the sample folders and documents on a fresh store's main unit and
 // registers them; empty on success, else what failed.

@@ -3,14 +3,17 @@
 #include "archive_format.h"
 #include "card_in_hand.h"
 #include "desktop/interactive_user.h"
+#include "dos/host.h"
 #include "dos_files.h"
 #include "dos_names.h"
+#include "machine/machine.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
 #include "run_judgement.h"
 #include "store_commands.h"
 #include "tool_table_file.h"
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <system_error>
@@ -32,11 +35,44 @@ bool is_store_file(const fs::path& file) {
     return name == "DIRINFO.SYS" || name == "DATAINFO.SYS" || name == "ADRINFO.SYS";
 }
 
-Snapshot snapshot(const fs::path& store) {
+// A drive on an image has no host folder to walk: its files are listed
+// through the drive's host, past the DOS, so no card check or injected
+// fault of the run sees these calls. Times are DOS times (two seconds).
+void snapshot_volume(terminal::dos::Host& host, const terminal::dos::Path& folder,
+                     const fs::path& at, Snapshot& files) {
+    constexpr std::size_t kDeepest = 32; // a DOS path of 64 bytes holds no more
+    std::vector<terminal::dos::Listed> entries;
+    if (folder.size() > kDeepest ||
+        host.list(
+            folder, [](const std::string&) { return true; }, entries) != 0) {
+        return;
+    }
+    for (const terminal::dos::Listed& e : entries) {
+        terminal::dos::Path inner = folder;
+        inner.push_back(e.name);
+        const fs::path where = at / sjis_to_utf8(e.name);
+        if (e.info.folder) {
+            snapshot_volume(host, inner, where, files);
+        } else if (!is_store_file(where)) {
+            const auto stamp =
+                std::chrono::seconds(std::uint32_t{e.info.date} << 16U | e.info.time);
+            files[where] = {e.info.size, fs::file_time_type(stamp)};
+        }
+    }
+}
+
+Snapshot snapshot(terminal::Machine& machine, const fs::path& store) {
     Snapshot files;
-    for (const char* top : {"A/DATA", "D/DATA"}) {
+    for (const char letter : {'A', 'D'}) {
+        const fs::path top = store / std::string(1, letter) / "DATA";
+        if (!terminal::drive_image_path(store, machine.settings(), letter).empty()) {
+            if (terminal::dos::Host* host = machine.dos().drive_host(letter)) {
+                snapshot_volume(*host, {"DATA"}, top, files);
+            }
+            continue;
+        }
         std::error_code ec;
-        for (fs::recursive_directory_iterator it(store / top, ec), end; !ec && it != end;
+        for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end;
              it.increment(ec)) {
             if (it->is_regular_file(ec) && !is_store_file(it->path())) {
                 files[it->path()] = {it->file_size(ec), it->last_write_time(ec)};
@@ -324,7 +360,7 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     if (launch.before_run) {
         launch.before_run(*machine);
     }
-    const Snapshot before = snapshot(store);
+    const Snapshot before = snapshot(*machine, store);
     const terminal::RunOutcome outcome = machine->run_tool(launch.tool, arguments);
     printer.end_row();
     if (launch.after_run) {
@@ -337,7 +373,8 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
                 << "\n";
         }
     }
-    const std::vector<MadeFile> made = made_files(machine->dos(), before, snapshot(store), store);
+    const std::vector<MadeFile> made =
+        made_files(machine->dos(), before, snapshot(*machine, store), store);
     print_made(made, out);
     if (!made.empty()) {
         out << unencoded;

@@ -1,5 +1,5 @@
 // Extracts the bytes as an LZH archive (first byte even) or a ZIP archive
-// (odd) with LHA's and PKUNZIP's extraction on a temporary store. Whatever
+// (odd) with LHA's and PKUNZIP's extraction on drives in memory. Whatever
 // the bytes, nothing is written outside the destination folder, and no
 // temporary file is left in it.
 
@@ -8,11 +8,9 @@
 #include "support/temp_terminal.h"
 
 #include <cstdint>
-#include <filesystem>
+#include <string>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 void require(bool condition) {
     if (!condition) {
@@ -21,7 +19,7 @@ void require(bool condition) {
 }
 
 struct Terminal : fuzz_support::TempTerminal {
-    Terminal() : TempTerminal("zorvelt-fuzz-archives", {"D/IN", "D/OUT"}) {
+    Terminal() : TempTerminal({"D/IN", "D/OUT"}) {
         dos->set_vector(0x10, [](platform::Registers&) {});
     }
 };
@@ -33,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    fs::remove_all(terminal.root / "D/OUT");
-    fs::create_directories(terminal.root / "D/OUT");
+    terminal.remove("D/OUT");
+    std::string out;
+    terminal.drive("D/OUT", out).make_folders(out);
     terminal.put("D/IN/ARC.DAT", data + 1, size - 1);
     terminal::archivers::Console console(*terminal.dos, platform::kStdOut);
     terminal::archivers::ExtractOptions options;
@@ -43,14 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.keep_folders = (data[0] & 2) != 0;
     terminal::archivers::extract_archive(*terminal.dos, console, "D:\\IN\\ARC.DAT", "D:\\OUT",
                                          options);
-    std::size_t outside = 0;
-    for (const auto& e : fs::recursive_directory_iterator(terminal.root)) {
-        const std::string rel = fs::relative(e.path(), terminal.root).generic_string();
-        if (rel != "D" && rel.rfind("D/IN", 0) != 0 && rel.rfind("D/OUT", 0) != 0) {
-            ++outside;
-        }
-        require(e.path().extension() != ".$$$"); // no temporary left behind
+    std::string path;
+    for (const std::string& p : terminal.drive("D", path).paths()) {
+        require(p.rfind("IN\\", 0) == 0 || p.rfind("OUT\\", 0) == 0); // nothing outside
+        require(!p.ends_with(".$$$"));                                // no temporary left behind
     }
-    require(outside == 0);
+    for (const char* letter : {"A", "I", "J"}) {
+        require(terminal.drive(letter, path).paths().empty());
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
 // Feeds bytes to the document store as its information files and the
-// tool-menu file, on the terminal's DOS over a temporary store, and runs
+// tool-menu file, on the terminal's DOS with its drives in memory, and runs
 // the store's operations over them. Whatever the bytes, no operation may
 // overrun a block, leave a file open, or list more than 500 elements.
 //
@@ -22,11 +22,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct Terminal : fuzz_support::TempTerminal {
-    Terminal()
-        : TempTerminal("zorvelt-fuzz-docstore", {"A", "D/SYS", "D/DATA/MAIL", "D/DATA/OTHER"}) {}
+    Terminal() : TempTerminal({"A", "D/SYS", "D/DATA/MAIL", "D/DATA/OTHER"}) {}
 };
 
 void require(bool condition) {
@@ -135,8 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = input.take(part);
         if (n == 0) {
             // An empty part stands for a missing file.
-            std::error_code ec;
-            fs::remove(terminal.root / file, ec);
+            terminal.remove(file);
         } else {
             terminal.put(file, part, n);
         }

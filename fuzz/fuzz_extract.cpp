@@ -1,120 +1,179 @@
-// Feeds bytes to the extractors as an archive lying in the folder it is
-// extracted into, beside a document and the folder's list of documents.
-// The first byte picks LHA e, PKUNZIP -d or UUDX; the rest is the archive.
-// Whatever the bytes, every file that was there stays as it was, nothing
-// appears outside the folder, and none of the store's own names is made.
+// Feeds bytes to the archivers as an archive to extract: LHA.EXE (e and x),
+// PKUNZIP.EXE (with and without folders) or UUDX.EXE, into another folder or
+// into the folder that holds the archive, chosen by the first byte, on the
+// terminal's DOS with its drives in memory. The destination already holds a
+// document and the folder's list of documents. Whatever the bytes, the
+// program must end with every file closed, keep every file that was there as
+// it was, write nothing outside its destination, make none of the store's own
+// names and leave no temporary file.
 
 #include "dos/dos_machine.h"
+#include "dos/host.h"
 #include "programs/archivers.h"
-#include "programs/program.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+void require(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+struct Run {
+    const char* program;
+    const char* input;
+    const char* options; // before the archive (LHA, PKUNZIP) or the folder (UUDX)
+};
+
+constexpr Run kRuns[] = {
+    {"LHA", "IN.LZH", "e  "},   {"LHA", "IN.LZH", "x  "},  {"PKUNZIP", "IN.ZIP", "-d "},
+    {"PKUNZIP", "IN.ZIP", " "}, {"UUDX", "IN.UUE", "-O "},
+};
 
 constexpr std::string_view kNote = "the user's own note\r\n";
 constexpr std::string_view kList = std::string_view("AFCH\1\0\0\0NOTE.TXT", 16);
 
-void no_output(platform::Registers&) {}
-
-struct Terminal {
-    fs::path root;
-    terminal::Settings settings;
-    terminal::ProgramRegistry programs;
-    std::unique_ptr<terminal::DosMachine> dos;
-
-    Terminal() {
-        root = fs::temp_directory_path() / ("zorvelt-fuzz-extract-" + std::to_string(::getpid()));
-        fs::create_directories(root / "D/DATA/ZORVELT");
-        for (const char* name : {"LHA", "PKUNZIP", "UUDX"}) {
-            put(root / "D/DATA/ZORVELT" / (std::string(name) + ".EXE"),
-                terminal::marker_text(name));
-        }
-        terminal::register_archivers(programs);
-        dos = std::make_unique<terminal::DosMachine>(root, settings, &programs, nullptr);
-        dos->set_vector(platform::interrupt::kVideo, &no_output);
+std::string upper(std::string text) {
+    for (char& c : text) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
     }
-    ~Terminal() { fs::remove_all(root); }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
+    return text;
+}
 
-    static void put(const fs::path& path, std::string_view bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// The names the store keeps for itself in a document folder.
+bool is_store_name(std::string path) {
+    if (!path.empty() && path.back() == '\\') {
+        path.pop_back();
     }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-};
-
-bool is_store_name(std::string name) {
-    for (char& c : name) {
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
+    const std::size_t slash = path.rfind('\\');
+    const std::string name = upper(slash == std::string::npos ? path : path.substr(slash + 1));
     const std::size_t dot = name.find('.');
     return name == "DIRINFO.SYS" || name == "DATAINFO.SYS" || name == "ADRINFO.SYS" ||
            name == "CONTRL.FIL" || name.starts_with("^W") ||
            (dot != std::string::npos && name.substr(dot + 1) == "ADR");
 }
 
+// ZORVELT_FUZZ_SHOW set: what the program printed and left goes to stderr.
+void show_video(platform::Registers& regs) {
+    if (regs.ah() == 0x0E && std::getenv("ZORVELT_FUZZ_SHOW") != nullptr) {
+        std::fputc(regs.al(), stderr);
+    }
+}
+
+const terminal::ProgramRegistry& registry() {
+    static const terminal::ProgramRegistry programs = [] {
+        terminal::ProgramRegistry r;
+        terminal::register_archivers(r);
+        return r;
+    }();
+    return programs;
+}
+
+const terminal::Settings& settings() {
+    static const terminal::Settings s = [] {
+        terminal::Settings out;
+        // Small drives, so a member that claims gigabytes ends soon.
+        out.drive_a.capacity_bytes = 4U << 20;
+        out.drive_d.capacity_bytes = 4U << 20;
+        out.memory_bytes = 4096; // the archivers keep no DOS memory blocks
+        return out;
+    }();
+    return s;
+}
+
+using Contents = std::map<std::string, std::optional<std::string>>;
+
+Contents contents(const terminal::dos::MemoryHost& host) {
+    Contents out;
+    for (const std::string& p : host.paths()) {
+        out[p] = host.get(p);
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Terminal t;
     if (size == 0) {
         return 0;
     }
-    const fs::path mail = t.root / "D/DATA/MAIL";
-    fs::remove_all(mail);
-    fs::create_directories(mail);
-    static constexpr const char* kArchives[] = {"IN.LZH", "IN.ZIP", "IN.UUE"};
-    const unsigned kind = data[0] % 3U;
-    const std::string_view archive(reinterpret_cast<const char*>(data) + 1, size - 1);
-    Terminal::put(mail / kArchives[kind], archive);
-    Terminal::put(mail / "NOTE.TXT", kNote);
-    Terminal::put(mail / "DIRINFO.SYS", kList);
+    const Run& run = kRuns[data[0] % std::size(kRuns)];
+    // Into the archive's own folder on D, or into a folder on the card.
+    const bool in_place = (data[0] / std::size(kRuns)) % 2 != 0;
+    const std::string archive(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    static constexpr const char* kRuns[][2] = {
-        {"D:\\DATA\\ZORVELT\\LHA.EXE", "e  D:\\DATA\\MAIL\\IN.LZH D:\\DATA\\MAIL\\"},
-        {"D:\\DATA\\ZORVELT\\PKUNZIP.EXE", "-d  D:\\DATA\\MAIL\\IN.ZIP D:\\DATA\\MAIL\\"},
-        {"D:\\DATA\\ZORVELT\\UUDX.EXE", "-O   D:\\DATA\\MAIL D:\\DATA\\MAIL\\IN.UUE"},
-    };
+    terminal::DosMachine dos(terminal::dos::memory_drives(8U << 20), settings(), &registry(),
+                             nullptr);
+    dos.set_vector(platform::interrupt::kVideo, &show_video);
+    auto& a = *static_cast<terminal::dos::MemoryHost*>(dos.drive_host('A'));
+    auto& d = *static_cast<terminal::dos::MemoryHost*>(dos.drive_host('D'));
+    const char dest_drive = in_place ? 'D' : 'A';
+    const std::string dest_folder = in_place ? "DATA\\MAIL" : "DATA\\WORK";
+    auto& dest = in_place ? d : a;
+    dest.make_folders(dest_folder);
+    dest.put(dest_folder + "\\NOTE.TXT", kNote);
+    dest.put(dest_folder + "\\DIRINFO.SYS", kList);
+    const std::string program = std::string("DATA\\ZORVELT\\") + run.program + ".EXE";
+    d.put(program, terminal::marker_text(run.program));
+    const std::string input = std::string("DATA\\MAIL\\") + run.input;
+    d.put(input, archive);
+    const Contents a_before = contents(a);
+    const Contents d_before = contents(d);
+
+    const std::string dest_dos = std::string(1, dest_drive) + ":\\" + dest_folder;
+    const std::string input_dos = "D:\\" + input;
+    const std::string tail = std::string(run.options) + (std::string_view(run.program) == "UUDX"
+                                                             ? dest_dos + " " + input_dos
+                                                             : input_dos + " " + dest_dos + "\\");
     std::uint16_t code = 0;
-    t.dos->exec(kRuns[kind][0], kRuns[kind][1], code);
+    const std::string path = "D:\\" + program;
+    require(dos.exec(path.c_str(), tail.c_str(), code) == platform::dos_error::kNone);
 
-    if (Terminal::read(mail / "NOTE.TXT") != kNote ||
-        Terminal::read(mail / "DIRINFO.SYS") != kList ||
-        Terminal::read(mail / kArchives[kind]) != archive) {
-        __builtin_trap(); // a file that was there changed
+    require(dos.open_file_count() == 0);
+    for (const char letter : {'I', 'J'}) {
+        require(static_cast<terminal::dos::MemoryHost*>(dos.drive_host(letter))->paths().empty());
     }
-    for (const auto& e : fs::directory_iterator(t.root)) {
-        if (e.path().filename() != "D") {
-            __builtin_trap(); // written outside the folder
+    if (std::getenv("ZORVELT_FUZZ_SHOW") != nullptr) {
+        for (const char letter : {'A', 'D'}) {
+            for (const std::string& p :
+                 static_cast<terminal::dos::MemoryHost*>(dos.drive_host(letter))->paths()) {
+                std::fprintf(stderr, "%c:\\%s\n", letter, p.c_str());
+            }
         }
+        std::fprintf(stderr, "exit %u\n", code);
     }
-    for (const auto& e : fs::directory_iterator(t.root / "D")) {
-        if (e.path().filename() != "DATA") {
-            __builtin_trap();
+    const std::string dest_prefix = dest_folder + "\\";
+    for (const auto* pair : {&a_before, &d_before}) {
+        const Contents& before = *pair;
+        const Contents after = contents(pair == &a_before ? a : d);
+        const bool is_dest = (pair == &a_before) == !in_place;
+        // Every file that was there stays as it was.
+        for (const auto& [p, bytes] : before) {
+            const auto found = after.find(p);
+            require(found != after.end() && found->second == bytes);
         }
-    }
-    for (const auto& e : fs::recursive_directory_iterator(t.root / "D/DATA")) {
-        const fs::path relative = fs::relative(e.path(), t.root / "D/DATA");
-        const std::string top = relative.begin()->string();
-        if (top != "MAIL" && top != "ZORVELT") {
-            __builtin_trap(); // written outside the folder
-        }
-        const std::string name = e.path().filename().string();
-        if (top == "MAIL" && name != "DIRINFO.SYS" && is_store_name(name)) {
-            __builtin_trap(); // a name the store keeps for itself
+        for (const auto& [p, bytes] : after) {
+            if (before.contains(p)) {
+                continue;
+            }
+            // Anything new lies in the destination and is no name of the store's.
+            require(is_dest && p.rfind(dest_prefix, 0) == 0);
+            require(!is_store_name(p));
+            // A temporary name may stay only where a member itself is called so.
+            const std::size_t temp = p.find("ZVTMP");
+            if (temp != std::string::npos && p.size() >= temp + 12 &&
+                p.compare(temp + 8, 4, ".$$$") == 0) {
+                require(upper(archive).find(p.substr(temp, 12)) != std::string::npos);
+            }
         }
     }
     return 0;

@@ -1,5 +1,5 @@
 // Feeds bytes to the tool as its linkage file, read through the terminal's
-// DOS on a temporary store with no window system installed (every message
+// DOS with its drives in memory and no window system installed (every message
 // box answers 0). Whatever the bytes, the read must stay inside its buffers
 // and leave a consistent job state.
 
@@ -15,7 +15,7 @@
 namespace {
 
 struct Terminal : fuzz_support::TempTerminal {
-    Terminal() : TempTerminal("zorvelt-fuzz-linkage", {"D/SYS", "D/DATA/MAIL", "A/DATA"}) {
+    Terminal() : TempTerminal({"D/SYS", "D/DATA/MAIL", "A/DATA"}) {
         put("D/DATA/MAIL/X.TXT", "text");
         // A folder listing with the one document X.TXT.
         put("D/DATA/MAIL/DIRINFO.SYS",

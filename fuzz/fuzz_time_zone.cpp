@@ -1,5 +1,5 @@
 // Feeds bytes to the clock as the settings area's city bytes and as both
-// city files, read through the terminal's DOS on a temporary store. The
+// city files, read through the terminal's DOS with its drives in memory. The
 // difference must stay within two digits of hours and minutes plus the
 // summer hour, every file must be closed, and the shifted time valid.
 
@@ -12,7 +12,7 @@
 namespace {
 
 struct Terminal : fuzz_support::TempTerminal {
-    Terminal() : TempTerminal("zorvelt-fuzz-zone", {"D/SYS", "J/RAMINIT"}) {}
+    Terminal() : TempTerminal({"D/SYS", "J/RAMINIT"}) {}
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // Feeds bytes to the tool as ZORVELT.INI, read through the terminal's DOS
-// on a temporary store with no window system installed, then checks the
+// with its drives in memory with no window system installed, then checks the
 // archiver for both operations. Every value must stay within its limit.
 
 #include "config/tool_table.h"
@@ -13,7 +13,7 @@
 namespace {
 
 struct Terminal : fuzz_support::TempTerminal {
-    Terminal() : TempTerminal("zorvelt-fuzz-ini", {"D/DATA/ZORVELT", "A/DATA"}) {
+    Terminal() : TempTerminal({"D/DATA/ZORVELT", "A/DATA"}) {
         for (const char* name : {"LHA", "PKZIP", "PKUNZIP", "UUEX", "UUDX"}) {
             put(("D/DATA/ZORVELT/" + std::string(name) + ".EXE").c_str(),
                 "ZVPROG " + std::string(name) + "\r\n");

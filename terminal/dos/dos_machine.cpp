@@ -3,7 +3,7 @@
 // environment and exec of the built-in programs.
 
 #include "common/ascii.h"
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
@@ -27,20 +27,51 @@ int drive_index(char letter) {
 
 } // namespace
 
+namespace {
+
+dos::Drives folder_drives(const std::filesystem::path& store_root,
+                          const std::shared_ptr<dos::FolderStore>& store) {
+    dos::Drives drives;
+    for (const char letter : {'A', 'D', 'I', 'J'}) {
+        drives[letter] =
+            std::make_unique<dos::FolderHost>(letter, store_root / std::string(1, letter), store);
+    }
+    return drives;
+}
+
+} // namespace
+
 DosMachine::DosMachine(std::filesystem::path store_root, const Settings& settings,
+                       const ProgramRegistry* programs, EventLog* events, dos::Drives own)
+    : DosMachine(dos::Drives{}, settings, programs, events) {
+    State& s = *m_state;
+    s.folder_store = std::make_shared<dos::FolderStore>();
+    for (auto& [letter, host] : folder_drives(store_root, s.folder_store)) {
+        if (const auto it = own.find(letter); it != own.end() && it->second) {
+            host = std::move(it->second);
+        }
+        Drive& d = s.drives[static_cast<std::size_t>(drive_index(letter))];
+        d.exists = true;
+        d.host = std::move(host);
+    }
+}
+
+DosMachine::DosMachine(dos::Drives drives, const Settings& settings,
                        const ProgramRegistry* programs, EventLog* events)
     : m_state(std::make_unique<State>()) {
     State& s = *m_state;
-    s.store_root = std::move(store_root);
     s.settings = settings;
     s.programs = programs;
     s.events = events;
     s.card = settings.card;
-    for (char letter : {'A', 'D', 'I', 'J'}) {
+    for (const char letter : {'A', 'D', 'I', 'J'}) {
         Drive& d = s.drives[static_cast<std::size_t>(drive_index(letter))];
-        d.exists = true;
-        d.root = s.store_root / std::string(1, letter);
         d.geometry = *settings.drive(letter);
+        const auto it = drives.find(letter);
+        if (it != drives.end() && it->second) {
+            d.exists = true;
+            d.host = std::move(it->second);
+        }
     }
     s.processes.reserve(kMaxProcesses);
     s.processes.emplace_back();
@@ -109,7 +140,14 @@ void DosMachine::exhaust_memory(bool on) {
 }
 
 void DosMachine::force_attribute_fallback(bool on) {
-    m_state->attribute_fallback = on;
+    if (m_state->folder_store) {
+        m_state->folder_store->attribute_fallback = on;
+    }
+}
+
+dos::Host* DosMachine::drive_host(char letter) const {
+    const int d = drive_index(letter);
+    return d >= 0 && d < 26 ? m_state->drives[static_cast<std::size_t>(d)].host.get() : nullptr;
 }
 
 const std::vector<BlockRequest>& DosMachine::block_requests() const {
@@ -131,21 +169,7 @@ std::filesystem::path DosMachine::host_path(std::string_view dos_path) const {
     if (s.parse(text.c_str(), p, false) != err::kNone) {
         return {};
     }
-    std::filesystem::path out = s.drives[static_cast<std::size_t>(p.drive)].root;
-    host::Fd dir;
-    if (s.open_root(p.drive, dir) != err::kNone) {
-        return {};
-    }
-    for (const std::string& part : p.parts) {
-        std::string host_name;
-        struct stat st {};
-        if (!dir.valid() || !s.lookup(dir.get(), part, host_name, st)) {
-            return {};
-        }
-        out /= host_name;
-        dir = S_ISDIR(st.st_mode) ? host::open_dir(dir.get(), host_name) : host::Fd();
-    }
-    return out;
+    return s.host(p.drive).host_path(p.parts);
 }
 
 std::uint32_t DosMachine::open_file_count() const {

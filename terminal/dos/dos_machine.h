@@ -1,10 +1,12 @@
 #pragma once
 // The terminal's DOS: drives A (card), D (main unit), I and J on the store's
-// folders, Shift-JIS 8.3 names over UTF-8 host names, files, find first/next,
+// folders (or on other hosts, such as memory), Shift-JIS 8.3 names, files,
+// find first/next,
 // free space from the configured capacities, memory blocks from a bounded
 // arena, the interrupt vector table, the environment and exec of the
 // built-in programs. Faults can be injected for tests.
 
+#include "dos/host.h"
 #include "platform/dos.h"
 #include "programs/program.h"
 #include "settings/events.h"
@@ -57,8 +59,13 @@ void close_folder_watches_in_child();
 
 class DosMachine final : public platform::Dos {
 public:
+    // Drives A, D, I and J on the folders of the same letters in `store_root`,
+    // except those `own` gives a host of their own (an image).
     DosMachine(std::filesystem::path store_root, const Settings& settings,
-               const ProgramRegistry* programs, EventLog* events);
+               const ProgramRegistry* programs, EventLog* events, dos::Drives own = {});
+    // The drives on the hosts given (of A, D, I and J).
+    DosMachine(dos::Drives drives, const Settings& settings, const ProgramRegistry* programs,
+               EventLog* events);
     ~DosMachine() override;
     DosMachine(const DosMachine&) = delete;
     DosMachine& operator=(const DosMachine&) = delete;
@@ -85,6 +92,7 @@ public:
     void force_attribute_fallback(bool on);
 
     // Inspection.
+    dos::Host* drive_host(char letter) const;
     const std::vector<BlockRequest>& block_requests() const;
     std::uint32_t disk_resets() const;
     void set_path_observer(std::function<void(const PathCall&)> observer);

@@ -1,6 +1,6 @@
 // Drives and folders: the current drive and each drive's current folder,
-// free space counted in clusters of the configured capacity, disk reset
-// and the generic block-device request.
+// free space counted in clusters of the configured capacity or of the
+// drive's own volume, disk reset and the generic block-device request.
 
 #include "dos/private/state.h"
 
@@ -14,30 +14,23 @@ namespace err = platform::dos_error;
 namespace {
 
 constexpr std::uint16_t kCardAccessRequest = 0x086C; // category 08h, minor code 6Ch
-constexpr int kWalkDepth = 64;
-
-std::uint32_t count_clusters(const DosMachine::State& s, int drive, int dir_fd, int depth) {
-    std::uint32_t clusters = 0;
-    for (const host::Entry& e : host::list(dir_fd)) {
-        if (S_ISDIR(e.st.st_mode)) {
-            clusters += 1; // a sub-folder takes a cluster of its own
-            if (depth < kWalkDepth) {
-                host::Fd sub = host::open_dir(dir_fd, e.name);
-                if (sub.valid()) {
-                    clusters += count_clusters(s, drive, sub.get(), depth + 1);
-                }
-            }
-        } else {
-            clusters += s.clusters_of(drive, static_cast<std::uint64_t>(e.st.st_size));
-        }
-    }
-    return clusters;
-}
 
 } // namespace
 
+std::optional<dos::Capacity> DosMachine::State::volume_capacity(int drive) const {
+    const Drive& d = drives[static_cast<std::size_t>(drive)];
+    return d.host ? d.host->capacity() : std::nullopt;
+}
+
+std::uint32_t DosMachine::State::cluster_size(int drive) const {
+    if (const auto volume = volume_capacity(drive)) {
+        return volume->cluster_bytes;
+    }
+    return drives[static_cast<std::size_t>(drive)].geometry.cluster_bytes;
+}
+
 std::uint32_t DosMachine::State::clusters_of(int drive, std::uint64_t bytes) const {
-    const std::uint64_t cluster = drives[static_cast<std::size_t>(drive)].geometry.cluster_bytes;
+    const std::uint64_t cluster = cluster_size(drive);
     if (cluster == 0) {
         return 0;
     }
@@ -46,17 +39,22 @@ std::uint32_t DosMachine::State::clusters_of(int drive, std::uint64_t bytes) con
 }
 
 std::uint32_t DosMachine::State::total_clusters(int drive) const {
+    if (const auto volume = volume_capacity(drive)) {
+        return volume->total_clusters;
+    }
     const DriveGeometry& g = drives[static_cast<std::size_t>(drive)].geometry;
     return g.cluster_bytes == 0 ? 0 : g.capacity_bytes / g.cluster_bytes;
 }
 
 std::uint32_t DosMachine::State::used_clusters(int drive) {
+    // A volume counts its own clusters, folders that grew included.
+    if (const auto volume = volume_capacity(drive)) {
+        return volume->total_clusters - std::min(volume->free_clusters, volume->total_clusters);
+    }
     Drive& d = drives[static_cast<std::size_t>(drive)];
     if (!d.used_known) {
         // Counted once and then kept up to date by the calls that change it.
-        host::Fd root;
-        d.used_clusters =
-            open_root(drive, root) == err::kNone ? count_clusters(*this, drive, root.get(), 0) : 0;
+        d.used_clusters = d.host->used_clusters(d.geometry.cluster_bytes);
         d.used_known = true;
     }
     return d.used_clusters;
@@ -101,9 +99,9 @@ std::uint16_t DosMachine::change_directory(const char* path) {
     if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, false); e != err::kNone) {
         return e;
     }
-    Dir dir;
-    if (const std::uint16_t e = s.open_folder(p, p.parts.size(), dir); e != err::kNone) {
-        return e;
+    dos::Info info;
+    if (s.host(p.drive).stat(p.parts, info) != err::kNone || !info.folder) {
+        return err::kPathNotFound;
     }
     s.drives[static_cast<std::size_t>(p.drive)].cwd = p.parts;
     return err::kNone;
@@ -140,17 +138,20 @@ std::uint16_t DosMachine::free_space(std::uint8_t drive, platform::DiskFree& fre
     if (const std::uint16_t e = s.guard(DosCall::Any, d, false); e != err::kNone) {
         return e;
     }
-    host::Fd root;
+    dos::Info root;
     const DriveGeometry& g = s.drives[index].geometry;
-    if (s.open_root(d, root) != err::kNone || g.cluster_bytes == 0 || g.bytes_per_sector == 0) {
+    const auto volume = s.volume_capacity(d);
+    const std::uint32_t cluster_bytes = s.cluster_size(d);
+    const std::uint32_t sector_bytes = volume ? volume->bytes_per_sector : g.bytes_per_sector;
+    if (s.host(d).stat({}, root) != err::kNone || cluster_bytes == 0 || sector_bytes == 0) {
         return err::kInvalidDrive;
     }
     free.total_clusters =
         static_cast<std::uint16_t>(std::min<std::uint32_t>(s.total_clusters(d), 0xFFFF));
     free.available_clusters =
         static_cast<std::uint16_t>(std::min<std::uint32_t>(s.available_clusters(d), 0xFFFF));
-    free.bytes_per_sector = g.bytes_per_sector;
-    free.sectors_per_cluster = static_cast<std::uint16_t>(g.cluster_bytes / g.bytes_per_sector);
+    free.bytes_per_sector = static_cast<std::uint16_t>(sector_bytes);
+    free.sectors_per_cluster = static_cast<std::uint16_t>(cluster_bytes / sector_bytes);
     return err::kNone;
 }
 

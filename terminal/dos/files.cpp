@@ -3,14 +3,10 @@
 // CR LF and reads CR LF as "\n"; handles 0-2 start as the console.
 
 #include "common/dos_devices.h"
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/private/state.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace terminal {
 
@@ -20,69 +16,6 @@ namespace err = platform::dos_error;
 namespace {
 
 constexpr std::size_t kChunk = 4096;
-
-ssize_t read_some(int fd, void* buffer, std::size_t count) {
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, count);
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
-}
-
-// Reads until `count` bytes came or the file ended.
-ssize_t read_full(int fd, std::uint8_t* buffer, std::size_t count) {
-    std::size_t have = 0;
-    while (have < count) {
-        const ssize_t got = read_some(fd, buffer + have, count - have);
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        have += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(have);
-}
-
-ssize_t write_full(int fd, const std::uint8_t* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t put = ::write(fd, buffer + done, count - done);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return done > 0 ? static_cast<ssize_t>(done) : -1;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-// Opens an existing host file without following a link and without
-// blocking on anything that is no regular file.
-int open_regular(int dir_fd, const std::string& name, int flags) {
-    const int fd = openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-// Makes a file that was not there: O_EXCL fails on any existing entry, a
-// link or a pipe included, so what opens is the new regular file itself.
-int create_new(int dir_fd, const std::string& name) {
-    return openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
 
 } // namespace
 
@@ -154,26 +87,18 @@ std::uint16_t DosMachine::open(const char* path, std::uint16_t mode, FileHandle&
     if (const std::uint16_t e = open_device(s, p.parts.back(), device, handle); device) {
         return e;
     }
-    Place place;
-    if (const std::uint16_t e = s.guarded_place(DosCall::Open, p, false, place); e != err::kNone) {
+    if (const std::uint16_t e = s.guard(DosCall::Open, p.drive, false); e != err::kNone) {
         return e;
     }
-    if (!place.exists) {
-        return err::kFileNotFound;
-    }
-    if (S_ISDIR(place.st.st_mode) ||
-        (access != platform::open_mode::kRead && (place.st.st_mode & S_IWUSR) == 0)) {
-        return err::kAccessDenied; // folders and read-only files
-    }
-    const int flags = access == platform::open_mode::kRead    ? O_RDONLY
-                      : access == platform::open_mode::kWrite ? O_WRONLY
-                                                              : O_RDWR;
-    const int fd = open_regular(place.dir.get(), place.host_name, flags);
-    if (fd < 0) {
-        return errno == ENOENT ? err::kFileNotFound : err::kAccessDenied;
+    const dos::Access how = access == platform::open_mode::kRead    ? dos::Access::Read
+                            : access == platform::open_mode::kWrite ? dos::Access::Write
+                                                                    : dos::Access::ReadWrite;
+    std::unique_ptr<dos::File> opened;
+    if (const std::uint16_t e = s.host(p.drive).open(p.parts, how, opened); e != err::kNone) {
+        return e;
     }
     FileRef file = s.make_file(OpenFile::Kind::Host);
-    file->fd.reset(fd);
+    file->file = std::move(opened);
     file->drive = p.drive;
     file->text = (mode & platform::open_mode::kText) != 0;
     file->can_read = access != platform::open_mode::kWrite;
@@ -197,44 +122,20 @@ std::uint16_t DosMachine::create(const char* path, std::uint8_t attributes, std:
     if (const std::uint16_t e = open_device(s, p.parts.back(), device, handle); device) {
         return e;
     }
-    Place place;
-    if (const std::uint16_t e = s.guarded_place(DosCall::Create, p, true, place); e != err::kNone) {
+    if (const std::uint16_t e = s.guard(DosCall::Create, p.drive, true); e != err::kNone) {
         return e;
     }
-    std::uint32_t old_clusters = 0;
-    if (place.exists) {
-        if (S_ISDIR(place.st.st_mode) || (place.st.st_mode & S_IWUSR) == 0) {
-            return err::kAccessDenied;
-        }
-        old_clusters = s.clusters_of(p.drive, static_cast<std::uint64_t>(place.st.st_size));
+    std::unique_ptr<dos::File> made;
+    std::optional<dos::Info> replaced;
+    if (const std::uint16_t e = s.host(p.drive).create(p.parts, attributes, made, replaced);
+        e != err::kNone) {
+        return e;
     }
-    // A file made here and now carries no bits yet.
-    bool fresh = false;
-    int fd = -1;
-    if (!place.exists) {
-        fd = create_new(place.dir.get(), place.host_name);
-        fresh = fd >= 0;
-    }
-    if (fd < 0) {
-        fd = open_regular(place.dir.get(), place.host_name, O_RDWR | O_CREAT | O_TRUNC);
-    }
-    if (fd < 0) {
-        return err::kAccessDenied;
-    }
-    s.add_usage(p.drive, -static_cast<std::int64_t>(old_clusters));
-    if ((attributes & platform::attribute::kReadOnly) != 0) {
-        struct stat st {};
-        fstat(fd, &st);
-        fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
-    }
-    const bool nothing_to_clear = fresh && !s.attribute_fallback && place.dir.folder()->bare();
-    if ((attributes & (platform::attribute::kHidden | platform::attribute::kSystem |
-                       platform::attribute::kArchive)) != 0 ||
-        !nothing_to_clear) {
-        host::store_bits(place.dir.get(), place.host_name, attributes, s.attribute_fallback);
+    if (replaced) {
+        s.add_usage(p.drive, -static_cast<std::int64_t>(s.clusters_of(p.drive, replaced->size)));
     }
     FileRef file = s.make_file(OpenFile::Kind::Host);
-    file->fd.reset(fd);
+    file->file = std::move(made);
     file->drive = p.drive;
     file->text = (mode & platform::open_mode::kText) != 0;
     file->dirty = true;
@@ -261,8 +162,8 @@ std::uint16_t DosMachine::read(FileHandle handle, void* buffer, std::uint16_t co
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
     if (!f.text) {
-        const ssize_t got = read_full(f.fd.get(), out, count);
-        if (got < 0) {
+        std::size_t got = 0;
+        if (!f.file->read(out, count, got)) {
             return err::kReadFault;
         }
         done = static_cast<std::uint16_t>(got);
@@ -272,14 +173,13 @@ std::uint16_t DosMachine::read(FileHandle handle, void* buffer, std::uint16_t co
     std::size_t produced = 0;
     while (produced < count) {
         const std::size_t want = std::min<std::size_t>(count - produced, sizeof(raw));
-        const ssize_t got = read_full(f.fd.get(), raw, want);
-        if (got < 0) {
+        std::size_t n = 0;
+        if (!f.file->read(raw, want, n)) {
             return err::kReadFault;
         }
-        if (got == 0) {
+        if (n == 0) {
             break;
         }
-        const auto n = static_cast<std::size_t>(got);
         for (std::size_t i = 0; i < n; ++i) {
             std::uint8_t c = raw[i];
             if (c == '\r') {
@@ -291,11 +191,12 @@ std::uint16_t DosMachine::read(FileHandle handle, void* buffer, std::uint16_t co
                 } else {
                     // A CR at the end of the chunk: look at the byte after it.
                     std::uint8_t next = 0;
-                    const ssize_t peek = read_some(f.fd.get(), &next, 1);
-                    if (peek == 1 && next == '\n') {
+                    std::size_t peek = 0;
+                    std::uint64_t back = 0;
+                    if (f.file->read(&next, 1, peek) && peek == 1 && next == '\n') {
                         c = '\n';
                     } else if (peek == 1) {
-                        lseek(f.fd.get(), -1, SEEK_CUR);
+                        f.file->seek(-1, platform::seek_origin::kCurrent, back);
                     }
                 }
             }
@@ -359,8 +260,8 @@ std::size_t bytes_that_fit(DosMachine::State& s, int drive, std::uint64_t size_b
     if (need - have <= available) {
         return length;
     }
-    const std::uint64_t limit = static_cast<std::uint64_t>(have + available) *
-                                s.drives[static_cast<std::size_t>(drive)].geometry.cluster_bytes;
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(have + available) * s.cluster_size(drive);
     return limit > pos ? static_cast<std::size_t>(std::min<std::uint64_t>(length, limit - pos)) : 0;
 }
 
@@ -385,23 +286,17 @@ std::uint16_t write_host_file(DosMachine::State& s, OpenFile& f, const std::uint
         data = expanded.data();
         length = expanded.size();
     }
-    struct stat st {};
-    if (fstat(f.fd.get(), &st) != 0) {
+    std::uint64_t size_before = 0;
+    std::uint64_t pos = 0;
+    if (!f.file->size(size_before) || !f.file->seek(0, platform::seek_origin::kCurrent, pos)) {
         return err::kWriteFault;
     }
-    const off_t position = lseek(f.fd.get(), 0, SEEK_CUR);
-    if (position < 0) {
-        return err::kWriteFault;
-    }
-    const auto size_before = static_cast<std::uint64_t>(st.st_size);
-    const auto pos = static_cast<std::uint64_t>(position);
     const std::uint32_t have = s.clusters_of(f.drive, size_before);
     const std::size_t allowed = bytes_that_fit(s, f.drive, size_before, pos, length);
-    const ssize_t put = allowed > 0 ? write_full(f.fd.get(), data, allowed) : 0;
-    if (put < 0) {
+    std::size_t written = 0;
+    if (allowed > 0 && !f.file->write(data, allowed, written)) {
         return err::kWriteFault;
     }
-    const auto written = static_cast<std::size_t>(put);
     f.dirty = true;
     const std::uint64_t size_after = std::max(size_before, pos + written);
     s.add_usage(f.drive, static_cast<std::int64_t>(s.clusters_of(f.drive, size_after)) -
@@ -450,15 +345,11 @@ std::uint16_t DosMachine::seek(FileHandle handle, std::int32_t offset, std::uint
     if (const std::uint16_t e = s.check_faults(DosCall::Seek, f.drive, false); e != err::kNone) {
         return e;
     }
-    const int whence = origin == platform::seek_origin::kStart     ? SEEK_SET
-                       : origin == platform::seek_origin::kCurrent ? SEEK_CUR
-                       : origin == platform::seek_origin::kEnd     ? SEEK_END
-                                                                   : -1;
-    if (whence < 0) {
+    if (origin > platform::seek_origin::kEnd) {
         return err::kInvalidFunction;
     }
-    const off_t at = lseek(f.fd.get(), offset, whence);
-    if (at < 0 || at > 0xFFFFFFFF) {
+    std::uint64_t at = 0;
+    if (!f.file->seek(offset, origin, at) || at > 0xFFFFFFFF) {
         return err::kInvalidFunction;
     }
     position = static_cast<std::uint32_t>(at);
@@ -499,16 +390,16 @@ std::uint16_t DosMachine::set_length(FileHandle handle, std::uint32_t length) {
     if (const std::uint16_t e = s.guard(DosCall::SetLength, f.drive, true); e != err::kNone) {
         return e;
     }
-    struct stat st {};
-    if (fstat(f.fd.get(), &st) != 0) {
+    std::uint64_t size = 0;
+    if (!f.file->size(size)) {
         return err::kWriteFault;
     }
-    const std::uint32_t have = s.clusters_of(f.drive, static_cast<std::uint64_t>(st.st_size));
+    const std::uint32_t have = s.clusters_of(f.drive, size);
     const std::uint32_t need = s.clusters_of(f.drive, length);
     if (need > have && need - have > s.available_clusters(f.drive)) {
         return err::kWriteFault;
     }
-    if (ftruncate(f.fd.get(), static_cast<off_t>(length)) != 0) {
+    if (!f.file->truncate(length)) {
         return err::kAccessDenied;
     }
     f.dirty = true;
@@ -524,11 +415,9 @@ std::uint16_t DosMachine::get_file_time(FileHandle handle, std::uint16_t& time,
         return err::kInvalidHandle;
     }
     OpenFile& f = **ref;
-    struct stat st {};
-    if (f.kind != OpenFile::Kind::Host || fstat(f.fd.get(), &st) != 0) {
+    if (f.kind != OpenFile::Kind::Host || !f.file->time(time, date)) {
         return err::kInvalidFunction;
     }
-    host::dos_time(st.st_mtime, time, date);
     return err::kNone;
 }
 
@@ -545,8 +434,7 @@ std::uint16_t DosMachine::set_file_time(FileHandle handle, std::uint16_t time, s
     if (const std::uint16_t e = s.guard(DosCall::Any, f.drive, true); e != err::kNone) {
         return e;
     }
-    const timespec times[2] = {{0, UTIME_OMIT}, {host::host_time(time, date), 0}};
-    if (futimens(f.fd.get(), times) != 0) {
+    if (!f.file->set_time(time, date)) {
         return err::kAccessDenied;
     }
     return err::kNone;

@@ -2,7 +2,7 @@
 
 #include "common/ascii.h"
 #include "common/dos_devices.h"
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 #include "text/cp932.h"
 
 #include <algorithm>

@@ -17,8 +17,8 @@ bool DosMachine::State::card_missing() const {
     if (card == CardState::Absent) {
         return true;
     }
-    struct stat st {};
-    return ::stat(drives[kDriveA].root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+    const Drive& a = drives[kDriveA];
+    return !a.host || !a.host->present();
 }
 
 std::uint16_t DosMachine::State::raise_critical(int drive, int code, bool writes) {

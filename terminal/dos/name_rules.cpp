@@ -1,4 +1,4 @@
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 
 #include "common/ascii.h"
 #include "platform/sjis.h"

@@ -1,17 +1,14 @@
 // Path resolution: a DOS path becomes a drive and normalised components,
-// then a walk from the drive's folder that opens one host folder at a time
-// without following links, so nothing outside the drive can be reached.
+// the terms a drive's host is asked in.
 
 #include "common/ascii.h"
 #include "common/dos_devices.h"
-#include "dos/private/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/private/state.h"
 #include "platform/sjis.h"
-#include "text/cp932.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 
 namespace terminal {
 
@@ -109,169 +106,15 @@ std::uint16_t DosMachine::State::parse(const char* path, DosPath& out, bool wild
     return err::kNone;
 }
 
-std::uint16_t DosMachine::State::open_root(int drive, host::Fd& out) const {
-    const Drive& d = drives[static_cast<std::size_t>(drive)];
-    out.reset(::open(d.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return out.valid() ? err::kNone : err::kPathNotFound;
-}
-
-std::uint16_t DosMachine::State::open_folder(const DosPath& path, std::size_t depth, Dir& out,
-                                             bool synced) const {
-    if (!synced) {
-        folders.sync();
-    }
-    std::string key(1, static_cast<char>('A' + path.drive));
-    key += ':';
-    std::shared_ptr<Folder> folder = folders.find(key);
-    const Drive& d = drives[static_cast<std::size_t>(path.drive)];
-    if (folder && !folder->above_watched && !synced) {
-        // Nothing sees this drive's folder go: ask its path.
-        struct stat st {};
-        if (::stat(d.root.c_str(), &st) != 0 || st.st_ino != folder->inode ||
-            st.st_dev != folder->device) {
-            folders.drop(key);
-            folder.reset();
-        }
-    }
-    if (!folder) {
-        // Watched before it is opened, so no change after the open is missed.
-        const bool above = folders.watch_above(key, d.root);
-        host::Fd root;
-        if (const std::uint16_t e = open_root(path.drive, root); e != err::kNone) {
-            return e;
-        }
-        struct stat st {};
-        if (fstat(root.get(), &st) != 0) {
-            return err::kPathNotFound;
-        }
-        folder = folders.keep(key, std::move(root), true);
-        folder->above_watched = above && folder->kept();
-        folder->device = st.st_dev;
-        folder->inode = st.st_ino;
-    }
-    for (std::size_t i = 0; i < depth; ++i) {
-        key += '/';
-        key += path.parts[i];
-        if (std::shared_ptr<Folder> kept = folders.find(key)) {
-            folder = std::move(kept);
-            continue;
-        }
-        std::string host_name;
-        struct stat st {};
-        if (!lookup(*folder, path.parts[i], host_name, st) || !S_ISDIR(st.st_mode)) {
-            return err::kPathNotFound;
-        }
-        host::Fd next = host::open_dir(folder->fd.get(), host_name);
-        if (!next.valid()) {
-            return err::kPathNotFound;
-        }
-        folder = folders.keep(key, std::move(next), folder->kept());
-    }
-    out = Dir(std::move(folder));
-    return err::kNone;
-}
-
-std::optional<std::string> DosMachine::State::dos_name_of(const std::string& host_name) const {
-    return visible_dos_name(host_name);
-}
-
-namespace {
-
-bool usable(int dir_fd, const std::string& name, struct stat& st) {
-    return host::stat_entry(dir_fd, name, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
-}
-
-} // namespace
-
-bool DosMachine::State::lookup(Folder& folder, const std::string& dos_name, std::string& host_name,
-                               struct stat& st) const {
-    if (!folder.kept()) {
-        return lookup(folder.fd.get(), dos_name, host_name, st);
-    }
-    if (!folder.indexed) {
-        index_folder(folder);
-    }
-    const auto it = folder.names.find(dos_name);
-    if (it == folder.names.end()) {
-        return false;
-    }
-    // The same choice as a scan: the DOS name itself, then name order.
-    const std::vector<std::string>& hosts = it->second;
-    if (const std::optional<std::string> direct = cp932_to_utf8(dos_name)) {
-        if (std::binary_search(hosts.begin(), hosts.end(), *direct) &&
-            usable(folder.fd.get(), *direct, st)) {
-            host_name = *direct;
-            return true;
-        }
-    }
-    for (const std::string& name : hosts) {
-        if (usable(folder.fd.get(), name, st)) {
-            host_name = name;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool DosMachine::State::lookup(int dir_fd, const std::string& dos_name, std::string& host_name,
-                               struct stat& st) const {
-    // Most host names are the DOS name itself; try that before a scan.
-    if (const std::optional<std::string> direct = cp932_to_utf8(dos_name)) {
-        if (usable(dir_fd, *direct, st) && dos_name_of(*direct) == dos_name) {
-            host_name = *direct;
-            return true;
-        }
-    }
-    // The first match in name order, as find first lists them.
-    std::vector<std::string> names = host::list_names(dir_fd);
-    std::sort(names.begin(), names.end());
-    for (std::string& name : names) {
-        if (dos_name_of(name) == dos_name && usable(dir_fd, name, st)) {
-            host_name = std::move(name);
-            return true;
-        }
-    }
-    return false;
-}
-
-std::uint16_t DosMachine::State::place(const DosPath& path, Place& out, bool synced) const {
-    if (path.parts.empty()) {
-        return err::kPathNotFound;
-    }
-    if (const std::uint16_t e = open_folder(path, path.parts.size() - 1, out.dir, synced);
-        e != err::kNone) {
-        return e;
-    }
-    const std::string& name = path.parts.back();
-    out.exists = lookup(*out.dir.folder(), name, out.host_name, out.st);
-    if (!out.exists) {
-        // New entries are named by the DOS name itself, in capitals.
-        const std::optional<std::string> utf8 = cp932_to_utf8(name);
-        if (!utf8) {
-            return err::kPathNotFound;
-        }
-        out.host_name = *utf8;
-    }
-    return err::kNone;
-}
-
-std::uint16_t DosMachine::State::guarded_place(DosCall call, const DosPath& path, bool writes,
-                                               Place& out) {
-    if (const std::uint16_t e = guard(call, path.drive, writes); e != err::kNone) {
-        return e;
-    }
-    return place(path, out);
-}
-
 std::uint16_t DosMachine::State::locate(DosCall call, const char* text, bool writes,
-                                        std::uint16_t refusal, DosPath& path, Place& out) {
+                                        std::uint16_t refusal, DosPath& path) {
     if (const std::uint16_t e = parse(text, path, false); e != err::kNone) {
         return e;
     }
     if (path.parts.empty() || is_dos_device_name(path.parts.back())) {
         return refusal;
     }
-    return guarded_place(call, path, writes, out);
+    return guard(call, path.drive, writes);
 }
 
 std::string DosMachine::State::dos_text(const DosPath& path) const {

@@ -4,12 +4,14 @@
 #include "bios/video.h"
 #include "card/card.h"
 #include "command/interpreter.h"
+#include "dos/fat_host.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
 #include "platform/gate.h"
 #include "programs/archivers.h"
 #include "resources/bitmaps.h"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -91,6 +93,47 @@ bool is_screen_file(const std::string& name) {
 
 } // namespace
 
+fs::path drive_image_path(const fs::path& store, const Settings& settings, char letter) {
+    const std::string* setting = settings.drive_image(letter);
+    if (setting == nullptr || setting->empty()) {
+        return {};
+    }
+    const fs::path image(*setting);
+    return image.is_absolute() ? image : store / image;
+}
+
+bool open_drive_images(const fs::path& store, const Settings& settings, dos::Drives& drives,
+                       std::string& error) {
+    fat::Options options;
+    // A fixed clock dates what is written on the image too, so a run is the
+    // same every time.
+    if (const std::optional<std::tm> fixed = parse_fixed_clock(settings.fixed_clock)) {
+        const auto time = static_cast<std::uint16_t>((fixed->tm_hour << 11) | (fixed->tm_min << 5) |
+                                                     (fixed->tm_sec / 2));
+        const auto date = static_cast<std::uint16_t>(((fixed->tm_year - 80) << 9) |
+                                                     ((fixed->tm_mon + 1) << 5) | fixed->tm_mday);
+        options.clock = [time, date](std::uint16_t& t, std::uint16_t& d) {
+            t = time;
+            d = date;
+        };
+    }
+    for (const char letter : {'A', 'D'}) {
+        const fs::path image = drive_image_path(store, settings, letter);
+        if (image.empty()) {
+            continue;
+        }
+        std::string why;
+        std::unique_ptr<dos::Host> host = dos::open_fat_host(image, options, why);
+        if (!host) {
+            error = std::string(letter == 'A' ? "the card's" : "the main unit's") +
+                    " image cannot be used: " + why;
+            return false;
+        }
+        drives[letter] = std::move(host);
+    }
+    return true;
+}
+
 void clear_screens_folder(const fs::path& folder) {
     // Only the pictures a run saves go; whatever else is there stays.
     std::error_code ec;
@@ -119,7 +162,12 @@ std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::strin
     if (options.card) {
         loaded.settings->card = *options.card;
     }
-    std::unique_ptr<Machine> machine(new Machine(options, *loaded.settings));
+    dos::Drives images;
+    if (!open_drive_images(options.store, *loaded.settings, images, error)) {
+        return nullptr;
+    }
+    std::unique_ptr<Machine> machine(
+        new Machine(options, *loaded.settings, std::move(images), false));
     if (machine->m_transcript && !machine->m_transcript->ok()) {
         error = "cannot write the transcript " + options.transcript.string();
         return nullptr;
@@ -127,7 +175,34 @@ std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::strin
     return machine;
 }
 
-Machine::Machine(const MachineOptions& options, Settings settings)
+std::unique_ptr<Machine> Machine::open_in_memory(const MachineOptions& options,
+                                                 const Settings& settings, std::string& error) {
+    dos::Drives drives = dos::memory_drives();
+    const auto host = [&drives](const std::string& path, std::string& rest) {
+        rest = path.substr(2);
+        std::replace(rest.begin(), rest.end(), '/', '\\');
+        return static_cast<dos::MemoryHost*>(drives[path[0]].get());
+    };
+    std::string rest;
+    for (const std::string& folder : store_folders()) {
+        host(folder, rest)->make_folders(rest);
+    }
+    for (const StoreFile& file : store_files()) {
+        host(file.path, rest)->put(rest, file.bytes);
+    }
+    Settings s = settings;
+    if (options.card) {
+        s.card = *options.card;
+    }
+    std::unique_ptr<Machine> machine(new Machine(options, s, std::move(drives), true));
+    if (machine->m_transcript && !machine->m_transcript->ok()) {
+        error = "cannot write the transcript " + options.transcript.string();
+        return nullptr;
+    }
+    return machine;
+}
+
+Machine::Machine(const MachineOptions& options, Settings settings, dos::Drives drives, bool whole)
     : m_options(options), m_settings(std::move(settings)) {
     if (!m_options.transcript.empty()) {
         std::error_code ec;
@@ -151,7 +226,10 @@ Machine::Machine(const MachineOptions& options, Settings settings)
     add_builtin_bitmaps(*m_display);
     register_command_interpreter(m_programs, m_log.get());
     register_archivers(m_programs);
-    m_dos = std::make_unique<DosMachine>(m_options.store, m_settings, &m_programs, m_log.get());
+    m_dos = whole ? std::make_unique<DosMachine>(std::move(drives), m_settings, &m_programs,
+                                                 m_log.get())
+                  : std::make_unique<DosMachine>(m_options.store, m_settings, &m_programs,
+                                                 m_log.get(), std::move(drives));
     ScriptedUserOptions user_options;
     user_options.screens_dir = m_options.screens;
     user_options.report = m_options.report;

@@ -1,9 +1,9 @@
 #pragma once
 // The whole terminal booted on one store folder: its settings, screen, DOS
-// with the built-in programs, BIOS, window system and the scripted user
-// with the run's transcript. While a Machine exists it is the installed
-// device gate and DOS; `run_tool` starts the tool in it as a caller would.
-// The tool's entry comes from outside: the terminal never links the tool.
+// with the built-in programs (a drive may be an image the settings name), BIOS, window system and
+// the scripted user with the run's transcript. While a Machine exists it is the installed device
+// gate and DOS; `run_tool` starts the tool in it as a caller would. The tool's entry comes from
+// outside: the terminal never links the tool.
 
 #include "display/display.h"
 #include "dos/dos_machine.h"
@@ -55,11 +55,25 @@ struct RunOutcome {
 // final, handback and mismatch PNGs), and nothing else.
 void clear_screens_folder(const std::filesystem::path& folder);
 
+// Where the image of drive `letter` is (relative names are in the store),
+// empty when the drive is its folder.
+std::filesystem::path drive_image_path(const std::filesystem::path& store, const Settings& settings,
+                                       char letter);
+// Opens the images terminal.conf names for A and D, each exclusively;
+// false with `error` saying which and why (in use by another run, no
+// FAT12/FAT16 volume).
+bool open_drive_images(const std::filesystem::path& store, const Settings& settings,
+                       dos::Drives& drives, std::string& error);
+
 class Machine {
 public:
     // Boots the terminal on `options.store`; null with `error` set when the
     // store or its settings cannot be used.
     static std::unique_ptr<Machine> open(const MachineOptions& options, std::string& error);
+    // Boots the terminal with the settings given and every drive in memory,
+    // holding what a fresh store holds; `options.store` is not read.
+    static std::unique_ptr<Machine> open_in_memory(const MachineOptions& options,
+                                                   const Settings& settings, std::string& error);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -76,7 +90,9 @@ public:
 
 private:
     class RunLog;
-    Machine(const MachineOptions& options, Settings settings);
+    // `drives` are every drive (in memory) when `whole`, else the store's
+    // drives that are images.
+    Machine(const MachineOptions& options, Settings settings, dos::Drives drives, bool whole);
     void save_last_screen(const char* name);
 
     MachineOptions m_options;

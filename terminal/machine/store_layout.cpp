@@ -42,11 +42,6 @@ std::string city_record(const City& city) {
     return record;
 }
 
-struct HostFile {
-    const char* path; // relative to the store root
-    std::string bytes;
-};
-
 bool write_file(const fs::path& file, std::string_view bytes, std::string& error) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -86,26 +81,15 @@ bool is_fresh_store_folder(const fs::path& root) {
     return fs::is_directory(root, ec) && fs::is_empty(root, ec) && !ec;
 }
 
-std::string create_store_layout(const fs::path& root, const Settings& settings,
-                                std::string_view help_text) {
-    if (!is_fresh_store_folder(root)) {
-        return root.string() + " exists and is not an empty folder; a store is made only in a "
-                               "new or empty folder";
-    }
-    const char* folders[] = {"A/DATA",    "D/DATA/ZORVELT", "D/SYS",    "I/AP",
-                             "I/RAMINIT", "J/AP",           "J/RAMINIT"};
-    std::error_code ec;
-    for (const char* folder : folders) {
-        fs::create_directories(root / folder, ec);
-        if (ec) {
-            return "cannot make " + (root / folder).string() + ": " + ec.message();
-        }
-    }
+std::vector<std::string> store_folders() {
+    return {"A/DATA", "D/DATA/ZORVELT", "D/SYS", "I/AP", "I/RAMINIT", "J/AP", "J/RAMINIT"};
+}
+
+std::vector<StoreFile> store_files(std::string_view help_text) {
     // Byte 5 of the environment file switches hidden documents off when 1.
     std::string environment(16, '\0');
     const std::string area = settings_area_bytes();
-    std::vector<HostFile> files{
-        {"terminal.conf", format_settings(settings)},
+    std::vector<StoreFile> files{
         {"D/DATA/ZORVELT/ZORVELT.EXE", marker_text("ZORVELT")},
         {"D/DATA/ZORVELT/LHA.EXE", marker_text("LHA")},
         {"D/DATA/ZORVELT/PKZIP.EXE", marker_text("PKZIP")},
@@ -124,8 +108,30 @@ std::string create_store_layout(const fs::path& root, const Settings& settings,
     if (!help_text.empty()) {
         files.push_back({"D/DATA/ZORVELT/ZORVELT.UHP", std::string(help_text)});
     }
+    return files;
+}
+
+std::string create_store_layout(const fs::path& root, const Settings& settings,
+                                std::string_view help_text) {
+    if (!is_fresh_store_folder(root)) {
+        return root.string() + " exists and is not an empty folder; a store is made only in a "
+                               "new or empty folder";
+    }
+    std::error_code ec;
+    for (const std::string& folder : store_folders()) {
+        if (folder[0] == 'A' && !settings.drive_a_image.empty()) {
+            continue; // the card is an image: its folders are made inside it
+        }
+        fs::create_directories(root / folder, ec);
+        if (ec) {
+            return "cannot make " + (root / folder).string() + ": " + ec.message();
+        }
+    }
     std::string error;
-    for (const HostFile& file : files) {
+    if (!write_file(root / "terminal.conf", format_settings(settings), error)) {
+        return error;
+    }
+    for (const StoreFile& file : store_files(help_text)) {
         if (!write_file(root / file.path, file.bytes, error)) {
             return error;
         }

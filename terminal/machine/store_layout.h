@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terminal {
 
@@ -21,6 +22,15 @@ bool is_fresh_store_folder(const std::filesystem::path& root);
 // Makes the layout under `root`, which must be fresh; `help_text` becomes
 // the tool's help file ZORVELT.UHP (none when empty). Returns an empty
 // string on success, else what went wrong.
+// What the layout holds besides terminal.conf, by path below the store
+// ("D/SYS/ENVIRON.SYS", the drive's letter first): its folders and files.
+struct StoreFile {
+    std::string path;
+    std::string bytes;
+};
+std::vector<std::string> store_folders();
+std::vector<StoreFile> store_files(std::string_view help_text = {});
+
 std::string create_store_layout(const std::filesystem::path& root, const Settings& settings,
                                 std::string_view help_text = {});
 

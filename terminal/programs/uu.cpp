@@ -55,7 +55,7 @@ std::string_view error_text(UuError e) {
     case UuError::NoBegin:
         return "no begin line";
     case UuError::NoName:
-        return "begin line without a name";
+        return "begin line without a mode and a name";
     case UuError::BadLine:
         return "damaged line";
     case UuError::NoEnd:
@@ -129,10 +129,14 @@ std::uint8_t run_uudx(ProgramRun& run) {
         return 2;
     }
     std::vector<UuFile> files;
+    std::size_t line = 0;
     const UuError e = uu_decode(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), files);
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), files, &line);
     if (e != UuError::None) {
-        console.line(source + ": " + std::string(error_text(e)) + "; nothing written");
+        const std::string where = line == 0               ? ""
+                                  : e == UuError::BadLine ? " " + std::to_string(line)
+                                                          : " (line " + std::to_string(line) + ")";
+        console.line(source + ": " + std::string(error_text(e)) + where + "; nothing written");
         return 1;
     }
     // The same rules as every extraction: the store's own names are never
@@ -171,11 +175,19 @@ std::uint8_t run_uudx(ProgramRun& run) {
         // The name is free: a failed write removes only what it made.
         const std::string target = join_path(folder, place.name);
         DosFile out(run.dos);
-        bool ok = out.create(target) == err::kNone && out.write(f.data) == err::kNone;
-        ok = out.close() == err::kNone && ok;
-        if (!ok) {
+        // Each step says what failed.
+        std::string why;
+        if (const std::uint16_t r = out.create(target); r != err::kNone) {
+            why = "cannot create " + target + " (error " + std::to_string(r) + ")";
+        } else if (out.write(f.data) != err::kNone) {
+            why = "write failed (disk full?)";
+        }
+        if (const std::uint16_t r = out.close(); r != err::kNone && why.empty()) {
+            why = "close failed (error " + std::to_string(r) + ")";
+        }
+        if (!why.empty()) {
             run.dos.remove(target.c_str());
-            row.finish_melted("write failed (disk full?)");
+            row.finish_melted(why);
             tally.add(Outcome::Failed, place);
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
-// The uuencode text form: "begin <mode> <name>", lines of up to 45 bytes
+// The uuencode text form: "begin <mode> <name>" (an octal mode, one blank,
+// the name to the end of the line), lines of up to 45 bytes
 // (a length character, then four characters per three bytes), a line of
 // length zero and "end". Lines end in CR LF when written.
 
@@ -26,8 +27,12 @@ struct UuFile {
     std::vector<std::uint8_t> data;
 };
 
-// Decodes every begin/end section of `text`. Lines whose trailing blanks a
-// mail system dropped are read as if the blanks were there.
-UuError uu_decode(std::string_view text, std::vector<UuFile>& out);
+// Decodes every begin/end section of `text`. A line's length character
+// and its characters must agree: a line whose last few trailing blanks a
+// mail system dropped (no more than its last group of four) is read as if
+// they were there, and one character past the data (a check character) is
+// allowed; any other line is damaged. `line` is the number (from 1) of the
+// line an error was found on.
+UuError uu_decode(std::string_view text, std::vector<UuFile>& out, std::size_t* line = nullptr);
 
 } // namespace terminal::archivers

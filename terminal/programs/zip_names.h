@@ -19,12 +19,17 @@ struct ZipName {
     std::string raw;                 // the stored name bytes
     std::uint16_t flags = 0;         // general-purpose flags
     std::uint8_t host = 0;           // high byte of "version made by"
+    std::uint32_t external = 0;      // external attributes (Unix mode in the high half)
     std::optional<std::string> utf8; // from a Unicode path field whose CRC matches
 };
 
 inline constexpr std::uint16_t kZipUtf8Flag = 0x0800;
 inline constexpr std::uint8_t kZipHostUnix = 3;
 inline constexpr std::uint8_t kZipHostVfat = 14;
+
+// Whether the central directory marks the member a symbolic link (a Unix
+// host's mode in the external attributes): a stream reader cannot see it.
+bool is_zip_link(const ZipName& name);
 
 // Names by the file offset of their member's local header; empty when the
 // central directory cannot be found or read. Leaves the file's position at

@@ -1,12 +1,19 @@
 #include "settings/settings.h"
 
+#include "common/host_file.h"
+
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace terminal {
 
 namespace {
+
+// What the DOS arena may be: enough for the tool's buffers and lists, and no
+// more than DOS's conventional memory.
+constexpr std::uint32_t kMinMemory = 64U * 1024U;
+constexpr std::uint32_t kMaxMemory = 640U * 1024U;
+constexpr std::size_t kMaxSettingsBytes = 64U * 1024U;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -39,6 +46,15 @@ bool set_drive_field(Settings& s, std::string_view key, std::string_view value, 
     known = true;
     if (field == "capacity") {
         return parse_number(value, drive->capacity_bytes);
+    }
+    if (field == "image") {
+        // The system drives stay folders: the terminal's own programs live there.
+        std::string* image = s.drive_image(key[6]);
+        if (image == nullptr) {
+            return false;
+        }
+        *image = std::string(value);
+        return !image->empty() && image->find('\0') == std::string::npos;
     }
     if (field == "cluster") {
         return parse_number(value, drive->cluster_bytes) && drive->cluster_bytes >= 512 &&
@@ -167,6 +183,23 @@ DriveGeometry* Settings::drive(char letter) {
     return const_cast<DriveGeometry*>(static_cast<const Settings*>(this)->drive(letter));
 }
 
+const std::string* Settings::drive_image(char letter) const {
+    switch (letter) {
+    case 'a':
+    case 'A':
+        return &drive_a_image;
+    case 'd':
+    case 'D':
+        return &drive_d_image;
+    default:
+        return nullptr;
+    }
+}
+
+std::string* Settings::drive_image(char letter) {
+    return const_cast<std::string*>(static_cast<const Settings*>(this)->drive_image(letter));
+}
+
 SettingsResult parse_settings(std::string_view text) {
     Settings s;
     int line_number = 0;
@@ -213,7 +246,12 @@ SettingsResult parse_settings(std::string_view text) {
         } else if (key == "backup_battery") {
             ok = parse_number(value, s.backup_battery);
         } else if (key == "memory") {
-            ok = parse_number(value, s.memory_bytes);
+            ok = parse_number(value, s.memory_bytes) && s.memory_bytes >= kMinMemory &&
+                 s.memory_bytes <= kMaxMemory;
+            if (!ok) {
+                return fail("bad value for \"memory\" (from " + std::to_string(kMinMemory) +
+                            " to " + std::to_string(kMaxMemory) + " bytes)");
+            }
         } else {
             bool known = false;
             ok = set_drive_field(s, key, value, known);
@@ -229,13 +267,12 @@ SettingsResult parse_settings(std::string_view text) {
 }
 
 SettingsResult load_settings(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return SettingsResult{std::nullopt, "cannot read " + file.string()};
+    std::string error;
+    const std::optional<std::string> text = read_host_file(file, kMaxSettingsBytes, error);
+    if (!text) {
+        return SettingsResult{std::nullopt, error};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    SettingsResult result = parse_settings(text.str());
+    SettingsResult result = parse_settings(*text);
     if (!result.settings) {
         result.error = file.string() + ": " + result.error;
     }
@@ -260,6 +297,10 @@ std::string format_settings(const Settings& s) {
         const DriveGeometry* d = s.drive(letter);
         out << "drive_" << letter << "_capacity = " << d->capacity_bytes << "\n"
             << "drive_" << letter << "_cluster = " << d->cluster_bytes << "\n";
+        if (const std::string* image = s.drive_image(letter); image != nullptr && !image->empty()) {
+            out << "# the drive is this FAT image (relative to the store); its own size counts\n"
+                << "drive_" << letter << "_image = " << *image << "\n";
+        }
     }
     return out.str();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The settings of one terminal, kept in STORE/terminal.conf: the card's
-// state, each drive's simulated capacity and cluster size, the clock, the
+// state, each drive's simulated capacity and cluster size (or the image
+// that is the drive), the clock, the
 // power states the system reports and the command interpreter's path.
 //
 // The file is UTF-8 text of "key = value" lines; "#" starts a comment.
@@ -42,9 +43,17 @@ struct Settings {
     DriveGeometry drive_i{2U * 1024U * 1024U, 2048, 512};
     DriveGeometry drive_j{2U * 1024U * 1024U, 2048, 512};
     std::uint32_t memory_bytes = 384U * 1024U; // the DOS arena for memory blocks
+    // A FAT12/FAT16 image that is drive A or D, relative to the store or
+    // absolute; empty: the drive's folder. The image's own size and clusters
+    // stand in place of the drive's capacity and cluster size.
+    std::string drive_a_image;
+    std::string drive_d_image;
 
     const DriveGeometry* drive(char letter) const;
     DriveGeometry* drive(char letter);
+    // The image setting of A or D, null for the other drives.
+    const std::string* drive_image(char letter) const;
+    std::string* drive_image(char letter);
 };
 
 struct SettingsResult {

@@ -1,13 +1,16 @@
 #include "user/answers.h"
 
+#include "common/host_file.h"
+
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
 namespace terminal {
 
 namespace {
+
+constexpr std::size_t kMaxAnswersBytes = 1U << 20;
 
 // Splits one line into words; a quoted word keeps its blanks and may hold
 // \" and \\. Returns an error text on an unterminated quote.
@@ -252,15 +255,14 @@ AnswersResult parse_answers(std::string_view text) {
 }
 
 AnswersResult load_answers(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string error;
+    const std::optional<std::string> text = read_host_file(file, kMaxAnswersBytes, error);
+    if (!text) {
         AnswersResult result;
-        result.error = "cannot read the answers file " + file.string();
+        result.error = "the answers file: " + error;
         return result;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parse_answers(buffer.str());
+    return parse_answers(*text);
 }
 
 std::string describe_step(const AnswerStep& step) {

@@ -42,6 +42,34 @@ TEST(CommandLine, ReadsTheCommandsAndTheirArguments) {
     EXPECT_EQ(list.request->folder, "D:\\DATA\\MAIL");
 }
 
+TEST(CommandLine, ACardImageSizeIsBytesOrKOrM) {
+    struct Row {
+        const char* size;
+        std::uint64_t bytes; // 0: refused with 2
+    };
+    const Row rows[] = {{"4M", 4U << 20}, {"2048K", 2U << 20}, {"1474560", 1474560},
+                        {"4m", 4U << 20}, {"4G", 0},           {"", 0},
+                        {"M", 0},         {"-4M", 0},          {"4.5M", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.size);
+        const app::ParseOutcome c =
+            parse({"store", "init", "S", "--card-image", "c.img", "--card-image-size", row.size});
+        if (row.bytes == 0) {
+            EXPECT_FALSE(c.request);
+            EXPECT_EQ(c.status, 2);
+            continue;
+        }
+        ASSERT_TRUE(c.request) << c.output;
+        EXPECT_EQ(c.request->card_image, "c.img");
+        EXPECT_EQ(c.request->card_image_bytes, row.bytes);
+    }
+    const app::ParseOutcome no_image = parse({"store", "init", "S", "--card-image-size", "4M"});
+    EXPECT_EQ(no_image.status, 2) << "a size needs the image it is for";
+    const app::ParseOutcome as_is = parse({"store", "init", "S", "--card-image", "c.img"});
+    ASSERT_TRUE(as_is.request);
+    EXPECT_EQ(as_is.request->card_image_bytes, 0U);
+}
+
 TEST(CommandLine, HelpAndVersionExitWithZero) {
     for (const char* flag : {"--help", "--version"}) {
         SCOPED_TRACE(flag);

@@ -1,9 +1,11 @@
 // `zorvelt store init DIR`: the layout of a fresh store, its settings read
 // back, and the refusal of a folder that holds something.
 
+#include "dos/fat_host.h"
 #include "launcher.h"
 #include "programs/program.h"
 #include "settings/settings.h"
+#include "test_support/host_run.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -43,6 +45,14 @@ protected:
         r.init_dir = dir.string();
         r.main_unit_size = main_unit_size;
         r.card_size = card_size;
+        return app::run_request(r, app::Launch{}, m_out, m_err);
+    }
+    int init_image(const fs::path& dir, const fs::path& card_image, std::uint64_t new_bytes = 0) {
+        app::Request r;
+        r.command = app::Command::StoreInit;
+        r.init_dir = dir.string();
+        r.card_image = card_image.string();
+        r.card_image_bytes = new_bytes;
         return app::run_request(r, app::Launch{}, m_out, m_err);
     }
 
@@ -255,6 +265,84 @@ TEST_F(StoreInit, HostSizeIsTheHostsFreeSpace) {
     EXPECT_LE(got, expected + (64U << 20));
     EXPECT_GE(got + (64U << 20), expected);
     EXPECT_LE(got / settings.settings->drive_d.cluster_bytes, 0xFFFFU);
+}
+
+std::string mtools(const std::string& command, const fs::path& image, const std::string& args) {
+    const test_support::HostRun r =
+        test_support::run_host("MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null " + command + " -i '" +
+                               image.string() + "' " + args + " 2>&1");
+    return r.status == 0 ? r.output : "<failed> " + r.output;
+}
+
+TEST_F(StoreInit, MakesTheCardAnImageOrUsesOneAsItIs) {
+    // A new image in the store, named relative to it.
+    const fs::path store = m_root / "new";
+    ASSERT_EQ(init_image(store, store / "card.img", 4U << 20), 0) << m_err.str();
+    auto settings = terminal::load_settings(store / "terminal.conf");
+    ASSERT_TRUE(settings.settings) << settings.error;
+    EXPECT_EQ(settings.settings->drive_a_image, "card.img");
+    EXPECT_FALSE(fs::exists(store / "A")) << "no card folder beside the image";
+    EXPECT_EQ(fs::file_size(store / "card.img"), 4U << 20);
+    EXPECT_EQ(test_support::host_status("fsck.fat -n '" + (store / "card.img").string() + "'"), 0);
+    EXPECT_NE(mtools("mdir -b", store / "card.img", "::/DATA").find("DATAINFO.SYS"),
+              std::string::npos);
+
+    // An image made elsewhere keeps its label and files and gets A:\DATA.
+    const fs::path image = m_root / "old.img";
+    ASSERT_EQ(
+        test_support::host_status("mkfs.fat -C -n MYCARD '" + image.string() + "' 1440 >/dev/null"),
+        0);
+    std::ofstream(m_root / "memo") << "a memo";
+    ASSERT_EQ(mtools("mcopy", image, "'" + (m_root / "memo").string() + "' ::/MEMO.TXT"), "");
+    const fs::path other = m_root / "other";
+    ASSERT_EQ(init_image(other, image), 0) << m_err.str();
+    settings = terminal::load_settings(other / "terminal.conf");
+    ASSERT_TRUE(settings.settings) << settings.error;
+    EXPECT_EQ(fs::path(settings.settings->drive_a_image), fs::weakly_canonical(image));
+    EXPECT_EQ(mtools("mtype", image, "::/MEMO.TXT"), "a memo");
+    EXPECT_NE(mtools("mlabel -s", image, "::").find("MYCARD"), std::string::npos);
+    EXPECT_NE(mtools("mdir -b", image, "::/DATA").find("DATAINFO.SYS"), std::string::npos);
+    EXPECT_EQ(test_support::host_status("fsck.fat -n '" + image.string() + "'"), 0);
+
+    // A second run on the image is refused while one holds it.
+    {
+        std::string error;
+        const auto held = terminal::dos::open_fat_host(image, {}, error);
+        ASSERT_TRUE(held) << error;
+        app::Request r;
+        r.command = app::Command::StoreList;
+        r.store = other.string();
+        r.folder = "A:\\DATA\\X";
+        EXPECT_EQ(app::run_request(r, app::Launch{}, m_out, m_err), 1);
+        EXPECT_NE(m_err.str().find("in use by another run"), std::string::npos) << m_err.str();
+    }
+}
+
+TEST_F(StoreInit, RefusesACardImageItCannotUseAndMakesNothing) {
+    fs::create_directories(m_root);
+    const fs::path image = m_root / "card.img";
+    ASSERT_EQ(test_support::host_status("mkfs.fat -C '" + image.string() + "' 1440 >/dev/null"), 0);
+    const std::string before = read_file(image);
+    struct Row {
+        const char* why;
+        fs::path image;
+        std::uint64_t bytes;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"an image to make is there", image, 1U << 20, "exists"},
+        {"an image to use is not there", m_root / "none.img", 0, "there is no image"},
+        {"too small to be a volume", m_root / "tiny.img", 1000, "at least 64 KB"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        m_err.str("");
+        EXPECT_EQ(init_image(m_root / "store", row.image, row.bytes), 2);
+        EXPECT_NE(m_err.str().find(row.said), std::string::npos) << m_err.str();
+        EXPECT_FALSE(fs::exists(m_root / "store"));
+    }
+    EXPECT_EQ(read_file(image), before);
+    EXPECT_FALSE(fs::exists(m_root / "tiny.img"));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -163,6 +164,8 @@ TEST_F(MachineTest, RefusesAStoreItCannotUse) {
         {"no store", nullptr, "no terminal store"},
         {"unknown key", "card = ok\ncolour = blue\n", "line 2"},
         {"bad card state", "card = flat\n", "line 1"},
+        {"no memory to start with", "card = ok\nmemory = 0\n", "line 2: bad value for \"memory\""},
+        {"more memory than DOS has", "memory = 4294967295\n", "line 1: bad value for \"memory\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,6 +179,95 @@ TEST_F(MachineTest, RefusesAStoreItCannotUse) {
         EXPECT_FALSE(terminal::Machine::open(o, error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+}
+
+// The same machine with every drive in memory: the store's programs run on
+// it and what they write stays off the disk.
+TEST_F(MachineTest, ATerminalInMemoryRunsTheStoresPrograms) {
+    terminal::MachineOptions o;
+    o.store = m_root / "nowhere";
+    std::string error;
+    auto machine = terminal::Machine::open_in_memory(o, terminal::Settings{}, error);
+    ASSERT_TRUE(machine) << error;
+    g_machine = machine.get();
+    EXPECT_EQ(machine->run_tool(echoing_tool, {}).tool_status, 0);
+    auto* d = static_cast<terminal::dos::MemoryHost*>(machine->dos().drive_host('D'));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->get("DATA\\ZORVELT\\LHA.EXE").has_value());
+    platform::FileHandle h = 0;
+    ASSERT_EQ(machine->dos().create("D:\\NEW.TXT", 0, 0, h), 0);
+    machine->dos().close(h);
+    EXPECT_TRUE(d->get("NEW.TXT").has_value());
+    EXPECT_FALSE(fs::exists(o.store));
+}
+
+// A pipe, a folder or a link in place of terminal.conf is refused at once:
+// the open never waits for a writer.
+TEST_F(MachineTest, RefusesSettingsThatAreNoRegularFile) {
+    const fs::path conf = options().store / "terminal.conf";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& conf);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
+        {"a link",
+         [](const fs::path& p) {
+             std::ofstream(p.string() + ".real") << "card = ok\n";
+             fs::create_symlink(p.string() + ".real", p);
+         },
+         "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(conf);
+        c.make(conf);
+        std::string error;
+        EXPECT_FALSE(terminal::Machine::open(options(), error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find("terminal.conf"), std::string::npos) << error;
+    }
+}
+
+// A drive terminal.conf names an image for is that volume: its files, its
+// size; an image that is none, or that another run holds, stops the boot
+// with the drive named.
+TEST_F(MachineTest, MountsTheImagesTheSettingsName) {
+    const fs::path store = m_root / "store";
+    const fs::path image = m_root / "main.img";
+    ASSERT_EQ(test_support::host_status("mkfs.fat -C -F 16 '" + image.string() +
+                                        "' 16384 >/dev/null && MTOOLS_SKIP_CHECK=1 "
+                                        "MTOOLSRC=/dev/null mmd -i '" +
+                                        image.string() + "' ::/DATA"),
+              0);
+    terminal::Settings settings;
+    settings.drive_d_image = image.string();
+    std::ofstream(store / "terminal.conf", std::ios::trunc) << terminal::format_settings(settings);
+    std::string error;
+    {
+        auto machine = terminal::Machine::open(options(), error);
+        ASSERT_TRUE(machine) << error;
+        platform::DiskFree free{};
+        ASSERT_EQ(machine->dos().free_space(4, free), 0);
+        const std::uint64_t cluster =
+            std::uint64_t{free.bytes_per_sector} * free.sectors_per_cluster;
+        EXPECT_GT(free.total_clusters * cluster, 15000U * 1024U) << "the volume's size, not 8 MB";
+        EXPECT_LE(free.total_clusters * cluster, 16384U * 1024U);
+        std::uint8_t attributes = 0;
+        EXPECT_EQ(machine->dos().get_attributes("D:\\DATA", attributes), 0);
+        EXPECT_NE(machine->dos().get_attributes("D:\\SYS", attributes), 0)
+            << "the folder D beside it is not the drive";
+        // Held while the machine lives.
+        EXPECT_FALSE(terminal::Machine::open(options(), error));
+        EXPECT_NE(error.find("main unit's image"), std::string::npos) << error;
+        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    }
+    std::ofstream(image, std::ios::trunc) << std::string(4096, 'x');
+    EXPECT_FALSE(terminal::Machine::open(options(), error));
+    EXPECT_NE(error.find("main unit's image"), std::string::npos) << error;
 }
 
 } // namespace

@@ -181,6 +181,33 @@ TEST_F(ExtractTest, NamesBecomeDosNamesAndDevicesAreRefused) {
     EXPECT_NE(g_console.find("aux.txt: refused (device name)"), std::string::npos) << g_console;
 }
 
+// A name without a Shift-JIS form fails only its own member: it is named
+// in the output and the members after it come out.
+TEST_F(ExtractTest, AMemberNameWithoutAShiftJisFormSkipsThatMemberOnly) {
+    for (const char* bad : {"BAD\xFF.TXT", "B\x85\x5C.TXT"}) {
+        SCOPED_TRACE(bad);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        g_console.clear();
+        Bytes archive;
+        add_stored(archive, "FIRST.TXT", text_of("one"));
+        add_stored(archive, bad, text_of("bad"));
+        add_stored(archive, "LAST.TXT", text_of("three"));
+        archive.push_back(0);
+        write_host(m_base / "bad.lzh", archive);
+        EXPECT_NE(extract(m_base / "bad.lzh"), 0);
+        EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{
+                                           {"FIRST.TXT", text_of("one")},
+                                           {"LAST.TXT", text_of("three")},
+                                       }))
+            << g_console;
+        EXPECT_NE(g_console.find(std::string(bad) + ": refused (the name has no Shift-JIS form)"),
+                  std::string::npos)
+            << g_console;
+        expect_nothing_outside();
+    }
+}
+
 // An existing file or folder is never replaced: the member takes the first
 // free name made from its own.
 TEST_F(ExtractTest, ExistingFilesAndFoldersKeepTheirNames) {

@@ -118,26 +118,59 @@ TEST(UuCode, DamagedTextIsReportedAndNothingIsTakenFromIt) {
     struct Row {
         const char* text;
         UuError error;
+        std::size_t line; // where the error is found
     };
     const Row rows[] = {
-        {"no header here\n", UuError::NoBegin},
-        {"begin 644\n`\nend\n", UuError::NoName},
-        {"begin 644 x\n#86)C\n", UuError::NoEnd},
-        {"begin 644 x\n#8~)C\n`\nend\n", UuError::BadLine},
-        {"begin 644 x\n#86)C\n`\nend\n", UuError::None},
-        // A line whose trailing blanks a mailer dropped still decodes.
-        {"begin 644 x\n$\n`\nend\n", UuError::None},
+        {"no header here\n", UuError::NoBegin, 0},
+        {"begin 644\n`\nend\n", UuError::NoName, 1},
+        {"begin x.txt\n`\nend\n", UuError::NoName, 1}, // no mode
+        {"begin 64x x.txt\n`\nend\n", UuError::NoName, 1},
+        {"begin 644 x\n#86)C\n", UuError::NoEnd, 3},
+        {"begin 644 x\n#8~)C\n`\nend\n", UuError::BadLine, 2},
+        {"begin 644 x\n#86)C\n`\nend\n", UuError::None, 0},
+        // The length says 45 bytes, the line holds 3: damage, not lost blanks.
+        {"begin 644 x\nM86)C\n`\nend\n", UuError::BadLine, 2},
+        {"text\nbegin 644 x\n#86)C\n$\n`\nend\n", UuError::BadLine, 4},
+        // Longer than its length says, beyond one check character.
+        {"begin 644 x\n#86)CXY\n`\nend\n", UuError::BadLine, 2},
+        {"begin 644 x\n#86)CX\n`\nend\n", UuError::None, 0},
+        // A line whose last trailing blanks a mailer dropped still decodes.
+        {"begin 644 x\n#86 \n`\nend\n", UuError::None, 0},
+        {"begin 644 x\n#86\n`\nend\n", UuError::None, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
         std::vector<terminal::archivers::UuFile> files;
-        EXPECT_EQ(terminal::archivers::uu_decode(r.text, files), r.error);
+        std::size_t line = 0;
+        EXPECT_EQ(terminal::archivers::uu_decode(r.text, files, &line), r.error);
+        EXPECT_EQ(line, r.line);
     }
     std::vector<terminal::archivers::UuFile> files;
     ASSERT_EQ(terminal::archivers::uu_decode("begin 644 x\n#86)C\n`\nend\n", files), UuError::None);
     ASSERT_EQ(files.size(), 1U);
     EXPECT_EQ(files[0].name, "x");
     EXPECT_EQ(std::string(files[0].data.begin(), files[0].data.end()), "abc");
+}
+
+// The begin line is "begin", the mode, one blank and the name to the end of
+// the line: blanks after that one blank belong to the name.
+TEST(UuCode, TheBeginLineGivesTheNameToTheEndOfTheLine) {
+    const struct {
+        const char* begin;
+        const char* name;
+    } rows[] = {
+        {"begin 644 x.txt", "x.txt"},
+        {"begin  0777   SPACED NAME.TXT", "  SPACED NAME.TXT"},
+        {"begin 600 two words.doc", "two words.doc"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.begin);
+        std::vector<terminal::archivers::UuFile> files;
+        ASSERT_EQ(terminal::archivers::uu_decode(std::string(r.begin) + "\n#86)C\n`\nend\n", files),
+                  terminal::archivers::UuError::None);
+        ASSERT_EQ(files.size(), 1U);
+        EXPECT_EQ(files[0].name, r.name);
+    }
 }
 
 } // namespace

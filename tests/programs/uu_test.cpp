@@ -52,5 +52,31 @@ TEST_F(ProgramTest, UudxRefusesDevicesAndCutShortFiles) {
     }
 }
 
+// A damaged file names its line; a member that cannot be written says which
+// step failed, never a full disk it did not meet.
+TEST_F(ProgramTest, UudxSaysWhatFailed) {
+    const struct {
+        const char* text;
+        const char* says;
+    } rows[] = {
+        {"begin 644 A.TXT\nM86)C\n`\nend\n", "damaged line 2; nothing written"},
+        {"begin  0777   SPACED NAME.TXT\n#86)C\n`\nend\n", "  SPACED NAME.TXT -> __SPACED.TXT"},
+        {"begin 644 \x85\x40.TXT\n#86)C\n`\nend\n", "cannot create A:\\DATA\\WORK\\"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        g_console.clear();
+        write_host(mail() / "IN.UEX", text_of(r.text));
+        run("UUDX", "-O   A:\\DATA\\WORK D:\\DATA\\MAIL\\IN.UEX");
+        EXPECT_NE(g_console.find(r.says), std::string::npos) << g_console;
+        EXPECT_EQ(g_console.find("disk full"), std::string::npos) << g_console;
+        for (const auto& [name, bytes] : files_below(work())) {
+            EXPECT_EQ(name.find("ZVTMP"), std::string::npos) << name;
+        }
+    }
+}
+
 } // namespace
 } // namespace programs_test

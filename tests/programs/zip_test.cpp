@@ -109,8 +109,14 @@ TEST_F(ZipTest, ZipsOfDebiansZipAreExtractedExactlyWithTheirFolders) {
 
 TEST_F(ZipTest, HostileZipsAreRefusedWithoutWritingOutside) {
     const fs::path maker = m_base / "make.py";
-    write_host(maker, text_of("import zipfile, sys\n"
+    write_host(maker, text_of("import zipfile, sys, stat\n"
                               "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                              "link = zipfile.ZipInfo('link.txt')\n"
+                              "link.create_system = 3\n"
+                              "link.external_attr = (stat.S_IFLNK | 0o777) << 16\n"
+                              "z.writestr(link, '../../../outside/SECRET.TXT')\n"
+                              "deep = '/'.join('d%d' % i for i in range(40))\n"
+                              "z.writestr(deep + '/deep.txt', 'too deep')\n"
                               "z.writestr('../evil.txt', 'evil')\n"
                               "z.writestr('/abs.txt', 'abs')\n"
                               "z.writestr('C:/drive.txt', 'drive')\n"
@@ -125,6 +131,13 @@ TEST_F(ZipTest, HostileZipsAreRefusedWithoutWritingOutside) {
     EXPECT_EQ(files_below(m_store / "A" / "DATA"),
               (std::map<std::string, Bytes>{{"WORK/OK.TXT", text_of("fine")}}));
     EXPECT_TRUE(files_below(m_base / "outside").empty());
+    // The link is refused as a link, and the member too deep for DOS leaves
+    // none of the folders it was on its way through.
+    EXPECT_NE(g_console.find("link.txt: refused (link)"), std::string::npos) << g_console;
+    EXPECT_NE(g_console.find("deep.txt: refused"), std::string::npos) << g_console;
+    for (const auto& e : fs::recursive_directory_iterator(work())) {
+        EXPECT_FALSE(e.is_directory()) << e.path();
+    }
 }
 
 // One stored member of a hand-made ZIP: the name as raw bytes, the flags,

@@ -4,8 +4,8 @@
 // the memory arena and the interrupt vector table.
 
 #include "dos/dos_machine.h"
-#include "dos/private/folder_cache.h"
-#include "dos/private/host_fs.h"
+#include "dos/host.h"
+#include "dos/private/folder_host.h"
 
 #include <array>
 #include <cstddef>
@@ -21,7 +21,7 @@ namespace terminal {
 struct OpenFile {
     enum class Kind : std::uint8_t { Host, Console, Null };
     Kind kind = Kind::Host;
-    host::Fd fd;
+    std::unique_ptr<dos::File> file;
     int drive = -1; // 0 = A
     bool text = false;
     bool can_read = true;
@@ -48,7 +48,7 @@ struct Process {
 
 struct Drive {
     bool exists = false; // one of A, D, I, J
-    std::filesystem::path root;
+    std::unique_ptr<dos::Host> host;
     DriveGeometry geometry{};
     std::vector<std::string> cwd; // normalised components
     bool used_known = false;
@@ -60,14 +60,6 @@ struct Drive {
 struct DosPath {
     int drive = 0;
     std::vector<std::string> parts;
-};
-
-// Where a path's last component lives on the host.
-struct Place {
-    Dir dir;               // the folder that holds it
-    std::string host_name; // existing entry, or the name a new one gets
-    bool exists = false;
-    struct stat st {};
 };
 
 struct FaultSlot {
@@ -88,21 +80,19 @@ struct Block {
 };
 
 struct DosMachine::State {
-    std::filesystem::path store_root;
     Settings settings;
     const ProgramRegistry* programs = nullptr;
     EventLog* events = nullptr;
     CardState card = CardState::Ok;
 
     std::array<Drive, 26> drives{};
-    mutable FolderCache folders;    // walking a path keeps what it opened
-    std::uint8_t current_drive = 3; // D
+    std::shared_ptr<dos::FolderStore> folder_store; // null when no drive is on a host folder
+    std::uint8_t current_drive = 3;                 // D
 
     std::vector<Process> processes;
     std::uint32_t live_files = 0;
 
     std::vector<FaultSlot> faults;
-    bool attribute_fallback = false;
     bool memory_exhausted = false;
     bool card_access_mode = false;
     std::vector<BlockRequest> block_requests;
@@ -121,26 +111,12 @@ struct DosMachine::State {
 
     // Paths (paths.cpp).
     std::uint16_t parse(const char* path, DosPath& out, bool wildcards) const;
-    std::uint16_t open_root(int drive, host::Fd& out) const;
-    // Opens the folder of parts [0, depth) of `path`, through the kept
-    // folders where it can. `synced`: this call has already taken in the
-    // changes made since the last one (a second path of the same call).
-    std::uint16_t open_folder(const DosPath& path, std::size_t depth, Dir& out,
-                              bool synced = false) const;
-    // The entry named `dos_name` in a folder: its index where it has one,
-    // else a scan.
-    bool lookup(Folder& folder, const std::string& dos_name, std::string& host_name,
-                struct stat& st) const;
-    bool lookup(int dir_fd, const std::string& dos_name, std::string& host_name,
-                struct stat& st) const;
-    std::optional<std::string> dos_name_of(const std::string& host_name) const;
-    std::uint16_t place(const DosPath& path, Place& out, bool synced = false) const;
-    // The drive checked with `guard`, then the entry found with `place`.
-    std::uint16_t guarded_place(DosCall call, const DosPath& path, bool writes, Place& out);
+    dos::Host& host(int drive) const { return *drives[static_cast<std::size_t>(drive)].host; }
     // A call on one named entry: `text` parsed without wildcards, an empty
-    // path or a device name refused with `refusal`, then `guarded_place`.
+    // path or a device name refused with `refusal`, then the drive checked
+    // with `guard`.
     std::uint16_t locate(DosCall call, const char* text, bool writes, std::uint16_t refusal,
-                         DosPath& path, Place& out);
+                         DosPath& path);
     std::string dos_text(const DosPath& path) const; // "D:\DATA\X"
     void observe(DosCall call, const char* path) const;
 
@@ -158,6 +134,8 @@ struct DosMachine::State {
     FileRef make_file(OpenFile::Kind kind);
 
     // Space (drives.cpp).
+    std::optional<dos::Capacity> volume_capacity(int drive) const; // a drive on a volume
+    std::uint32_t cluster_size(int drive) const;
     std::uint32_t total_clusters(int drive) const;
     std::uint32_t used_clusters(int drive);
     std::uint32_t available_clusters(int drive);

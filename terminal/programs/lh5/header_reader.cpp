@@ -61,9 +61,13 @@ bool is_trail(std::uint8_t c) {
     return c >= 0x40 && c <= 0xFC && c != 0x7F;
 }
 
-// Splits `text` at 0xFF, '\' and '/' (a Shift-JIS pair is never split) and
-// appends its elements; false (with `why`) when an element is unusable.
-bool add_elements(std::string_view text, std::vector<std::string>& out, std::string_view& why) {
+// Splits `text` at '\' and '/', and at 0xFF where `ff_separates` (the
+// directory extension's separator; in a name it is a byte without a
+// Shift-JIS form, which the member's reader refuses), never inside a
+// Shift-JIS pair, and appends its elements; false (with `why`) when an
+// element is unusable.
+bool add_elements(std::string_view text, std::vector<std::string>& out, std::string_view& why,
+                  bool ff_separates) {
     std::string element;
     auto flush = [&]() {
         if (element == "..") {
@@ -81,7 +85,7 @@ bool add_elements(std::string_view text, std::vector<std::string>& out, std::str
         if (is_lead(c) && i + 1 < text.size() && is_trail(static_cast<std::uint8_t>(text[i + 1]))) {
             element.push_back(text[i]);
             element.push_back(text[++i]);
-        } else if (c == 0xFF || c == '\\' || c == '/') {
+        } else if ((c == 0xFF && ff_separates) || c == '\\' || c == '/') {
             if (!flush()) {
                 return false;
             }
@@ -157,12 +161,12 @@ void check_names(const Names& n, ReadHeader& out) {
     }
     std::vector<std::string> elements;
     std::string_view why;
-    if (!add_elements(n.directory, elements, why)) {
+    if (!add_elements(n.directory, elements, why, true)) {
         out.refused = why;
         return;
     }
     const std::size_t folders = elements.size();
-    if (!add_elements(name, elements, why)) {
+    if (!add_elements(name, elements, why, false)) {
         out.refused = why;
         return;
     }

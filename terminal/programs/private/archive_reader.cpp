@@ -79,7 +79,10 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
         member.name_changed = true; // characters the code page lacks became "?"
     }
     const auto type = archive_calls().entry_filetype(entry);
-    if (type == AE_IFLNK || archive_calls().entry_hardlink(entry) != nullptr) {
+    // Streamed, the local header alone does not say a member is a link: the
+    // central directory does.
+    if (type == AE_IFLNK || archive_calls().entry_hardlink(entry) != nullptr ||
+        (known != m_names.end() && is_zip_link(known->second))) {
         member.kind = MemberKind::Link;
         member.refused = "link";
     } else if (type == AE_IFDIR) {

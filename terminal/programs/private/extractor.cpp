@@ -33,7 +33,10 @@ public:
 
 private:
     void member(const SourceMember& entry);
-    bool make_folders(const MemberPath& path, std::string& folder);
+    // Makes the member's folders; `made` are the ones this call made.
+    bool make_folders(const MemberPath& path, std::string& folder, std::vector<std::string>& made);
+    // Removes folders a refused or failed member made (innermost first).
+    void undo_folders(const std::vector<std::string>& made);
     Outcome write_member(const SourceMember& entry, const std::string& folder,
                          const Landing::Place& place, const std::string& shown);
     // A member of a known size up to kCheckedInMemory: read into m_data and
@@ -66,7 +69,8 @@ void Extraction::refuse(std::string_view name, std::string_view why) {
     m_out.line(s);
 }
 
-bool Extraction::make_folders(const MemberPath& path, std::string& folder) {
+bool Extraction::make_folders(const MemberPath& path, std::string& folder,
+                              std::vector<std::string>& made) {
     folder = m_destination;
     for (const auto& f : path.folders) {
         const std::string parent = folder;
@@ -79,10 +83,21 @@ bool Extraction::make_folders(const MemberPath& path, std::string& folder) {
                 return false;
             }
             m_landing.made_folder(parent, f);
+            made.push_back(folder);
         }
         m_folders.insert(sjis_upper(folder));
     }
     return true;
+}
+
+void Extraction::undo_folders(const std::vector<std::string>& made) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        if (m_dos.remove_directory(it->c_str()) == err::kNone) {
+            const std::size_t cut = it->find_last_of('\\');
+            m_landing.forget(it->substr(0, cut), it->substr(cut + 1));
+        }
+        m_folders.erase(sjis_upper(*it));
+    }
 }
 
 bool Extraction::read_whole(std::uint64_t total, ProgressRow& row, std::string& why) {
@@ -287,13 +302,15 @@ void Extraction::member(const SourceMember& entry) {
         refuse(original, verdict_text(path.verdict));
         return;
     }
+    std::vector<std::string> made;
     if (entry.kind == MemberKind::Directory) {
         if (m_options.keep_folders) {
             path.folders.push_back(path.name);
             std::string folder;
             if (store_element(path) != nullptr) {
                 refuse(original, kStoreNameNote);
-            } else if (!make_folders(path, folder)) {
+            } else if (!make_folders(path, folder, made)) {
+                undo_folders(made);
                 refuse(original, "cannot make the folder");
             }
         }
@@ -310,7 +327,8 @@ void Extraction::member(const SourceMember& entry) {
         return;
     }
     std::string folder;
-    if (!make_folders(path, folder)) {
+    if (!make_folders(path, folder, made)) {
+        undo_folders(made);
         refuse(original, "cannot make the folder");
         return;
     }
@@ -319,6 +337,7 @@ void Extraction::member(const SourceMember& entry) {
     }
     const Landing::Place place = m_landing.place(folder, path.name);
     if (place.name.empty()) {
+        undo_folders(made);
         refuse(original, "no free name is left for it");
         return;
     }
@@ -332,7 +351,11 @@ void Extraction::member(const SourceMember& entry) {
             return;
         }
     }
-    m_tally.add(write_member(entry, folder, place, path.name), place);
+    const Outcome outcome = write_member(entry, folder, place, path.name);
+    if (outcome == Outcome::Failed) {
+        undo_folders(made);
+    }
+    m_tally.add(outcome, place);
 }
 
 std::uint8_t Extraction::run(const std::string& archive_path) {

@@ -209,6 +209,10 @@ void Landing::made_folder(const std::string& parent, const std::string& name) {
     e.folder = true;
 }
 
+void Landing::forget(const std::string& parent, const std::string& name) {
+    listing(parent).names.erase(sjis_upper(name));
+}
+
 void Landing::claim(const std::string& folder, const std::string& name, std::uint32_t size) {
     Entry& e = listing(folder).names[sjis_upper(name)];
     e = Entry{};

@@ -42,6 +42,8 @@ public:
     // The run wrote a file of `size` bytes under `name`, or made a folder.
     void claim(const std::string& folder, const std::string& name, std::uint32_t size);
     void made_folder(const std::string& parent, const std::string& name);
+    // A folder the run made was removed again: its name is free.
+    void forget(const std::string& parent, const std::string& name);
     // A path in `folder` that no file has, no member was given and that is
     // not `avoid` (the name the member will take); it stays the same until
     // a member takes it.

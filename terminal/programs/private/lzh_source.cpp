@@ -2,6 +2,7 @@
 
 #include "lh5/crc16.h"
 #include "lh5/header.h"
+#include "programs/charset.h"
 #include "programs/private/archive_calls.h"
 
 #include <algorithm>
@@ -197,6 +198,11 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
     member.size_known = true;
     member.size = h.original_size;
     member.refused = std::string(h.refused);
+    // The name becomes a host name: one without a Shift-JIS form fails
+    // only its own member.
+    if (member.refused.empty() && !cp932_to_utf8(member.path)) {
+        member.refused = "the name has no Shift-JIS form";
+    }
     switch (h.kind) {
     case lh5::EntryKind::Directory:
         member.kind = MemberKind::Directory;

@@ -46,11 +46,19 @@ void uu_end(std::string& out) {
     out += "`\r\nend\r\n";
 }
 
-UuError uu_decode(std::string_view text, std::vector<UuFile>& out) {
+UuError uu_decode(std::string_view text, std::vector<UuFile>& out, std::size_t* line_number) {
     bool inside = false;
     bool any = false;
     std::size_t start = 0;
+    std::size_t number = 0;
+    const auto fail = [&](UuError e) {
+        if (line_number != nullptr) {
+            *line_number = number;
+        }
+        return e;
+    };
     while (start <= text.size()) {
+        ++number;
         std::size_t stop = text.find('\n', start);
         if (stop == std::string_view::npos) {
             stop = text.size();
@@ -65,18 +73,20 @@ UuError uu_decode(std::string_view text, std::vector<UuFile>& out) {
             if (line.substr(0, 6) != "begin ") {
                 continue;
             }
+            // The mode (octal, ignored), one blank, then the name to the end.
             std::string_view rest = line.substr(6);
-            const std::size_t blank = rest.find(' '); // the mode, ignored
-            if (blank == std::string_view::npos) {
-                return UuError::NoName;
-            }
-            rest = rest.substr(blank + 1);
             while (!rest.empty() && rest.front() == ' ') {
                 rest.remove_prefix(1);
             }
-            if (rest.empty()) {
-                return UuError::NoName;
+            std::size_t digits = 0;
+            while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '7') {
+                ++digits;
             }
+            if (digits == 0 || digits >= rest.size() || rest[digits] != ' ' ||
+                rest.size() == digits + 1) {
+                return fail(UuError::NoName);
+            }
+            rest.remove_prefix(digits + 1);
             out.push_back(UuFile{std::string(rest), {}});
             inside = true;
             any = true;
@@ -91,10 +101,13 @@ UuError uu_decode(std::string_view text, std::vector<UuFile>& out) {
         }
         unsigned n = 0;
         if (!uu_value(line[0], n)) {
-            return UuError::BadLine;
+            return fail(UuError::BadLine);
         }
         std::string padded(line.substr(1));
         const std::size_t need = (n + 2) / 3 * 4;
+        if (padded.size() + 3 < need || padded.size() > need + 1) {
+            return fail(UuError::BadLine); // the length and the characters disagree
+        }
         if (padded.size() < need) {
             padded.resize(need, ' ');
         }
@@ -103,7 +116,7 @@ UuError uu_decode(std::string_view text, std::vector<UuFile>& out) {
             unsigned v[4];
             for (int k = 0; k < 4; ++k) {
                 if (!uu_value(padded[i + static_cast<std::size_t>(k)], v[k])) {
-                    return UuError::BadLine;
+                    return fail(UuError::BadLine);
                 }
             }
             const std::uint8_t bytes[3] = {static_cast<std::uint8_t>((v[0] << 2) | (v[1] >> 4)),
@@ -115,7 +128,7 @@ UuError uu_decode(std::string_view text, std::vector<UuFile>& out) {
         }
     }
     if (inside) {
-        return UuError::NoEnd;
+        return fail(UuError::NoEnd);
     }
     return any ? UuError::None : UuError::NoBegin;
 }

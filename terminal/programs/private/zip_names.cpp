@@ -105,6 +105,7 @@ std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file) {
         ZipName n;
         n.host = dir[at + 5];
         n.flags = get16(dir, at + 8);
+        n.external = get32(dir, at + 38);
         n.raw.assign(reinterpret_cast<const char*>(dir.data() + at + kCentralEntry), name_len);
         for (std::size_t e = at + kCentralEntry + name_len;
              e + 4 <= at + kCentralEntry + name_len + extra_len;) {
@@ -138,6 +139,12 @@ bool mark_made_on_vfat(DosFile& file) {
         at += kCentralEntry + get16(dir, at + 28) + get16(dir, at + 30) + get16(dir, at + 32);
     }
     return at == dir.size() && file.seek(dir_at) == err::kNone && file.write(dir) == err::kNone;
+}
+
+bool is_zip_link(const ZipName& name) {
+    constexpr std::uint32_t kTypeMask = 0170000;
+    constexpr std::uint32_t kLink = 0120000;
+    return name.host == kZipHostUnix && ((name.external >> 16) & kTypeMask) == kLink;
 }
 
 bool is_valid_utf8(std::string_view s) {

@@ -1,0 +1,1 @@
+zorvelt_fuzzer(console DEPS runner)

@@ -1,0 +1,582 @@
+// A drive on a host folder. A walk from the drive's folder opens one host
+// folder at a time without following links, so nothing outside the drive
+// can be reached; an entry is found by its DOS name among the host names
+// that show as it, and a new one is named by the DOS name itself.
+
+#include "dos/private/folder_host.h"
+
+#include "text/cp932.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
+
+namespace terminal::dos {
+
+namespace err = platform::dos_error;
+namespace attr = platform::attribute;
+
+namespace {
+
+constexpr int kWalkDepth = 64;
+
+ssize_t read_some(int fd, void* buffer, std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, count);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+// Reads until `count` bytes came or the file ended.
+ssize_t read_full(int fd, std::uint8_t* buffer, std::size_t count) {
+    std::size_t have = 0;
+    while (have < count) {
+        const ssize_t got = read_some(fd, buffer + have, count - have);
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        have += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(have);
+}
+
+ssize_t write_full(int fd, const std::uint8_t* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd, buffer + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return done > 0 ? static_cast<ssize_t>(done) : -1;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Opens an existing host file without following a link and without
+// blocking on anything that is no regular file.
+int open_regular(int dir_fd, const std::string& name, int flags) {
+    const int fd = openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Makes a file that was not there: O_EXCL fails on any existing entry, a
+// link or a pipe included, so what opens is the new regular file itself.
+int create_new(int dir_fd, const std::string& name) {
+    return openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// chmod through a descriptor that names the entry itself, never a link.
+bool set_read_only(int dir_fd, const std::string& name, bool on) {
+    host::Fd fd(openat(dir_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        return false;
+    }
+    const mode_t mode = on ? (st.st_mode & ~static_cast<mode_t>(0222)) : (st.st_mode | S_IWUSR);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd.get());
+    return ::chmod(path.c_str(), mode & 07777) == 0;
+}
+
+bool writable(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) != 0;
+}
+
+// What DOS sees of a host entry, without the bits kept beside it.
+Info plain_info(const struct stat& st) {
+    Info info;
+    info.folder = S_ISDIR(st.st_mode);
+    info.size = info.folder ? 0 : static_cast<std::uint64_t>(st.st_size);
+    host::dos_time(st.st_mtime, info.time, info.date);
+    info.attributes = info.folder ? attr::kDirectory : attr::kNormal;
+    if (!writable(st)) {
+        info.attributes |= attr::kReadOnly;
+    }
+    return info;
+}
+
+std::uint32_t clusters_of(std::uint32_t cluster_bytes, std::uint64_t bytes) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>((bytes + cluster_bytes - 1) / cluster_bytes, 0xFFFFFFFF));
+}
+
+std::uint32_t count_clusters(std::uint32_t cluster_bytes, int dir_fd, int depth) {
+    std::uint32_t clusters = 0;
+    for (const host::Entry& e : host::list(dir_fd)) {
+        if (S_ISDIR(e.st.st_mode)) {
+            clusters += 1; // a sub-folder takes a cluster of its own
+            if (depth < kWalkDepth) {
+                host::Fd sub = host::open_dir(dir_fd, e.name);
+                if (sub.valid()) {
+                    clusters += count_clusters(cluster_bytes, sub.get(), depth + 1);
+                }
+            }
+        } else {
+            clusters += clusters_of(cluster_bytes, static_cast<std::uint64_t>(e.st.st_size));
+        }
+    }
+    return clusters;
+}
+
+bool usable(int dir_fd, const std::string& name, struct stat& st) {
+    return host::stat_entry(dir_fd, name, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+class HostFile final : public File {
+public:
+    explicit HostFile(int fd) : m_fd(fd) {}
+
+    bool read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override {
+        const ssize_t n = read_full(m_fd.get(), buffer, count);
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n >= 0;
+    }
+    bool write(const std::uint8_t* buffer, std::size_t count, std::size_t& put) override {
+        const ssize_t n = write_full(m_fd.get(), buffer, count);
+        put = n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n >= 0;
+    }
+    bool seek(std::int64_t offset, std::uint8_t origin, std::uint64_t& position) override {
+        const int whence = origin == platform::seek_origin::kStart     ? SEEK_SET
+                           : origin == platform::seek_origin::kCurrent ? SEEK_CUR
+                           : origin == platform::seek_origin::kEnd     ? SEEK_END
+                                                                       : -1;
+        if (whence < 0) {
+            return false;
+        }
+        const off_t at = lseek(m_fd.get(), static_cast<off_t>(offset), whence);
+        if (at < 0) {
+            return false;
+        }
+        position = static_cast<std::uint64_t>(at);
+        return true;
+    }
+    bool size(std::uint64_t& bytes) override {
+        struct stat st {};
+        if (fstat(m_fd.get(), &st) != 0) {
+            return false;
+        }
+        bytes = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+    bool truncate(std::uint64_t length) override {
+        return ftruncate(m_fd.get(), static_cast<off_t>(length)) == 0;
+    }
+    bool time(std::uint16_t& time, std::uint16_t& date) override {
+        struct stat st {};
+        if (fstat(m_fd.get(), &st) != 0) {
+            return false;
+        }
+        host::dos_time(st.st_mtime, time, date);
+        return true;
+    }
+    bool set_time(std::uint16_t time, std::uint16_t date) override {
+        const timespec times[2] = {{0, UTIME_OMIT}, {host::host_time(time, date), 0}};
+        return futimens(m_fd.get(), times) == 0;
+    }
+
+private:
+    host::Fd m_fd;
+};
+
+} // namespace
+
+FolderHost::FolderHost(char letter, std::filesystem::path root, std::shared_ptr<FolderStore> store)
+    : m_key{letter, ':'}, m_root(std::move(root)), m_store(std::move(store)) {}
+
+bool FolderHost::present() {
+    struct stat st {};
+    return ::stat(m_root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::uint16_t FolderHost::open_root(host::Fd& out) const {
+    out.reset(::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return out.valid() ? err::kNone : err::kPathNotFound;
+}
+
+std::uint16_t FolderHost::open_folder(const Path& path, std::size_t depth, Dir& out,
+                                      bool synced) const {
+    FolderCache& folders = m_store->folders;
+    if (!synced) {
+        folders.sync();
+    }
+    std::string key = m_key;
+    std::shared_ptr<Folder> folder = folders.find(key);
+    if (folder && !folder->above_watched && !synced) {
+        // Nothing sees this drive's folder go: ask its path.
+        struct stat st {};
+        if (::stat(m_root.c_str(), &st) != 0 || st.st_ino != folder->inode ||
+            st.st_dev != folder->device) {
+            folders.drop(key);
+            folder.reset();
+        }
+    }
+    if (!folder) {
+        // Watched before it is opened, so no change after the open is missed.
+        const bool above = folders.watch_above(key, m_root);
+        host::Fd root;
+        if (const std::uint16_t e = open_root(root); e != err::kNone) {
+            return e;
+        }
+        struct stat st {};
+        if (fstat(root.get(), &st) != 0) {
+            return err::kPathNotFound;
+        }
+        folder = folders.keep(key, std::move(root), true);
+        folder->above_watched = above && folder->kept();
+        folder->device = st.st_dev;
+        folder->inode = st.st_ino;
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+        key += '/';
+        key += path[i];
+        if (std::shared_ptr<Folder> kept = folders.find(key)) {
+            folder = std::move(kept);
+            continue;
+        }
+        std::string host_name;
+        struct stat st {};
+        if (!lookup(*folder, path[i], host_name, st) || !S_ISDIR(st.st_mode)) {
+            return err::kPathNotFound;
+        }
+        host::Fd next = host::open_dir(folder->fd.get(), host_name);
+        if (!next.valid()) {
+            return err::kPathNotFound;
+        }
+        folder = folders.keep(key, std::move(next), folder->kept());
+    }
+    out = Dir(std::move(folder));
+    return err::kNone;
+}
+
+bool FolderHost::lookup(Folder& folder, const std::string& dos_name, std::string& host_name,
+                        struct stat& st) const {
+    if (!folder.kept()) {
+        return lookup(folder.fd.get(), dos_name, host_name, st);
+    }
+    if (!folder.indexed) {
+        index_folder(folder);
+    }
+    const auto it = folder.names.find(dos_name);
+    if (it == folder.names.end()) {
+        return false;
+    }
+    // The same choice as a scan: the DOS name itself, then name order.
+    const std::vector<std::string>& hosts = it->second;
+    if (const std::optional<std::string> direct = cp932_to_utf8(dos_name)) {
+        if (std::binary_search(hosts.begin(), hosts.end(), *direct) &&
+            usable(folder.fd.get(), *direct, st)) {
+            host_name = *direct;
+            return true;
+        }
+    }
+    for (const std::string& name : hosts) {
+        if (usable(folder.fd.get(), name, st)) {
+            host_name = name;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FolderHost::lookup(int dir_fd, const std::string& dos_name, std::string& host_name,
+                        struct stat& st) {
+    // Most host names are the DOS name itself; try that before a scan.
+    if (const std::optional<std::string> direct = cp932_to_utf8(dos_name)) {
+        if (usable(dir_fd, *direct, st) && visible_dos_name(*direct) == dos_name) {
+            host_name = *direct;
+            return true;
+        }
+    }
+    // The first match in name order, as find first lists them.
+    std::vector<std::string> names = host::list_names(dir_fd);
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names) {
+        if (visible_dos_name(name) == dos_name && usable(dir_fd, name, st)) {
+            host_name = std::move(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint16_t FolderHost::place(const Path& path, Place& out, bool synced) const {
+    if (path.empty()) {
+        return err::kPathNotFound;
+    }
+    if (const std::uint16_t e = open_folder(path, path.size() - 1, out.dir, synced);
+        e != err::kNone) {
+        return e;
+    }
+    const std::string& name = path.back();
+    out.exists = lookup(*out.dir.folder(), name, out.host_name, out.st);
+    if (!out.exists) {
+        // New entries are named by the DOS name itself, in capitals.
+        const std::optional<std::string> utf8 = cp932_to_utf8(name);
+        if (!utf8) {
+            return err::kPathNotFound;
+        }
+        out.host_name = *utf8;
+    }
+    return err::kNone;
+}
+
+Info FolderHost::info_of(const Place& place) const {
+    Info info = plain_info(place.st);
+    info.attributes |=
+        host::stored_bits(place.dir.get(), place.host_name, m_store->attribute_fallback);
+    return info;
+}
+
+std::uint16_t FolderHost::stat(const Path& path, Info& info) {
+    if (path.empty()) {
+        host::Fd root;
+        if (const std::uint16_t e = open_root(root); e != err::kNone) {
+            return e;
+        }
+        struct stat st {};
+        fstat(root.get(), &st);
+        info = Info{};
+        info.folder = true;
+        info.attributes = attr::kDirectory;
+        host::dos_time(st.st_mtime, info.time, info.date);
+        return err::kNone;
+    }
+    Place place;
+    if (const std::uint16_t e = this->place(path, place); e != err::kNone) {
+        return e;
+    }
+    if (!place.exists) {
+        return err::kFileNotFound;
+    }
+    info = info_of(place);
+    return err::kNone;
+}
+
+std::uint16_t FolderHost::list(const Path& folder,
+                               const std::function<bool(const std::string&)>& wanted,
+                               std::vector<Listed>& entries) {
+    Dir dir;
+    if (const std::uint16_t e = open_folder(folder, folder.size(), dir); e != err::kNone) {
+        return e;
+    }
+    entries.clear();
+    std::set<std::string> seen;
+    for (const host::Entry& e : host::list(dir.get())) {
+        const std::optional<std::string> name = visible_dos_name(e.name);
+        if (!name || !wanted(*name) || !seen.insert(*name).second) {
+            continue;
+        }
+        Info info = plain_info(e.st);
+        info.attributes |= host::stored_bits(dir.get(), e.name, m_store->attribute_fallback);
+        entries.push_back(Listed{*name, info});
+    }
+    return err::kNone;
+}
+
+std::uint16_t FolderHost::open(const Path& path, Access access, std::unique_ptr<File>& file) {
+    Place place;
+    if (const std::uint16_t e = this->place(path, place); e != err::kNone) {
+        return e;
+    }
+    if (!place.exists) {
+        return err::kFileNotFound;
+    }
+    if (S_ISDIR(place.st.st_mode) || (access != Access::Read && !writable(place.st))) {
+        return err::kAccessDenied; // folders and read-only files
+    }
+    const int flags = access == Access::Read    ? O_RDONLY
+                      : access == Access::Write ? O_WRONLY
+                                                : O_RDWR;
+    const int fd = open_regular(place.dir.get(), place.host_name, flags);
+    if (fd < 0) {
+        return errno == ENOENT ? err::kFileNotFound : err::kAccessDenied;
+    }
+    file = std::make_unique<HostFile>(fd);
+    return err::kNone;
+}
+
+std::uint16_t FolderHost::create(const Path& path, std::uint8_t attributes,
+                                 std::unique_ptr<File>& file, std::optional<Info>& replaced) {
+    Place place;
+    if (const std::uint16_t e = this->place(path, place); e != err::kNone) {
+        return e;
+    }
+    if (place.exists) {
+        if (S_ISDIR(place.st.st_mode) || !writable(place.st)) {
+            return err::kAccessDenied;
+        }
+        replaced = plain_info(place.st);
+    }
+    // A file made here and now carries no bits yet.
+    bool fresh = false;
+    int fd = -1;
+    if (!place.exists) {
+        fd = create_new(place.dir.get(), place.host_name);
+        fresh = fd >= 0;
+    }
+    if (fd < 0) {
+        fd = open_regular(place.dir.get(), place.host_name, O_RDWR | O_CREAT | O_TRUNC);
+    }
+    if (fd < 0) {
+        return err::kAccessDenied;
+    }
+    if ((attributes & attr::kReadOnly) != 0) {
+        struct stat st {};
+        fstat(fd, &st);
+        fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
+    }
+    const bool fallback = m_store->attribute_fallback;
+    const bool nothing_to_clear = fresh && !fallback && place.dir.folder()->bare();
+    if ((attributes & (attr::kHidden | attr::kSystem | attr::kArchive)) != 0 || !nothing_to_clear) {
+        host::store_bits(place.dir.get(), place.host_name, attributes, fallback);
+    }
+    file = std::make_unique<HostFile>(fd);
+    return err::kNone;
+}
+
+std::uint16_t FolderHost::remove(const Path& path, Info& removed) {
+    Place place;
+    if (const std::uint16_t e = this->place(path, place); e != err::kNone) {
+        return e;
+    }
+    if (!place.exists) {
+        return err::kFileNotFound;
+    }
+    if (S_ISDIR(place.st.st_mode) || !writable(place.st)) {
+        return err::kAccessDenied;
+    }
+    if (unlinkat(place.dir.get(), place.host_name.c_str(), 0) != 0) {
+        return err::kAccessDenied;
+    }
+    removed = plain_info(place.st);
+    if (!place.dir.folder()->bare()) {
+        host::drop_bits(place.dir.get(), place.host_name, m_store->attribute_fallback);
+    }
+    return err::kNone;
+}
+
+std::uint16_t FolderHost::rename(const Path& from, const Path& to) {
+    Place source;
+    if (const std::uint16_t e = place(from, source); e != err::kNone) {
+        return e;
+    }
+    if (!source.exists) {
+        return err::kFileNotFound;
+    }
+    Place target;
+    if (const std::uint16_t e = place(to, target, true); e != err::kNone) {
+        return e;
+    }
+    if (target.exists) {
+        return err::kAccessDenied;
+    }
+    if (renameat2(source.dir.get(), source.host_name.c_str(), target.dir.get(),
+                  target.host_name.c_str(), RENAME_NOREPLACE) != 0) {
+        return err::kAccessDenied;
+    }
+    if (!source.dir.folder()->bare()) {
+        host::move_bits(source.dir.get(), source.host_name, target.dir.get(), target.host_name,
+                        m_store->attribute_fallback);
+    }
+    return err::kNone;
+}
+
+std::uint16_t FolderHost::make_folder(const Path& path) {
+    Place place;
+    if (const std::uint16_t e = this->place(path, place); e != err::kNone) {
+        return e;
+    }
+    if (place.exists || mkdirat(place.dir.get(), place.host_name.c_str(), 0755) != 0) {
+        return err::kAccessDenied;
+    }
+    return err::kNone;
+}
+
+std::uint16_t FolderHost::remove_folder(const Path& path) {
+    Place place;
+    if (const std::uint16_t e = this->place(path, place); e != err::kNone) {
+        return e;
+    }
+    if (!place.exists || !S_ISDIR(place.st.st_mode)) {
+        return err::kPathNotFound;
+    }
+    host::Fd dir = host::open_dir(place.dir.get(), place.host_name);
+    if (!dir.valid()) {
+        return err::kAccessDenied;
+    }
+    for (const host::Entry& e : host::list(dir.get())) {
+        if (e.name != host::kSideFile) {
+            return err::kAccessDenied; // not empty, counting what DOS cannot see
+        }
+    }
+    unlinkat(dir.get(), host::kSideFile, 0);
+    if (unlinkat(place.dir.get(), place.host_name.c_str(), AT_REMOVEDIR) != 0) {
+        return err::kAccessDenied;
+    }
+    return err::kNone;
+}
+
+std::uint16_t FolderHost::set_attributes(const Path& path, std::uint8_t attributes) {
+    Place place;
+    if (const std::uint16_t e = this->place(path, place); e != err::kNone) {
+        return e;
+    }
+    if (!place.exists) {
+        return err::kFileNotFound;
+    }
+    const bool read_only = (attributes & attr::kReadOnly) != 0;
+    if (!set_read_only(place.dir.get(), place.host_name, read_only) ||
+        !host::store_bits(place.dir.get(), place.host_name, attributes,
+                          m_store->attribute_fallback)) {
+        return err::kAccessDenied;
+    }
+    return err::kNone;
+}
+
+std::uint32_t FolderHost::used_clusters(std::uint32_t cluster_bytes) {
+    host::Fd root;
+    if (cluster_bytes == 0 || open_root(root) != err::kNone) {
+        return 0;
+    }
+    return count_clusters(cluster_bytes, root.get(), 0);
+}
+
+std::filesystem::path FolderHost::host_path(const Path& path) const {
+    std::filesystem::path out = m_root;
+    host::Fd dir;
+    if (open_root(dir) != err::kNone) {
+        return {};
+    }
+    for (const std::string& part : path) {
+        std::string host_name;
+        struct stat st {};
+        if (!dir.valid() || !lookup(dir.get(), part, host_name, st)) {
+            return {};
+        }
+        out /= host_name;
+        dir = S_ISDIR(st.st_mode) ? host::open_dir(dir.get(), host_name) : host::Fd();
+    }
+    return out;
+}
+
+} // namespace terminal::dos
