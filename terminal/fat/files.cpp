@@ -16,6 +16,19 @@ std::uint32_t clusters_for(std::uint64_t bytes, std::uint32_t cluster_bytes) {
     return static_cast<std::uint32_t>((bytes + cluster_bytes - 1) / cluster_bytes);
 }
 
+// A handle on the file `place` names, counted as one more opening of it.
+Error open_handle(Mount& m, const Place& place, bool can_write, FileId& id) {
+    Handle h;
+    if (const Error e = m.open_node(place, h.node); e != Error::None) {
+        return e;
+    }
+    ++h.node->opens;
+    h.can_write = can_write;
+    id = m.next_id++;
+    m.handles[id] = std::move(h);
+    return Error::None;
+}
+
 } // namespace
 
 Error Mount::open_node(const Place& place, std::shared_ptr<Node>& out) {
@@ -133,15 +146,7 @@ Error Volume::open_file(const Path& path, bool write, FileId& id) {
     if ((a & (attr::kDirectory | attr::kVolume)) != 0 || (write && (a & attr::kReadOnly) != 0)) {
         return Error::Denied;
     }
-    Handle h;
-    if (const Error e = m.open_node(place, h.node); e != Error::None) {
-        return e;
-    }
-    ++h.node->opens;
-    h.can_write = write;
-    id = m.next_id++;
-    m.handles[id] = std::move(h);
-    return Error::None;
+    return open_handle(m, place, write, id);
 }
 
 Error Volume::create_file(const Path& path, std::uint8_t attributes, FileId& id) {
@@ -197,15 +202,7 @@ Error Volume::create_file(const Path& path, std::uint8_t attributes, FileId& id)
         place.exists = true;
         place.slot = Slot{index, index, r};
     }
-    Handle h;
-    if (const Error e = m.open_node(place, h.node); e != Error::None) {
-        return e;
-    }
-    ++h.node->opens;
-    h.can_write = true;
-    id = m.next_id++;
-    m.handles[id] = std::move(h);
-    return Error::None;
+    return open_handle(m, place, true, id);
 }
 
 Error Volume::read(FileId id, void* buffer, std::size_t count, std::size_t& done) {
