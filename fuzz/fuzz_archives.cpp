@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -16,6 +17,30 @@ void require(bool condition) {
     if (!condition) {
         __builtin_trap();
     }
+}
+
+bool digits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// One of the extractor's temporary names (ZVTMPnnn.$$$, ZVnnnnnn.$$$); a
+// member may be called so itself, and then its file stays.
+bool is_temporary_name(std::string_view name) {
+    if (name.size() != 12 || !name.ends_with(".$$$")) {
+        return false;
+    }
+    return (name.starts_with("ZVTMP") && digits(name.substr(5, 3))) ||
+           (name.starts_with("ZV") && digits(name.substr(2, 6)));
+}
+
+bool archive_names(const std::uint8_t* data, std::size_t size, std::string_view name) {
+    std::string upper(reinterpret_cast<const char*>(data), size);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper.find(name) != std::string::npos;
 }
 
 struct Terminal : fuzz_support::TempTerminal {
@@ -45,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string path;
     for (const std::string& p : terminal.drive("D", path).paths()) {
         require(p.rfind("IN\\", 0) == 0 || p.rfind("OUT\\", 0) == 0); // nothing outside
-        require(!p.ends_with(".$$$"));                                // no temporary left behind
+        // No temporary is left behind, unless a member is called so.
+        const std::string_view name = std::string_view(p).substr(p.rfind('\\') + 1);
+        require(!is_temporary_name(name) || archive_names(data + 1, size - 1, name));
     }
     for (const char* letter : {"A", "I", "J"}) {
         require(terminal.drive(letter, path).paths().empty());
