@@ -206,8 +206,21 @@ class Session:
              self.screens, "--transcript", self.transcript] + args,
             env=self.env, stdout=self.out, stderr=self.err)
         Session.running.append(self.process)
-        self.window = self.find_window()
-        self.x("windowfocus", "--sync", self.window)
+        self.window = self.focus_window()
+
+    def focus_window(self):
+        # A window of the run before may still be going away when this one
+        # shows: one that vanishes under the focus is looked for again.
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            window = self.find_window()
+            try:
+                self.x("windowfocus", "--sync", window)
+                return window
+            except subprocess.CalledProcessError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
 
     def x(self, *args):
         # What the window shows from now on answers this action.
@@ -225,7 +238,7 @@ class Session:
                                    stderr=subprocess.DEVNULL, timeout=TIMEOUT)
             ids = found.stdout.split()
             if ids:
-                return ids[0].decode()
+                return ids[-1].decode()  # the newest, should an older one linger
             time.sleep(0.05)
         raise Failure("the window never showed")
 
