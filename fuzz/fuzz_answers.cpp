@@ -2,6 +2,7 @@
 // (one the text has); an accepted one numbers its steps in order, and each
 // step reads back as itself from the line that describes it.
 
+#include "support/require.h"
 #include "user/answers.h"
 
 #include <algorithm>
@@ -11,11 +12,7 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 } // namespace
 

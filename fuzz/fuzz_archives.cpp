@@ -5,6 +5,7 @@
 
 #include "programs/console.h"
 #include "programs/extractor.h"
+#include "support/require.h"
 #include "support/temp_terminal.h"
 
 #include <cstdint>
@@ -13,11 +14,7 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 bool digits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;

@@ -9,17 +9,14 @@
 #include "dos/dos_machine.h"
 #include "dos/host.h"
 #include "platform/sjis.h"
+#include "support/require.h"
 
 #include <cstdint>
 #include <string>
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 std::size_t g_video = 0;
 

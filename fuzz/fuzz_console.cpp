@@ -5,16 +5,13 @@
 // the line buffer must keep its closing NUL.
 
 #include "runner/console_emulation.h"
+#include "support/require.h"
 
 #include <cstdint>
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 void check() {
     const runner::ConsoleState& s = runner::console_state;

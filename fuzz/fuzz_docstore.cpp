@@ -14,6 +14,7 @@
 #include "docstore/sync.h"
 #include "docstore/tool_menu.h"
 #include "storage/far_memory.h"
+#include "support/require.h"
 #include "support/temp_terminal.h"
 
 #include <cstdint>
@@ -26,11 +27,7 @@ struct Terminal : fuzz_support::TempTerminal {
     Terminal() : TempTerminal({"A", "D/SYS", "D/DATA/MAIL", "D/DATA/OTHER"}) {}
 };
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 // Takes the next length-prefixed part of the input.
 struct Input {

@@ -10,6 +10,7 @@
 #include "dos/host.h"
 #include "dos/name_rules.h"
 #include "platform/sjis.h"
+#include "support/require.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,11 +21,7 @@ namespace {
 
 namespace attr = platform::attribute;
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 struct Input {
     const char* data;

@@ -10,6 +10,7 @@
 #include "dos/dos_machine.h"
 #include "dos/host.h"
 #include "programs/archivers.h"
+#include "support/require.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,11 +23,7 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 struct Run {
     const char* program;

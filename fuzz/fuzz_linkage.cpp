@@ -7,6 +7,7 @@
 #include "shell/linkage.h"
 #include "storage/critical_error.h"
 #include "storage/far_memory.h"
+#include "support/require.h"
 #include "support/temp_terminal.h"
 
 #include <cstdint>
@@ -24,11 +25,7 @@ struct Terminal : fuzz_support::TempTerminal {
     }
 };
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 template <std::size_t N>
 void require_terminated(const char (&text)[N]) {

@@ -6,6 +6,7 @@
 
 #include "lh5/crc16.h"
 #include "lh5/header_reader.h"
+#include "support/require.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,11 +17,7 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 struct Feed {
     const std::uint8_t* at;

@@ -7,6 +7,7 @@
 #include "common/dos_devices.h"
 #include "dos/name_rules.h"
 #include "programs/member_names.h"
+#include "support/require.h"
 
 #include <cstdint>
 #include <string>
@@ -16,11 +17,7 @@ namespace {
 using terminal::archivers::MemberPath;
 using terminal::archivers::NameVerdict;
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 void require_dos_name(const std::string& name) {
     std::string normal;

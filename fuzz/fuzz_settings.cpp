@@ -4,6 +4,7 @@
 // are written as reads back as the same settings.
 
 #include "settings/settings.h"
+#include "support/require.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,11 +14,7 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzz_support::require;
 
 } // namespace
 
