@@ -136,6 +136,26 @@ std::vector<std::string> missing_from(const std::vector<std::string>& a,
     return out;
 }
 
+// The plain files DOS shows in a folder that could be documents: what a
+// synchronisation looks at, the store's own files left out.
+std::vector<std::string> document_files(platform::Dos& dos, const std::string& sjis_folder) {
+    std::vector<std::string> names;
+    const std::string pattern = sjis_folder + "\\*.*";
+    constexpr std::uint8_t kNotPlain = platform::attribute::kDirectory |
+                                       platform::attribute::kHidden | platform::attribute::kSystem |
+                                       platform::attribute::kVolume;
+    platform::FindData entry{};
+    for (std::uint16_t found = dos.find_first(pattern.c_str(), platform::attribute::kNormal, entry);
+         found == platform::dos_error::kNone; found = dos.find_next(entry)) {
+        const std::string name = field_text(entry.name, sizeof entry.name);
+        if ((entry.attributes & kNotPlain) == 0 && !name.empty() &&
+            !docstore::is_reserved_name(name.c_str())) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 // A host file of the folder that DOS does not show, and why.
 struct LeftOut {
     std::string name; // the host name
@@ -447,6 +467,20 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     const fs::path host = opened.machine->dos().host_path(sjis);
     for (const LeftOut& file : left_out_files(host)) {
         out << "left out " << file.name << ": " << file.why << "\n";
+    }
+    // The list holds at most kMaxRecords documents; the files past it stay
+    // on the drive unlisted, which a caller must hear of.
+    const std::vector<std::string> unlisted =
+        missing_from(document_files(opened.machine->dos(), sjis), after);
+    for (const std::string& name : unlisted) {
+        out << "left out " << sjis_to_utf8(name) << ": the folder's list is full ("
+            << docstore::kMaxRecords << " documents)\n";
+    }
+    if (!unlisted.empty()) {
+        err << "zorvelt: " << count_of(unlisted.size(), "file") << " in " << folder
+            << " not registered: a folder holds at most " << docstore::kMaxRecords
+            << " documents\n";
+        return kStatusFailed;
     }
     return kStatusDone;
 }

@@ -62,6 +62,25 @@ TEST_F(StoreCommands, SyncRegistersANewFileAndListShowsIt) {
     EXPECT_NE(m_out.str().find("0 new"), std::string::npos) << "a second sync adds nothing";
 }
 
+TEST_F(StoreCommands, SyncOfAFolderPastItsLimitNamesTheFilesLeftUnlistedAndFails) {
+    fs::create_directories(m_root / "D/DATA/MANY");
+    for (int i = 0; i < 503; ++i) {
+        std::ofstream(m_root / "D/DATA/MANY" / ("F" + std::to_string(i) + ".TXT"), std::ios::binary)
+            << i;
+    }
+    EXPECT_EQ(run(app::Command::StoreSync, "D:\\DATA\\MANY"), 5);
+    EXPECT_NE(m_out.str().find("500 documents registered (500 new"), std::string::npos)
+        << m_out.str();
+    const std::regex left(R"(left out F\d+\.TXT: the folder's list is full \(500 documents\))");
+    const std::string out = m_out.str();
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(out.begin(), out.end(), left), std::sregex_iterator()),
+        3)
+        << out;
+    EXPECT_NE(m_err.str().find("3 files in D:\\DATA\\MANY not registered"), std::string::npos)
+        << m_err.str();
+}
+
 TEST_F(StoreCommands, ListShowsNamesInUtf8AndCountsInEnglish) {
     fs::create_directories(m_root / "D/DATA/ONE");
     std::ofstream(m_root / "D/DATA/ONE/資料.TXT", std::ios::binary) << "memo\r\n";
