@@ -10,6 +10,9 @@ namespace {
 constexpr unsigned kMaxBar = 40;
 constexpr std::uint64_t kBytesPerMark = 4096;
 constexpr std::size_t kNameColumns = 12;
+// Work on fewer bytes is over before its empty row could be read: the row
+// waits for the first progress that leaves work undone.
+constexpr std::uint64_t kShownAtStartFrom = 256 * 1024;
 
 } // namespace
 
@@ -50,6 +53,15 @@ std::string ProgressRow::row(char letter, std::string_view tail) const {
 }
 
 void ProgressRow::update(std::uint64_t done) {
+    // Every row written costs the console a row of drawing (and a scroll at
+    // the bottom), so a row whose work is over waits for its result row, and
+    // small work shows only that.
+    if (m_total != 0 && done >= m_total) {
+        return;
+    }
+    if (!m_started && done == 0 && m_total < kShownAtStartFrom) {
+        return;
+    }
     const auto marks = static_cast<unsigned>(
         m_total == 0 ? m_width : std::min<std::uint64_t>(m_width, done * m_width / m_total));
     if (m_started && marks <= m_shown) {
