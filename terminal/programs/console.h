@@ -25,9 +25,8 @@ private:
     platform::FileHandle m_handle;
 };
 
-// One file's row: "F NAME.EXT   ....ooo" while it is worked on. It is
-// written only while work remains (from the start for large work, else from
-// the first progress short of the end); the result row ends it in any case.
+// One file's row: "F NAME.EXT   ....ooo" while it is worked on, written
+// only while work remains; the result row ends it in any case.
 class ProgressRow {
 public:
     // `total` 0: the size is unknown (or nothing to do).

@@ -10,9 +10,6 @@ namespace {
 constexpr unsigned kMaxBar = 40;
 constexpr std::uint64_t kBytesPerMark = 4096;
 constexpr std::size_t kNameColumns = 12;
-// Work on fewer bytes is over before its empty row could be read: the row
-// waits for the first progress that leaves work undone.
-constexpr std::uint64_t kShownAtStartFrom = 256 * 1024;
 
 } // namespace
 
@@ -54,12 +51,8 @@ std::string ProgressRow::row(char letter, std::string_view tail) const {
 
 void ProgressRow::update(std::uint64_t done) {
     // Every row written costs the console a row of drawing (and a scroll at
-    // the bottom), so a row whose work is over waits for its result row, and
-    // small work shows only that.
+    // the bottom): a row whose work is over waits for its result row.
     if (m_total != 0 && done >= m_total) {
-        return;
-    }
-    if (!m_started && done == 0 && m_total < kShownAtStartFrom) {
         return;
     }
     const auto marks = static_cast<unsigned>(
