@@ -10,6 +10,7 @@
 #include "programs/extractor.h"
 #include "programs/lzh_member.h"
 #include "programs/private/command_tail.h"
+#include "programs/private/heap.h"
 #include "programs/private/lzh_stored.h"
 
 #include <new>
@@ -228,6 +229,7 @@ std::uint8_t extract(ProgramRun& run, Console& console, const LhaCommand& c, boo
 } // namespace
 
 std::uint8_t run_lha(ProgramRun& run) {
+    keep_freed_memory();
     Console console(run.dos, platform::kStdOut);
     try {
         const LhaCommand c = parse(run);
