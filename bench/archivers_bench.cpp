@@ -40,7 +40,8 @@ std::vector<fs::path> files_of(const fs::path& corpus) {
 std::string joined(const std::vector<fs::path>& files) {
     std::string s;
     for (const auto& f : files) {
-        s += " " + f.filename().string();
+        s += ' ';
+        s += f.filename().string();
     }
     return s;
 }
@@ -101,11 +102,20 @@ void BM_Lh5_vs_gzip6(benchmark::State& state) {
         const double t = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(t);
         ours += t;
-        const double p = seconds_of(
-            "cd " + corpus.parent_path().string() + "/" +
-            (fs::is_directory(corpus) ? corpus.filename().string() : ".") + " && gzip -6 -c" +
-            (fs::is_directory(corpus) ? joined(files) : " " + corpus.filename().string()) +
-            " > /dev/null");
+        // Put together by appending: GCC 12 warns falsely on `"literal" + string`.
+        std::string command = "cd ";
+        command += corpus.parent_path().string();
+        command += '/';
+        if (fs::is_directory(corpus)) {
+            command += corpus.filename().string();
+            command += " && gzip -6 -c";
+            command += joined(files);
+        } else {
+            command += ". && gzip -6 -c ";
+            command += corpus.filename().string();
+        }
+        command += " > /dev/null";
+        const double p = seconds_of(command);
         peer += p;
         ratios.add(t, p);
     }
@@ -393,6 +403,25 @@ void extract_alone(benchmark::State& state, const char* maker, const char* progr
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// LHA.EXE adding the small corpus (500 files of 1-8 KiB) alone: the
+// per-member cost of reading the sources and writing the members.
+void BM_LhaCompress_alone(benchmark::State& state) {
+    const auto files = files_of(bench_corpora::corpus("small"));
+    Terminal t(files);
+    for (auto _ : state) {
+        fs::remove(t.store / "D/DATA/OUT/OUT.LZH");
+        const double o = t.run("LHA", "a D:\\DATA\\OUT\\OUT.LZH *.*");
+        if (o < 0) {
+            state.SkipWithError("LHA failed");
+            return;
+        }
+        state.SetIterationTime(o);
+    }
+    state.counters["us_per_member"] = benchmark::Counter(
+        static_cast<double>(files.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_LhaExtract_alone(benchmark::State& state) {
     extract_alone(state, "LHA", "LHA", "e ", "OUT.LZH");
 }
@@ -421,6 +450,7 @@ BENCHMARK(BM_LhaExtractLh1_vs_lhasa)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 BENCHMARK(BM_LhaExtractLh7_vs_lhasa)->Apply(corpora);
+BENCHMARK(BM_LhaCompress_alone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_LhaExtract_alone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_PkunzipExtract_alone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

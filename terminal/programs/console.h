@@ -25,9 +25,11 @@ private:
     platform::FileHandle m_handle;
 };
 
-// One file's row: "F NAME.EXT   ....ooo" while it is worked on.
+// One file's row: "F NAME.EXT   ....ooo" while it is worked on, written
+// only while work remains; the result row ends it in any case.
 class ProgressRow {
 public:
+    // `total` 0: the size is unknown (or nothing to do).
     ProgressRow(Console& console, char letter, std::string_view name, std::uint64_t total);
     void update(std::uint64_t done);
     // Compression rows end in a row beginning with "=", which the console

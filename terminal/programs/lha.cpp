@@ -10,6 +10,7 @@
 #include "programs/extractor.h"
 #include "programs/lzh_member.h"
 #include "programs/private/command_tail.h"
+#include "programs/private/heap.h"
 #include "programs/private/lzh_stored.h"
 
 #include <new>
@@ -93,15 +94,20 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
     bool failed = false;
 
     std::vector<std::string> files;
+    const std::string archive_key = sjis_upper(archive);
     for (std::size_t i = 1; i < c.operands.size(); ++i) {
+        // What a wildcard found was listed just now; a plain name is looked
+        // up once.
+        const bool listed = has_wildcards(c.operands[i]);
         const auto found = expand_wildcards(dos, c.operands[i]);
-        if (found.empty() || !file_exists(dos, found.front())) {
+        if (found.empty() || (!listed && !file_exists(dos, found.front()))) {
             console.line("  " + c.operands[i] + ": file not found");
             failed = true;
+            continue;
         }
         for (const auto& f : found) {
             // The archive never goes into itself (a wildcard may name it).
-            if (file_exists(dos, f) && sjis_upper(f) != sjis_upper(archive)) {
+            if (sjis_upper(f) != archive_key) {
                 files.push_back(f);
             }
         }
@@ -167,8 +173,6 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         meta.level = level;
         ProgressRow row(console, 'F', meta.name, size);
         row.update(0);
-        std::uint32_t member_at = 0;
-        write_failed = out.tell(member_at) != err::kNone;
         const LzhMemberResult r = write_lzh_member(meta, in, size, out, &on_progress, &row);
         if (!r.ok && r.read_failed) {
             // A file that cannot be read whole fails the run: no archive
@@ -225,6 +229,7 @@ std::uint8_t extract(ProgramRun& run, Console& console, const LhaCommand& c, boo
 } // namespace
 
 std::uint8_t run_lha(ProgramRun& run) {
+    keep_freed_memory();
     Console console(run.dos, platform::kStdOut);
     try {
         const LhaCommand c = parse(run);

@@ -37,8 +37,9 @@ LzhMemberResult build_lzh_member(const LzhMemberInput& input, std::vector<std::u
                                  lh5::ProgressFn progress = nullptr, void* context = nullptr);
 
 // Writes the member of the file open in `in` (`size` bytes) at the current
-// position of `out`, reading and writing a buffer at a time: the header goes
-// first with blank sizes and CRC and is written again when the data is done.
+// position of `out`. A small member is made in memory and written in one
+// piece; a large one is read and written a buffer at a time, its header
+// first with blank sizes and CRC and again when the data is done.
 // Large data whose samples do not compress is stored without compressing;
 // data that does not shrink is stored after all (`in` is read again).
 LzhMemberResult write_lzh_member(const LzhMemberMeta& meta, DosFile& in, std::uint32_t size,

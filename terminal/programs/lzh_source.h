@@ -37,6 +37,9 @@ public:
 private:
     static std::size_t feed(void* buffer, std::size_t length, void* context);
     static la_ssize_t archive_feed(struct archive* a, void* context, const void** buffer);
+    // `count` bytes at `offset` of the archive; `done` < count only at its
+    // end; false on a read error.
+    bool read_at(std::uint64_t offset, std::uint8_t* out, std::size_t count, std::size_t& done);
     bool refill();
     bool start_reading(); // from the member's first packed byte
     bool start_lhasa();
@@ -51,6 +54,7 @@ private:
     std::uint64_t m_archive_bytes = 0;
     std::uint64_t m_next = 0;        // offset of the next member header
     std::uint64_t m_data_at = 0;     // offset of the current member's data
+    std::uint64_t m_packed_at = 0;   // offset of the next packed byte to read
     std::uint64_t m_packed_left = 0; // packed bytes not yet read from the file
     std::uint64_t m_decoded = 0;     // bytes handed over
     std::uint16_t m_crc = 0;         // of the bytes handed over
@@ -63,6 +67,10 @@ private:
     struct archive* m_archive = nullptr;
     std::vector<std::uint8_t> m_wrapper; // a one-member archive's header for libarchive
     int m_archive_phase = 0;             // header, data, end mark, done
+    static constexpr std::uint64_t kUnknownAt = ~std::uint64_t{0};
+    std::uint64_t m_file_at = kUnknownAt; // where the file's pointer is
+    std::vector<std::uint8_t> m_window;   // bytes of the archive from m_window_at
+    std::uint64_t m_window_at = 0;
     std::vector<std::uint8_t> m_head;
     std::vector<std::uint8_t> m_in; // packed bytes read, not yet decoded
     std::size_t m_in_at = 0;

@@ -11,6 +11,7 @@
 #include "programs/extractor.h"
 #include "programs/private/archive_calls.h"
 #include "programs/private/command_tail.h"
+#include "programs/private/heap.h"
 #include "programs/zip_names.h"
 
 #include <cerrno>
@@ -325,6 +326,7 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
 } // namespace
 
 std::uint8_t run_pkzip(ProgramRun& run) {
+    keep_freed_memory();
     Console console(run.dos, platform::kStdOut);
     try {
         return add_to_zip(run, console);
@@ -335,6 +337,7 @@ std::uint8_t run_pkzip(ProgramRun& run) {
 }
 
 std::uint8_t run_pkunzip(ProgramRun& run) {
+    keep_freed_memory();
     Console console(run.dos, platform::kStdOut);
     ExtractOptions options;
     options.format = ArchiveFormat::Zip;

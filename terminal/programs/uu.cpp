@@ -9,6 +9,7 @@
 #include "programs/dos_io.h"
 #include "programs/member_names.h"
 #include "programs/private/command_tail.h"
+#include "programs/private/heap.h"
 #include "programs/private/landing.h"
 #include "programs/uucode.h"
 
@@ -69,6 +70,7 @@ std::string_view error_text(UuError e) {
 } // namespace
 
 std::uint8_t run_uuex(ProgramRun& run) {
+    keep_freed_memory();
     // Standard output carries the encoded text, so the rows go to the
     // error handle, which stays on the console.
     Console console(run.dos, platform::kStdErr);
@@ -115,6 +117,7 @@ std::uint8_t run_uuex(ProgramRun& run) {
 }
 
 std::uint8_t run_uudx(ProgramRun& run) {
+    keep_freed_memory();
     Console console(run.dos, platform::kStdOut);
     const std::vector<std::string> operands = operands_of(run.command_tail);
     if (operands.empty() || operands.size() > 2) {

@@ -4,6 +4,7 @@
 #include "test_support/host_run.h"
 
 #include <cstring>
+#include <random>
 
 namespace programs_test {
 namespace {
@@ -320,6 +321,26 @@ TEST_F(ExtractTest, MembersEitherSideOfTheInMemoryLimitComeOutExactAndDated) {
         EXPECT_EQ(status.date, date);
         EXPECT_EQ(status.time, time);
     }
+}
+
+// The archive is read a window at a time: headers and data that straddle
+// the windows' edges, and members larger than a window, come out whole.
+TEST_F(ExtractTest, MembersAcrossTheArchivesReadWindowsComeOutExact) {
+    std::map<std::string, Bytes> expected;
+    Bytes archive;
+    std::mt19937 sizes(15);
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        // Mostly small members, so that headers land on many offsets; every
+        // tenth larger than a window.
+        const std::size_t size = i % 10 == 9 ? 150000 + i : sizes() % 30000;
+        const std::string name = "M" + std::to_string(i) + ".BIN";
+        expected[name] = random_bytes(size, i);
+        add_stored(archive, name, expected[name]);
+    }
+    archive.push_back(0);
+    write_host(m_base / "windows.lzh", archive);
+    EXPECT_EQ(extract(m_base / "windows.lzh"), 0) << g_console;
+    EXPECT_EQ(files_below(work()), expected);
 }
 
 } // namespace

@@ -72,9 +72,12 @@ std::string folder_path(std::string_view folder) {
     return out;
 }
 
+bool has_wildcards(std::string_view name) {
+    return last_element(name).find_first_of("*?") != std::string_view::npos;
+}
+
 std::vector<std::string> expand_wildcards(platform::Dos& dos, const std::string& name) {
-    const std::string_view last = last_element(name);
-    if (last.find_first_of("*?") == std::string_view::npos) {
+    if (!has_wildcards(name)) {
         return {name};
     }
     std::vector<std::string> out;

@@ -22,6 +22,8 @@ std::string read_handle(platform::Dos& dos, platform::FileHandle handle);
 // "A:\DATA\WORK\" -> "A:\DATA\WORK"; a drive's root keeps its backslash.
 std::string folder_path(std::string_view folder);
 
+// True when the name's last element holds '*' or '?'.
+bool has_wildcards(std::string_view name);
 // The files a name stands for: itself, or the matches of its wildcards.
 std::vector<std::string> expand_wildcards(platform::Dos& dos, const std::string& name);
 

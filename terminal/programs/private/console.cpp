@@ -50,6 +50,11 @@ std::string ProgressRow::row(char letter, std::string_view tail) const {
 }
 
 void ProgressRow::update(std::uint64_t done) {
+    // Every row written costs the console a row of drawing (and a scroll at
+    // the bottom): a row whose work is over waits for its result row.
+    if (m_total != 0 && done >= m_total) {
+        return;
+    }
     const auto marks = static_cast<unsigned>(
         m_total == 0 ? m_width : std::min<std::uint64_t>(m_width, done * m_width / m_total));
     if (m_started && marks <= m_shown) {

@@ -155,8 +155,9 @@ bool Extraction::write_file(const std::string& path, const SourceMember& entry, 
 Outcome Extraction::write_checked(const SourceMember& entry, const std::string& folder,
                                   const Landing::Place& place, const std::string& shown) {
     const std::uint64_t total = entry.size;
+    // Such a member is read in a moment: its row shows only once a block of
+    // it is in and more are to come, else just its result.
     ProgressRow row(m_out, 'M', shown, total);
-    row.update(0);
     std::string why;
     // Nothing is written before the member has been read whole and checked;
     // the name it is written under is free.

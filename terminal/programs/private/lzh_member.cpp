@@ -12,6 +12,9 @@ namespace err = platform::dos_error;
 
 namespace {
 
+// Members up to this size are made in memory before they are written.
+constexpr std::uint32_t kMadeInMemory = 256 * 1024;
+
 lh5::MemberHeader header_of(const LzhMemberMeta& meta) {
     lh5::MemberHeader h;
     h.dos_date = meta.dos_date;
@@ -56,16 +59,20 @@ private:
 };
 
 // The archive, refusing output that reaches `limit` bytes: such data is
-// stored instead.
+// stored instead. With `pending` the output is kept there, to be written
+// with its header in one piece.
 class ArchiveSink final : public lh5::ByteSink {
 public:
-    ArchiveSink(DosFile& out, std::size_t limit) : m_out(out), m_limit(limit) {}
+    ArchiveSink(DosFile& out, std::size_t limit, std::vector<std::uint8_t>* pending)
+        : m_out(out), m_limit(limit), m_pending(pending) {}
     bool write(std::span<const std::uint8_t> bytes) override {
         if (m_bytes + bytes.size() >= m_limit) {
             m_too_big = true;
             return false;
         }
-        if (m_out.write(bytes) != err::kNone) {
+        if (m_pending != nullptr) {
+            m_pending->insert(m_pending->end(), bytes.begin(), bytes.end());
+        } else if (m_out.write(bytes) != err::kNone) {
             return false;
         }
         m_bytes += bytes.size();
@@ -77,6 +84,7 @@ public:
 private:
     DosFile& m_out;
     std::size_t m_limit;
+    std::vector<std::uint8_t>* m_pending;
     std::size_t m_bytes = 0;
     bool m_too_big = false;
 };
@@ -104,8 +112,9 @@ bool worth_compressing(DosFile& in, std::uint32_t size, bool& read_failed) {
     return false;
 }
 
-// Copies the whole input to `out` as it is.
-bool store(DosFile& in, DosFile& out, FileSource& source, bool& read_failed) {
+// Copies the whole input to `out` (or to `pending`) as it is.
+bool store(DosFile& in, DosFile& out, std::vector<std::uint8_t>* pending, FileSource& source,
+           bool& read_failed) {
     if (in.rewind() != err::kNone) {
         read_failed = true;
         return false;
@@ -120,7 +129,10 @@ bool store(DosFile& in, DosFile& out, FileSource& source, bool& read_failed) {
         if (got == 0) {
             return true;
         }
-        if (out.write(std::span<const std::uint8_t>(buffer.data(), got)) != err::kNone) {
+        const std::span<const std::uint8_t> piece(buffer.data(), got);
+        if (pending != nullptr) {
+            pending->insert(pending->end(), piece.begin(), piece.end());
+        } else if (out.write(piece) != err::kNone) {
             return false;
         }
     }
@@ -163,9 +175,15 @@ LzhMemberResult write_lzh_member(const LzhMemberMeta& meta, DosFile& in, std::ui
     LzhMemberResult result;
     lh5::MemberHeader h = header_of(meta);
     std::vector<std::uint8_t> header;
+    if (!encode_header(h, header)) {
+        return result;
+    }
+    // A small member is made in memory and written with its header at once;
+    // a large one streams, its header written first and again at the end.
+    std::vector<std::uint8_t> pending;
+    std::vector<std::uint8_t>* const held = size <= kMadeInMemory ? &pending : nullptr;
     std::uint32_t header_at = 0;
-    if (!encode_header(h, header) || out.tell(header_at) != err::kNone ||
-        out.write(header) != err::kNone) {
+    if (held == nullptr && (out.tell(header_at) != err::kNone || out.write(header) != err::kNone)) {
         return result;
     }
     bool compressed = worth_compressing(in, size, result.read_failed);
@@ -178,7 +196,7 @@ LzhMemberResult write_lzh_member(const LzhMemberMeta& meta, DosFile& in, std::ui
     const FileSource* source = &packed_source;
     std::size_t packed = 0;
     if (compressed) {
-        ArchiveSink sink(out, size);
+        ArchiveSink sink(out, size, held);
         const lh5::EncodeResult r = lh5::encode(packed_source, sink, size, {}, progress, context);
         if (r == lh5::EncodeResult::kReadFailed ||
             (r == lh5::EncodeResult::kStopped && !sink.too_big())) {
@@ -192,8 +210,10 @@ LzhMemberResult write_lzh_member(const LzhMemberMeta& meta, DosFile& in, std::ui
         // What the compressor wrote is shorter than the input: the stored
         // copy covers it.
         source = &stored_source;
-        if (out.seek(header_at + static_cast<std::uint32_t>(header.size())) != err::kNone ||
-            !store(in, out, stored_source, result.read_failed)) {
+        pending.clear();
+        if ((held == nullptr &&
+             out.seek(header_at + static_cast<std::uint32_t>(header.size())) != err::kNone) ||
+            !store(in, out, held, stored_source, result.read_failed)) {
             return result;
         }
         packed = stored_source.bytes();
@@ -207,11 +227,20 @@ LzhMemberResult write_lzh_member(const LzhMemberMeta& meta, DosFile& in, std::ui
     h.crc = source->crc();
     const std::size_t header_bytes = header.size();
     header.clear();
-    const std::uint32_t end = header_at + static_cast<std::uint32_t>(header_bytes + packed);
-    if (!lh5::encode_header(h, header) || header.size() != header_bytes ||
-        out.seek(header_at) != err::kNone || out.write(header) != err::kNone ||
-        out.seek(end) != err::kNone) {
+    if (!lh5::encode_header(h, header) || header.size() != header_bytes) {
         return result;
+    }
+    if (held != nullptr) {
+        header.insert(header.end(), pending.begin(), pending.end());
+        if (out.write(header) != err::kNone) {
+            return result;
+        }
+    } else {
+        const std::uint32_t end = header_at + static_cast<std::uint32_t>(header_bytes + packed);
+        if (out.seek(header_at) != err::kNone || out.write(header) != err::kNone ||
+            out.seek(end) != err::kNone) {
+            return result;
+        }
     }
     result.ok = true;
     result.stored = !compressed;

@@ -20,6 +20,9 @@ namespace err = platform::dos_error;
 constexpr std::size_t kFirstRead = 4096;
 constexpr std::size_t kBlockBytes = 0x10000;
 constexpr std::size_t kInputBytes = 0x10000;
+// The archive is read a window at a time: the headers and data of small
+// members then come from one DOS read.
+constexpr std::size_t kWindowBytes = 0x10000;
 
 enum Phase { kHeader, kData, kEndMark, kDone };
 
@@ -72,12 +75,59 @@ void LzhSource::end_member() {
     m_reading = false;
 }
 
+bool LzhSource::read_at(std::uint64_t offset, std::uint8_t* out, std::size_t count,
+                        std::size_t& done) {
+    done = 0;
+    while (done < count) {
+        const std::uint64_t at = offset + done;
+        if (at >= m_window_at && at - m_window_at < m_window.size()) {
+            const auto skip = static_cast<std::size_t>(at - m_window_at);
+            const std::size_t n = std::min(count - done, m_window.size() - skip);
+            std::memcpy(out + done, m_window.data() + skip, n);
+            done += n;
+            continue;
+        }
+        if (at > 0x7FFFFFFFU) {
+            return false;
+        }
+        if (at != m_file_at && m_file.seek(static_cast<std::uint32_t>(at)) != err::kNone) {
+            m_file_at = kUnknownAt;
+            return false;
+        }
+        m_file_at = at;
+        std::size_t got = 0;
+        if (count - done >= kWindowBytes) {
+            // Large reads go straight where they are wanted.
+            if (m_file.read(out + done, count - done, got) != err::kNone) {
+                m_file_at = kUnknownAt;
+                return false;
+            }
+            m_file_at += got;
+            done += got;
+            return true;
+        }
+        m_window.resize(kWindowBytes);
+        if (m_file.read(m_window.data(), m_window.size(), got) != err::kNone) {
+            m_window.clear();
+            m_file_at = kUnknownAt;
+            return false;
+        }
+        m_window.resize(got);
+        m_window_at = at;
+        m_file_at += got;
+        if (got == 0) {
+            return true; // the end of the archive
+        }
+    }
+    return true;
+}
+
 bool LzhSource::start_reading() {
     m_in.clear();
     m_in_at = 0;
+    m_packed_at = m_data_at;
     m_packed_left = m_header.packed_size;
-    return m_data_at <= 0x7FFFFFFFU &&
-           m_file.seek(static_cast<std::uint32_t>(m_data_at)) == err::kNone;
+    return m_data_at <= 0x7FFFFFFFU;
 }
 
 bool LzhSource::refill() {
@@ -85,11 +135,12 @@ bool LzhSource::refill() {
     m_in.resize(want);
     m_in_at = 0;
     std::size_t done = 0;
-    if (want != 0 && m_file.read(m_in.data(), want, done) != err::kNone) {
+    if (want != 0 && !read_at(m_packed_at, m_in.data(), want, done)) {
         m_failed = true;
         done = 0;
     }
     m_in.resize(done);
+    m_packed_at += done;
     m_packed_left -= done;
     return done != 0;
 }
@@ -170,8 +221,7 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
     for (;;) {
         m_head.resize(want);
         std::size_t done = 0;
-        if (m_next > 0x7FFFFFFFU || m_file.seek(static_cast<std::uint32_t>(m_next)) != err::kNone ||
-            m_file.read(m_head.data(), want, done) != err::kNone || done != want) {
+        if (!read_at(m_next, m_head.data(), want, done) || done != want) {
             why = "read error";
             return NextStatus::Failed;
         }
