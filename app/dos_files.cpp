@@ -6,7 +6,8 @@
 
 namespace app {
 
-std::optional<std::string> read_dos_file(platform::Dos& dos, const std::string& path) {
+std::optional<std::string> read_dos_file(platform::Dos& dos, const std::string& path,
+                                         std::size_t limit) {
     platform::FileHandle handle = 0;
     if (dos.open(path.c_str(), platform::open_mode::kRead, handle) != 0) {
         return std::nullopt;
@@ -14,7 +15,12 @@ std::optional<std::string> read_dos_file(platform::Dos& dos, const std::string& 
     std::string bytes;
     char chunk[4096];
     std::uint16_t done = 0;
-    while (dos.read(handle, chunk, sizeof chunk, done) == 0 && done > 0) {
+    while (bytes.size() < limit) {
+        const auto wanted =
+            static_cast<std::uint16_t>(std::min(sizeof chunk, limit - bytes.size()));
+        if (dos.read(handle, chunk, wanted, done) != 0 || done == 0) {
+            break;
+        }
         bytes.append(chunk, done);
     }
     dos.close(handle);

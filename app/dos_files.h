@@ -4,14 +4,16 @@
 
 #include "machine/machine.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace app {
 
-// The bytes of the file at the Shift-JIS DOS path, or nothing when it cannot
-// be opened.
-std::optional<std::string> read_dos_file(platform::Dos& dos, const std::string& path);
+// The bytes of the file at the Shift-JIS DOS path, at most `limit` of them
+// from its start, or nothing when it cannot be opened.
+std::optional<std::string> read_dos_file(platform::Dos& dos, const std::string& path,
+                                         std::size_t limit = SIZE_MAX);
 
 // Creates or replaces the file; empty on success, else why not, for the
 // user. `what` names the file ("the linkage file"). A full drive is named

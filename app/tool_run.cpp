@@ -148,7 +148,8 @@ std::vector<MadeFile> made_files(platform::Dos& dos, const Snapshot& before, con
         f.bytes = stamp.first;
         f.changed = was != before.end();
         // X/DATA/FOLDER/NAME is a document of FOLDER; deeper is none.
-        const fs::path relative = fs::relative(file, store);
+        // The snapshot's paths all lie under the store: no need to resolve them.
+        const fs::path relative = file.lexically_relative(store);
         std::vector<std::string> parts;
         for (const fs::path& p : relative) {
             parts.push_back(p.string());
@@ -215,7 +216,7 @@ void hint_archive_format(terminal::Machine& machine, const Request& r, const Job
     std::optional<std::string> bytes;
     {
         CardInHand card(machine.dos());
-        bytes = read_dos_file(machine.dos(), path);
+        bytes = read_dos_file(machine.dos(), path, kFormatSniffBytes);
     }
     if (!bytes) {
         return;
