@@ -182,27 +182,27 @@ std::optional<std::string> info_file_bytes(const fs::path& file) {
     return terminal::read_host_file(file, kMostBytes, why);
 }
 
-// The record names of a DIRINFO.SYS a synchronisation would leave as they
-// are: its header and length exact, at most 500 records, each name
-// non-empty and no two alike (case aside). Empty when any of that fails.
-std::optional<std::vector<std::string>> exact_document_names(const std::string& bytes) {
+// The record names of an information file (DIRINFO.SYS or DATAINFO.SYS) a
+// synchronisation would leave as they are: its header and length exact, at
+// most 500 records, each name non-empty and no two alike (case aside).
+// Empty when any of that fails.
+std::optional<std::vector<std::string>> exact_names(const std::string& bytes, const char* magic,
+                                                    std::size_t stride) {
     namespace d = docstore;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.size() < d::kInfoHeaderBytes ||
-        !std::equal(d::kDocumentListMagic, d::kDocumentListMagic + 4, bytes.data())) {
+    if (bytes.size() < d::kInfoHeaderBytes || !std::equal(magic, magic + 4, bytes.data())) {
         return std::nullopt;
     }
     const std::uint32_t count = d::decode_info_header(data).count;
     if (count > d::kMaxRecords ||
-        bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * d::kDocumentRecordBytes) {
+        bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * stride) {
         return std::nullopt;
     }
     std::vector<std::string> names;
     for (std::uint32_t i = 0; i < count; ++i) {
         // As the synchronisation reads it: 13 bytes, cut to 12.
         char name[d::kNameBytes];
-        std::memcpy(name, bytes.data() + d::kInfoHeaderBytes + i * d::kDocumentRecordBytes,
-                    sizeof name);
+        std::memcpy(name, bytes.data() + d::kInfoHeaderBytes + i * stride, sizeof name);
         name[d::kNameBytes - 1] = '\0';
         if (name[0] == '\0') {
             return std::nullopt;
@@ -255,22 +255,37 @@ bool addresses_in_step(const std::string& bytes, const std::vector<std::string>&
     });
 }
 
-// What the synchronisation finds in a folder through the DOS: the plain
-// files it would register (their DOS names) and the .ADR files. False when
-// the search broke off.
+// What a search of `pattern` with `mask` finds, as the synchronisation
+// takes each name: at most 12 bytes, letters in capitals, empty ones left
+// out. False when the search broke off.
+bool dos_listing(const std::string& pattern, std::uint8_t mask,
+                 std::vector<std::pair<std::string, std::uint8_t>>& found_entries) {
+    platform::FindData entry{};
+    std::uint16_t found = platform::dos().find_first(pattern.c_str(), mask, entry);
+    for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
+        std::string name = terminal::sjis_upper(
+            std::string_view(entry.name, strnlen(entry.name, docstore::kNameBytes - 1)));
+        if (!name.empty()) {
+            found_entries.emplace_back(std::move(name), entry.attributes);
+        }
+    }
+    return found == platform::dos_error::kNoMoreFiles ||
+           found == platform::dos_error::kFileNotFound;
+}
+
+// The plain files of a folder the synchronisation would register, and its
+// .ADR files, as the DOS shows them. False when the search broke off.
 bool scan_documents(const std::string& sjis_folder, std::vector<std::string>& documents,
                     std::vector<std::string>& address_files) {
     namespace attr = platform::attribute;
     constexpr std::uint8_t kNotPlain =
         attr::kDirectory | attr::kHidden | attr::kSystem | attr::kVolume;
-    const std::string pattern = sjis_folder + "\\*.*";
-    platform::FindData entry{};
-    std::uint16_t found = platform::dos().find_first(pattern.c_str(), attr::kNormal, entry);
-    for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
-        // As the synchronisation takes it: at most 12 bytes, letters in capitals.
-        const std::string name = terminal::sjis_upper(
-            std::string_view(entry.name, strnlen(entry.name, docstore::kNameBytes - 1)));
-        if (name.empty() || (entry.attributes & kNotPlain) != 0) {
+    std::vector<std::pair<std::string, std::uint8_t>> entries;
+    if (!dos_listing(sjis_folder + "\\*.*", attr::kNormal, entries)) {
+        return false;
+    }
+    for (const auto& [name, attributes] : entries) {
+        if ((attributes & kNotPlain) != 0) {
             continue;
         }
         if (name.size() > 4 && name.ends_with(".ADR")) {
@@ -280,8 +295,41 @@ bool scan_documents(const std::string& sjis_folder, std::vector<std::string>& do
             documents.push_back(name);
         }
     }
-    return found == platform::dos_error::kNoMoreFiles ||
-           found == platform::dos_error::kFileNotFound;
+    return true;
+}
+
+// The names of a drive's DATAINFO.SYS, in record order, when synchronising
+// the folder list would change nothing: an exact list whose names are those
+// of the folders the DOS shows under X:\DATA, one to one. Empty otherwise.
+std::optional<std::vector<std::string>> folder_list_in_step(const fs::path& store,
+                                                            const char* drive) {
+    const std::optional<std::string> list =
+        info_file_bytes(store / drive / "DATA" / "DATAINFO.SYS");
+    std::optional<std::vector<std::string>> names =
+        list ? exact_names(*list, docstore::kFolderListMagic, docstore::kFolderRecordBytes)
+             : std::nullopt;
+    std::vector<std::pair<std::string, std::uint8_t>> entries;
+    if (!names || !dos_listing(std::string(drive) + ":\\DATA\\*.*", platform::attribute::kDirectory,
+                               entries)) {
+        return std::nullopt;
+    }
+    std::size_t folders = 0;
+    for (const auto& [name, attributes] : entries) {
+        if ((attributes & platform::attribute::kDirectory) == 0 ||
+            docstore::is_reserved_name(name.c_str())) {
+            continue;
+        }
+        // The names differ from each other, and so do the DOS's: the same
+        // count and each folder among the records make the two sets one.
+        if (std::find(names->begin(), names->end(), name) == names->end()) {
+            return std::nullopt;
+        }
+        ++folders;
+    }
+    if (folders != names->size()) {
+        return std::nullopt;
+    }
+    return names;
 }
 
 // True when a synchronisation of the folder would change nothing in its
@@ -305,7 +353,8 @@ bool list_in_step(const fs::path& store, const char* drive, const std::string& s
     }
     const std::optional<std::string> list = info_file_bytes(folder / "DIRINFO.SYS");
     const std::optional<std::vector<std::string>> names =
-        list ? exact_document_names(*list) : std::nullopt;
+        list ? exact_names(*list, docstore::kDocumentListMagic, docstore::kDocumentRecordBytes)
+             : std::nullopt;
     if (!names) {
         return false;
     }
@@ -337,14 +386,23 @@ std::size_t sync_whole_store(const fs::path& store, bool with_card) {
         if (drive == docstore::kCard && !with_card) {
             continue;
         }
-        std::uint16_t count = 0;
-        docstore::FolderRecord* names = nullptr;
-        if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
-            continue;
-        }
         const char* letter = drive == docstore::kMainUnit ? "D" : "A";
-        for (std::uint16_t i = 0; i < count; ++i) {
-            const std::string name(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+        // The folder list first: read as it is when a synchronisation would
+        // leave it so, else synchronised and listed by the store.
+        std::optional<std::vector<std::string>> folders = folder_list_in_step(store, letter);
+        if (!folders) {
+            std::uint16_t count = 0;
+            docstore::FolderRecord* names = nullptr;
+            if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
+                continue;
+            }
+            folders.emplace();
+            for (std::uint16_t i = 0; i < count; ++i) {
+                folders->emplace_back(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+            }
+            storage::release_far_block(&names);
+        }
+        for (const std::string& name : *folders) {
             if (list_in_step(store, letter, name)) {
                 ++done;
                 continue;
@@ -352,7 +410,6 @@ std::size_t sync_whole_store(const fs::path& store, bool with_card) {
             const std::string folder = std::string(letter) + ":\\DATA\\" + name;
             done += docstore::sync_documents(folder.c_str()) == 0 ? 1U : 0U;
         }
-        storage::release_far_block(&names);
     }
     // The tool starts from its own store state.
     docstore::reset_store_state();

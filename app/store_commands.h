@@ -55,7 +55,8 @@ std::vector<std::string> record_names(platform::Dos& dos, const std::string& sji
 // as the e-mail application keeps them before it starts the tool. A folder
 // whose host folder has not changed since its DIRINFO.SYS was last written,
 // or (where the times cannot tell) whose lists already match what the DOS
-// shows of it, is in step already and is passed over. Failures are left for
+// shows of it, is in step already and is passed over; a folder list that
+// matches the folders the DOS shows is read as it is. Failures are left for
 // the tool to meet and report. Answers the folders in step afterwards.
 std::size_t sync_whole_store(const std::filesystem::path& store, bool with_card);
 

@@ -252,4 +252,59 @@ TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
     }
 }
 
+// The folder list likewise: read as it is only when synchronising it would
+// leave it so.
+TEST_F(StoreInStep, TheFolderListIsReadAsItIsOnlyWhenInStep) {
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        bool passed_over; // DATAINFO.SYS left unwritten
+    } cases[] = {
+        {"nothing", [](const fs::path&) {}, true},
+        {"added", [](const fs::path& mail) { fs::create_directory(mail.parent_path() / "NEW"); },
+         false},
+        {"removed", [](const fs::path& mail) { fs::remove_all(mail.parent_path() / "システム"); },
+         false},
+        {"hidden",
+         [](const fs::path&) {
+             ASSERT_EQ(
+                 platform::dos().set_attributes("D:\\DATA\\MAIL", platform::attribute::kHidden), 0);
+         },
+         false},
+        {"list too long",
+         [](const fs::path& mail) {
+             std::ofstream(mail.parent_path() / "DATAINFO.SYS", std::ios::binary | std::ios::app)
+                 << "x";
+         },
+         false},
+        {"a file, no folder",
+         [](const fs::path& mail) { std::ofstream(mail.parent_path() / "LOOSE.TXT") << "x"; },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path ours = changed_copy(std::string(c.name) + "-ours", c.change);
+        const fs::path reference = changed_copy(std::string(c.name) + "-ref", c.change);
+        const fs::path list = "D/DATA/DATAINFO.SYS";
+        const fs::file_time_type when = fs::file_time_type::clock::now() - std::chrono::hours(2);
+        fs::last_write_time(ours / list, when);
+        {
+            Booted dos(ours);
+            app::sync_whole_store(ours, false);
+        }
+        {
+            Booted dos(reference);
+            docstore::reset_store_state();
+            docstore::sync_folders(docstore::kMainUnit);
+            docstore::reset_store_state();
+        }
+        EXPECT_EQ(read(ours / list), read(reference / list));
+        EXPECT_EQ(fs::last_write_time(ours / list) == when, c.passed_over);
+    }
+}
+
 } // namespace
