@@ -184,8 +184,7 @@ std::optional<std::string> info_file_bytes(const fs::path& file) {
 
 // The record names of an information file (DIRINFO.SYS or DATAINFO.SYS) a
 // synchronisation would leave as they are: its header and length exact, at
-// most 500 records, each name non-empty and no two alike (case aside).
-// Empty when any of that fails.
+// most 500 records, each name non-empty. Empty when any of that fails.
 std::optional<std::vector<std::string>> exact_names(const std::string& bytes, const char* magic,
                                                     std::size_t stride) {
     namespace d = docstore;
@@ -206,11 +205,6 @@ std::optional<std::vector<std::string>> exact_names(const std::string& bytes, co
         name[d::kNameBytes - 1] = '\0';
         if (name[0] == '\0') {
             return std::nullopt;
-        }
-        for (const std::string& other : names) {
-            if (d::names_equal_case_blind(other.c_str(), name)) {
-                return std::nullopt;
-            }
         }
         names.emplace_back(name);
     }
@@ -319,8 +313,7 @@ std::optional<std::vector<std::string>> folder_list_in_step(const fs::path& stor
             docstore::is_reserved_name(name.c_str())) {
             continue;
         }
-        // The names differ from each other, and so do the DOS's: the same
-        // count and each folder among the records make the two sets one.
+        // One to one, as for a folder's documents (list_in_step).
         if (std::find(names->begin(), names->end(), name) == names->end()) {
             return std::nullopt;
         }
@@ -365,8 +358,10 @@ bool list_in_step(const fs::path& store, const char* drive, const std::string& s
         documents.size() != names->size()) {
         return false;
     }
-    // The names differ from each other, and so do the DOS's: the same count
-    // and each file's name among the records make the two sets one.
+    // The DOS shows each name once: the same count and each file's name
+    // among the records make the two one to one (so no record is there
+    // twice), and the synchronisation, which matches case-blind, then finds
+    // a record for every file and a file for every record.
     for (const std::string& file : documents) {
         if (std::find(names->begin(), names->end(), file) == names->end()) {
             return false;
