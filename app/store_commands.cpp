@@ -1,5 +1,7 @@
 #include "store_commands.h"
 
+#include "common/ascii.h"
+#include "common/host_file.h"
 #include "docstore/listing.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
@@ -191,10 +193,163 @@ std::vector<LeftOut> left_out_files(const fs::path& host_folder) {
 
 namespace {
 
-// True when no name was added to, removed from or renamed in the host
-// folder after its document list was last written: a synchronisation would
-// change nothing. Any doubt (a name that does not map, a missing list, equal
-// times on a coarse clock) answers false.
+// The bytes of an information file on the host, as the DOS would read it:
+// a regular file, not through a link; empty when it cannot be read whole.
+std::optional<std::string> info_file_bytes(const fs::path& file) {
+    // Eight bytes of header and 500 document records, with room to spare.
+    constexpr std::size_t kMostBytes = 64 * 1024;
+    std::string why;
+    return terminal::read_host_file(file, kMostBytes, why);
+}
+
+// The record names of an information file (DIRINFO.SYS or DATAINFO.SYS) a
+// synchronisation would leave as they are: its header and length exact, at
+// most 500 records, each name non-empty. Empty when any of that fails.
+std::optional<std::vector<std::string>> exact_names(const std::string& bytes, const char* magic,
+                                                    std::size_t stride) {
+    namespace d = docstore;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (bytes.size() < d::kInfoHeaderBytes || !std::equal(magic, magic + 4, bytes.data())) {
+        return std::nullopt;
+    }
+    const std::uint32_t count = d::decode_info_header(data).count;
+    if (count > d::kMaxRecords ||
+        bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * stride) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // As the synchronisation reads it: 13 bytes, cut to 12.
+        char name[d::kNameBytes];
+        std::memcpy(name, bytes.data() + d::kInfoHeaderBytes + i * stride, sizeof name);
+        name[d::kNameBytes - 1] = '\0';
+        if (name[0] == '\0') {
+            return std::nullopt;
+        }
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// True when the address list's pruning would leave ADRINFO.SYS and the
+// folder's .ADR files as they are: an exact list whose records all belong
+// to listed documents, and every .ADR file named by one of them.
+bool addresses_in_step(const std::string& bytes, const std::vector<std::string>& documents,
+                       const std::vector<std::string>& address_files) {
+    namespace d = docstore;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (bytes.size() < d::kInfoHeaderBytes ||
+        !std::equal(d::kAddressListMagic, d::kAddressListMagic + 4, bytes.data())) {
+        return false;
+    }
+    const std::uint32_t count = d::decode_info_header(data).count;
+    if (count > d::kMaxRecords ||
+        bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * d::kAddressRecordBytes) {
+        return false;
+    }
+    std::vector<d::AddressRecord> records;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* at = data + d::kInfoHeaderBytes + i * d::kAddressRecordBytes;
+        const d::AddressRecord record = d::decode_address_record(at);
+        // The pruning writes each kept record back as it decodes it.
+        std::uint8_t again[d::kAddressRecordBytes];
+        d::encode_address_record(record, again);
+        if (!std::equal(again, again + sizeof again, at) ||
+            std::none_of(documents.begin(), documents.end(), [&](const std::string& name) {
+                return d::names_equal_exact(name.c_str(), record.document);
+            })) {
+            return false;
+        }
+        records.push_back(record);
+    }
+    return std::all_of(address_files.begin(), address_files.end(), [&](const std::string& file) {
+        return std::any_of(records.begin(), records.end(), [&](const d::AddressRecord& record) {
+            return d::names_equal_case_blind(record.address, file.c_str());
+        });
+    });
+}
+
+// What a search of `pattern` with `mask` finds, as the synchronisation
+// takes each name: at most 12 bytes, letters in capitals, empty ones left
+// out. False when the search broke off.
+bool dos_listing(const std::string& pattern, std::uint8_t mask,
+                 std::vector<std::pair<std::string, std::uint8_t>>& found_entries) {
+    platform::FindData entry{};
+    std::uint16_t found = platform::dos().find_first(pattern.c_str(), mask, entry);
+    for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
+        std::string name = terminal::sjis_upper(
+            std::string_view(entry.name, strnlen(entry.name, docstore::kNameBytes - 1)));
+        if (!name.empty()) {
+            found_entries.emplace_back(std::move(name), entry.attributes);
+        }
+    }
+    return found == platform::dos_error::kNoMoreFiles ||
+           found == platform::dos_error::kFileNotFound;
+}
+
+// The plain files of a folder the synchronisation would register, and its
+// .ADR files, as the DOS shows them. False when the search broke off.
+bool scan_documents(const std::string& sjis_folder, std::vector<std::string>& documents,
+                    std::vector<std::string>& address_files) {
+    namespace attr = platform::attribute;
+    constexpr std::uint8_t kNotPlain =
+        attr::kDirectory | attr::kHidden | attr::kSystem | attr::kVolume;
+    std::vector<std::pair<std::string, std::uint8_t>> entries;
+    if (!dos_listing(sjis_folder + "\\*.*", attr::kNormal, entries)) {
+        return false;
+    }
+    for (const auto& [name, attributes] : entries) {
+        if ((attributes & kNotPlain) != 0) {
+            continue;
+        }
+        if (name.size() > 4 && name.ends_with(".ADR")) {
+            address_files.push_back(name);
+        }
+        if (!docstore::is_reserved_name(name.c_str())) {
+            documents.push_back(name);
+        }
+    }
+    return true;
+}
+
+// The names of a drive's DATAINFO.SYS, in record order, when synchronising
+// the folder list would change nothing: an exact list whose names are those
+// of the folders the DOS shows under X:\DATA, one to one. Empty otherwise.
+std::optional<std::vector<std::string>> folder_list_in_step(const fs::path& store,
+                                                            const char* drive) {
+    const std::optional<std::string> list =
+        info_file_bytes(store / drive / "DATA" / "DATAINFO.SYS");
+    std::optional<std::vector<std::string>> names =
+        list ? exact_names(*list, docstore::kFolderListMagic, docstore::kFolderRecordBytes)
+             : std::nullopt;
+    std::vector<std::pair<std::string, std::uint8_t>> entries;
+    if (!names || !dos_listing(std::string(drive) + ":\\DATA\\*.*", platform::attribute::kDirectory,
+                               entries)) {
+        return std::nullopt;
+    }
+    std::size_t folders = 0;
+    for (const auto& [name, attributes] : entries) {
+        if ((attributes & platform::attribute::kDirectory) == 0 ||
+            docstore::is_reserved_name(name.c_str())) {
+            continue;
+        }
+        // One to one, as for a folder's documents (list_in_step).
+        if (std::find(names->begin(), names->end(), name) == names->end()) {
+            return std::nullopt;
+        }
+        ++folders;
+    }
+    if (folders != names->size()) {
+        return std::nullopt;
+    }
+    return names;
+}
+
+// True when a synchronisation of the folder would change nothing in its
+// lists. No name added to, removed from or renamed in the host folder after
+// DIRINFO.SYS was last written says so at once; when the times cannot tell
+// (equal times, as a copy of a store keeps them), the lists are compared
+// with what the DOS shows of the folder. Any doubt answers false.
 bool list_in_step(const fs::path& store, const char* drive, const std::string& sjis_name) {
     std::error_code ec;
     const fs::path folder = store / drive / "DATA" / sjis_to_utf8(sjis_name);
@@ -203,7 +358,37 @@ bool list_in_step(const fs::path& store, const char* drive, const std::string& s
         return false;
     }
     const fs::file_time_type listed = fs::last_write_time(folder / "DIRINFO.SYS", ec);
-    return !ec && changed < listed;
+    if (ec) {
+        return false;
+    }
+    if (changed < listed) {
+        return true;
+    }
+    const std::optional<std::string> list = info_file_bytes(folder / "DIRINFO.SYS");
+    const std::optional<std::vector<std::string>> names =
+        list ? exact_names(*list, docstore::kDocumentListMagic, docstore::kDocumentRecordBytes)
+             : std::nullopt;
+    if (!names) {
+        return false;
+    }
+    std::vector<std::string> documents;
+    std::vector<std::string> address_files;
+    const std::string sjis_folder = std::string(drive) + ":\\DATA\\" + sjis_name;
+    if (!scan_documents(sjis_folder, documents, address_files) ||
+        documents.size() != names->size()) {
+        return false;
+    }
+    // The DOS shows each name once: the same count and each file's name
+    // among the records make the two one to one (so no record is there
+    // twice), and the synchronisation, which matches case-blind, then finds
+    // a record for every file and a file for every record.
+    for (const std::string& file : documents) {
+        if (std::find(names->begin(), names->end(), file) == names->end()) {
+            return false;
+        }
+    }
+    const std::optional<std::string> addresses = info_file_bytes(folder / "ADRINFO.SYS");
+    return addresses && addresses_in_step(*addresses, *names, address_files);
 }
 
 } // namespace
@@ -216,14 +401,23 @@ std::size_t sync_whole_store(const fs::path& store, bool with_card) {
         if (drive == docstore::kCard && !with_card) {
             continue;
         }
-        std::uint16_t count = 0;
-        docstore::FolderRecord* names = nullptr;
-        if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
-            continue;
-        }
         const char* letter = drive == docstore::kMainUnit ? "D" : "A";
-        for (std::uint16_t i = 0; i < count; ++i) {
-            const std::string name(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+        // The folder list first: read as it is when a synchronisation would
+        // leave it so, else synchronised and listed by the store.
+        std::optional<std::vector<std::string>> folders = folder_list_in_step(store, letter);
+        if (!folders) {
+            std::uint16_t count = 0;
+            docstore::FolderRecord* names = nullptr;
+            if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
+                continue;
+            }
+            folders.emplace();
+            for (std::uint16_t i = 0; i < count; ++i) {
+                folders->emplace_back(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+            }
+            storage::release_far_block(&names);
+        }
+        for (const std::string& name : *folders) {
             if (list_in_step(store, letter, name)) {
                 ++done;
                 continue;
@@ -231,7 +425,6 @@ std::size_t sync_whole_store(const fs::path& store, bool with_card) {
             const std::string folder = std::string(letter) + ":\\DATA\\" + name;
             done += docstore::sync_documents(folder.c_str()) == 0 ? 1U : 0U;
         }
-        storage::release_far_block(&names);
     }
     // The tool starts from its own store state.
     docstore::reset_store_state();

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace app {
@@ -74,8 +75,17 @@ Snapshot snapshot(terminal::Machine& machine, const fs::path& store) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end;
              it.increment(ec)) {
-            if (it->is_regular_file(ec) && !is_store_file(it->path())) {
-                files[it->path()] = {it->file_size(ec), it->last_write_time(ec)};
+            // One stat for the size and the time (each of fs's asks again);
+            // the times are only compared with each other.
+            struct stat st {};
+            if (it->is_regular_file(ec) && !is_store_file(it->path()) &&
+                ::stat(it->path().c_str(), &st) == 0) {
+                const auto stamp = std::chrono::seconds(st.st_mtim.tv_sec) +
+                                   std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+                files[it->path()] = {
+                    static_cast<std::uintmax_t>(st.st_size),
+                    fs::file_time_type(
+                        std::chrono::duration_cast<fs::file_time_type::duration>(stamp))};
             }
         }
     }

@@ -19,6 +19,41 @@ if(ZORVELT_FUZZ)
     target_compile_options(zorvelt_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# Every job starts a fresh process, and with shared libraries most of its
+# start went to loading and relocating them (the C++ runtime above all). An
+# optimised build takes the C++ runtime and the host libraries that every run
+# loads (fonts, PNG, zlib, the LZH reader) as archives; only the C library
+# stays shared, since iconv's code pages and the libraries loaded on demand
+# (the desktop window's, the archive library) come through it.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT ZORVELT_SANITIZE AND NOT ZORVELT_FUZZ)
+    set(zorvelt_static_default ON)
+else()
+    set(zorvelt_static_default OFF)
+endif()
+option(ZORVELT_STATIC_LINK "Link the C++ runtime and the host libraries statically"
+       ${zorvelt_static_default})
+if(ZORVELT_STATIC_LINK)
+    # find_package and pkg_check_modules then find lib*.a before lib*.so.
+    set(CMAKE_FIND_LIBRARY_SUFFIXES .a ${CMAKE_FIND_LIBRARY_SUFFIXES})
+    add_link_options(-static-libstdc++ -static-libgcc LINKER:-O1,--as-needed)
+    # What those archives need in turn, which their find modules do not say:
+    # put last on every link line, after the archives that need them.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(ZORVELT_STATIC_DEPS REQUIRED freetype2 libpng liblhasa zlib)
+    set(zorvelt_static_tail "")
+    foreach(lib IN LISTS ZORVELT_STATIC_DEPS_STATIC_LIBRARIES)
+        if(lib STREQUAL "m")
+            continue()
+        endif()
+        if(NOT "-l:lib${lib}.a" IN_LIST zorvelt_static_tail)
+            list(APPEND zorvelt_static_tail "-l:lib${lib}.a")
+        endif()
+    endforeach()
+    list(APPEND zorvelt_static_tail "-lm")
+    list(JOIN zorvelt_static_tail " " zorvelt_static_tail)
+    set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_CXX_STANDARD_LIBRARIES} ${zorvelt_static_tail}")
+endif()
+
 # zorvelt_library(NAME SOURCES... [HEADERS...] [PRIVATE_HEADERS...] [DEPS targets...]
 #                  [AREA name | NO_AREA])
 # A library of the project with the shared options. Its public HEADERS are

@@ -183,4 +183,41 @@ std::uint8_t Display::pixel(int x, int y) const {
     return m_impl->screen[static_cast<std::size_t>(y * kScreenWidth + x)];
 }
 
+namespace {
+
+bool on_screen(const platform::Rect& area) {
+    return area.left >= 0 && area.top >= 0 && area.left <= area.right && area.top <= area.bottom &&
+           area.right < kScreenWidth && area.bottom < kScreenHeight;
+}
+
+} // namespace
+
+bool Display::copy_out(const platform::Rect& area, std::uint8_t* grey_pixels) const {
+    if (!on_screen(area)) {
+        return false;
+    }
+    const auto width = static_cast<std::size_t>(area.right - area.left + 1);
+    for (int y = area.top; y <= area.bottom; ++y) {
+        const std::uint8_t* row =
+            m_impl->screen.data() + static_cast<std::size_t>(y * kScreenWidth + area.left);
+        std::copy_n(row, width, grey_pixels);
+        grey_pixels += width;
+    }
+    return true;
+}
+
+bool Display::copy_in(const platform::Rect& area, const std::uint8_t* grey_pixels) {
+    if (!on_screen(area)) {
+        return false;
+    }
+    const auto width = static_cast<std::size_t>(area.right - area.left + 1);
+    for (int y = area.top; y <= area.bottom; ++y) {
+        std::uint8_t* row =
+            m_impl->screen.data() + static_cast<std::size_t>(y * kScreenWidth + area.left);
+        std::copy_n(grey_pixels, width, row);
+        grey_pixels += width;
+    }
+    return true;
+}
+
 } // namespace terminal

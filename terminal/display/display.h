@@ -85,6 +85,11 @@ public:
                     const std::uint8_t* grey_pixels);
 
     std::uint8_t pixel(int x, int y) const;
+    // The grey levels of `area` (edges included, wholly on the screen) row
+    // by row, and back: what a popup covers is kept and put back in one
+    // copy a row. Areas reaching off the screen are refused (false).
+    bool copy_out(const platform::Rect& area, std::uint8_t* grey_pixels) const;
+    bool copy_in(const platform::Rect& area, const std::uint8_t* grey_pixels);
     bool save_png(const std::filesystem::path& file) const;
 
 private:

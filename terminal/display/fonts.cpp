@@ -1,5 +1,6 @@
 #include "display/private/fonts.h"
 
+#include "display/glyph_file.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
 
@@ -132,20 +133,13 @@ std::filesystem::path cached_name(const char* path) {
     if (::stat(path, &status) != 0) {
         return {};
     }
-    fs::path folder;
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    if (cache != nullptr && cache[0] == '/') {
-        folder = cache;
-    } else if (home != nullptr && home[0] == '/') {
-        folder = fs::path(home) / ".cache";
-    } else {
+    const fs::path folder = font_cache_folder();
+    if (folder.empty()) {
         return {};
     }
     const std::string stem = fs::path(path).stem().stem().string();
-    return folder / "zorvelt" / "fonts" /
-           (stem + "-" + std::to_string(status.st_size) + "-" + std::to_string(status.st_mtime) +
-            ".pcf");
+    return folder / (stem + "-" + std::to_string(status.st_size) + "-" +
+                     std::to_string(status.st_mtime) + ".pcf");
 }
 
 // Keeps the inflated bytes under `name`, written whole before they get the
@@ -178,6 +172,22 @@ void keep(const std::filesystem::path& name, const std::vector<unsigned char>& b
 bool is_gzipped(const char* path) {
     const std::size_t length = std::strlen(path);
     return length > 3 && std::strcmp(path + length - 3, ".gz") == 0;
+}
+
+// What the glyphs depend on: this renderer (its build) and each font file
+// (its size and time), so that the kept glyphs are made anew when either
+// changes.
+std::string glyph_key() {
+    std::string key = "renderer " __DATE__ " " __TIME__;
+    for (const FaceFile& file : kFaceFiles) {
+        struct stat status {};
+        key += "\n";
+        key += file.path;
+        if (::stat(file.path, &status) == 0) {
+            key += " " + std::to_string(status.st_size) + " " + std::to_string(status.st_mtime);
+        }
+    }
+    return key;
 }
 
 std::size_t font_slot(Font font) {
@@ -240,6 +250,8 @@ struct FontSet::Impl {
     std::array<std::vector<unsigned char>, static_cast<std::size_t>(FaceId::Count)> inflated;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
     std::array<std::array<std::atomic<const Glyph*>, 256>, 3> singles{};
+    std::unique_ptr<GlyphFile> kept_glyphs;
+    bool kept_glyphs_tried = false;
 
     Impl() {
         if (FT_Init_FreeType(&library) != 0) {
@@ -404,7 +416,22 @@ struct FontSet::Impl {
         return true;
     }
 
+    // From the kept glyphs when they are there; else rendered here.
     Glyph make(Font font, std::uint16_t code) {
+        if (!kept_glyphs_tried) {
+            kept_glyphs_tried = true;
+            kept_glyphs =
+                GlyphFile::open(font_cache_folder(), glyph_key(),
+                                [this](Font f, std::uint16_t c) { return render_glyph(f, c); });
+        }
+        Glyph glyph;
+        if (kept_glyphs && kept_glyphs->find(font, code, glyph)) {
+            return glyph;
+        }
+        return render_glyph(font, code);
+    }
+
+    Glyph render_glyph(Font font, std::uint16_t code) {
         Glyph glyph;
         glyph.width = font_half_width(font) * (code > 0xFF ? 2 : 1);
         glyph.height = font_height(font);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace terminal {
 
@@ -80,8 +81,12 @@ DosMachine::DosMachine(dos::Drives drives, const Settings& settings,
         s.process().handles[h] = console;
     }
     s.arena_paragraphs = settings.memory_bytes / 16U;
-    s.arena = std::make_unique<std::max_align_t[]>(
-        static_cast<std::size_t>(s.arena_paragraphs) * 16U / sizeof(std::max_align_t) + 1U);
+    s.arena.reset(static_cast<std::max_align_t*>(std::calloc(
+        static_cast<std::size_t>(s.arena_paragraphs) * 16U / sizeof(std::max_align_t) + 1U,
+        sizeof(std::max_align_t))));
+    if (!s.arena) {
+        throw std::bad_alloc();
+    }
     s.environment["COMSPEC"] = platform::to_sjis(std::u8string_view(
         reinterpret_cast<const char8_t*>(settings.comspec.data()), settings.comspec.size()));
 }

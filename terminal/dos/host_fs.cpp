@@ -1,11 +1,13 @@
 #include "dos/private/host_fs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -89,6 +91,36 @@ bool write_side(int dir_fd, const std::map<std::string, std::uint8_t>& records) 
     return ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
+// The attribute of the entry `name` of a folder, not through a link. The
+// path through /proc/self/fd costs the kernel more than the read itself,
+// once per entry listed; getxattrat (Linux 6.13) names the entry by its
+// folder instead. Where the kernel or a filter lacks it, the path serves.
+ssize_t entry_attribute(int dir_fd, const std::string& name, std::uint8_t* value,
+                        std::size_t size) {
+#if defined(__x86_64__)
+    constexpr long kGetXattrAt = 464; // x86-64's number; not yet in the C library's headers
+    static std::atomic<bool> lacking{false};
+    if (!lacking.load(std::memory_order_relaxed)) {
+        struct {
+            std::uint64_t value;
+            std::uint32_t size;
+            std::uint32_t flags;
+        } args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
+        const long got = ::syscall(kGetXattrAt, dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                   kAttributeName, &args, sizeof args);
+        if (got >= 0) {
+            return got;
+        }
+        if (errno == ENOSYS) {
+            lacking.store(true, std::memory_order_relaxed);
+        } else if (errno != EPERM) {
+            return -1; // as lgetxattr answers: no attribute, or none possible here
+        }
+    }
+#endif
+    return lgetxattr(proc_path(dir_fd, name).c_str(), kAttributeName, value, size);
+}
+
 bool no_xattr(int error) {
     return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
 }
@@ -144,7 +176,7 @@ bool stat_entry(int dir_fd, const std::string& name, struct stat& st) {
 std::uint8_t stored_bits(int dir_fd, const std::string& name, bool fallback) {
     if (!fallback) {
         std::uint8_t bits = 0;
-        const ssize_t got = lgetxattr(proc_path(dir_fd, name).c_str(), kAttributeName, &bits, 1);
+        const ssize_t got = entry_attribute(dir_fd, name, &bits, 1);
         if (got == 1) {
             return static_cast<std::uint8_t>(bits & kKeptBits);
         }

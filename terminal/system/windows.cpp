@@ -185,31 +185,16 @@ void System::Impl::save_under(Window& popup) {
         area.height() != popup.frame.height()) {
         return;
     }
-    popup.under.reserve(static_cast<std::size_t>(area.width() * area.height()));
-    for (int y = area.top; y <= area.bottom; ++y) {
-        for (int x = area.left; x <= area.right; ++x) {
-            popup.under.push_back(display.pixel(x, y));
-        }
+    popup.under.resize(static_cast<std::size_t>(area.width() * area.height()));
+    if (!display.copy_out(rect_of(area), popup.under.data())) {
+        popup.under.clear();
     }
 }
 
 void System::Impl::uncover(const Window& popup) {
     const Box& f = popup.frame;
-    std::size_t i = 0;
-    for (int y = f.top; y <= f.bottom; ++y) {
-        // Runs of one grey at a time.
-        int x = f.left;
-        while (x <= f.right) {
-            const std::uint8_t grey = popup.under[i];
-            int end = x;
-            while (end + 1 <= f.right &&
-                   popup.under[i + static_cast<std::size_t>(end + 1 - x)] == grey) {
-                ++end;
-            }
-            display.fill(rect_of({x, y, end, y}), grey);
-            i += static_cast<std::size_t>(end - x + 1);
-            x = end + 1;
-        }
+    if (popup.under.size() == static_cast<std::size_t>(f.width() * f.height())) {
+        display.copy_in(rect_of(f), popup.under.data());
     }
     // The system's own windows and dialogs repaint whole; a tool's window
     // only where it drew under the popup, as its picture is not kept.

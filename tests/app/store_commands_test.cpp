@@ -2,12 +2,20 @@
 // behind the store's back gets a record, and the listing shows titles in
 // UTF-8 with size and date.
 
+#include "docstore/store.h"
+#include "docstore/sync.h"
+#include "dos/dos_machine.h"
 #include "launcher.h"
+#include "platform/dos.h"
+#include "store_commands.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -139,6 +147,182 @@ TEST_F(StoreCommands, RefusesFoldersItCannotUse) {
         EXPECT_EQ(run(command, "D:\\DATA\\NOPE"), 1);
         EXPECT_NE(m_err.str().find("no folder"), std::string::npos) << m_err.str();
         EXPECT_FALSE(fs::exists(m_root / "D/DATA/NOPE"));
+    }
+}
+
+// The launcher's synchronisation before each start passes over a folder
+// whose lists are in step. Where the times cannot tell (a copied store
+// keeps a folder's time equal to its list's), it must come to the lists a
+// synchronisation makes, whatever changed behind the store's back.
+class StoreInStep : public StoreCommands {
+protected:
+    // A copy of the fresh store with `change` made to its MAIL folder, then
+    // the folder's and its list's times made equal.
+    fs::path changed_copy(const std::string& name,
+                          const std::function<void(const fs::path&)>& change) {
+        const fs::path copy = m_root.string() + "-" + name;
+        fs::remove_all(copy);
+        fs::copy(m_root, copy, fs::copy_options::recursive);
+        m_copies.push_back(copy);
+        const fs::path mail = copy / "D/DATA/MAIL";
+        {
+            Booted dos(copy);
+            change(mail);
+        }
+        const fs::file_time_type when = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(mail / "DIRINFO.SYS", when);
+        fs::last_write_time(mail, when);
+        return copy;
+    }
+    void TearDown() override {
+        for (const fs::path& copy : m_copies) {
+            fs::remove_all(copy);
+        }
+        StoreCommands::TearDown();
+    }
+
+    // The DOS of a store, installed while it lives.
+    struct Booted {
+        explicit Booted(const fs::path& root) : dos(root, terminal::Settings{}, nullptr, nullptr) {
+            platform::install_dos(&dos);
+        }
+        ~Booted() { platform::install_dos(nullptr); }
+        Booted(const Booted&) = delete;
+        Booted& operator=(const Booted&) = delete;
+        terminal::DosMachine dos;
+    };
+
+    // Every file of the folder, name -> bytes.
+    static std::map<std::string, std::string> contents(const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            files[e.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
+    }
+
+    std::vector<fs::path> m_copies;
+};
+
+TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
+    const auto write = [](const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    const auto append = [](const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::app) << bytes;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        bool passed_over; // DIRINFO.SYS left unwritten
+    } cases[] = {
+        {"nothing", [](const fs::path&) {}, true},
+        {"added", [&](const fs::path& mail) { write(mail / "NEW.TXT", "new\r\n"); }, false},
+        {"removed", [](const fs::path& mail) { fs::remove(mail / "NOTE.TXT"); }, false},
+        {"hidden",
+         [](const fs::path&) {
+             platform::dos().set_attributes("D:\\DATA\\MAIL\\NOTE.TXT",
+                                            platform::attribute::kHidden);
+         },
+         false},
+        {"stray address file", [&](const fs::path& mail) { write(mail / "X.ADR", "x"); }, false},
+        {"list too long", [&](const fs::path& mail) { append(mail / "DIRINFO.SYS", "xx"); }, false},
+        {"address list too long", [&](const fs::path& mail) { append(mail / "ADRINFO.SYS", "x"); },
+         false},
+        {"no address list", [](const fs::path& mail) { fs::remove(mail / "ADRINFO.SYS"); }, false},
+        {"record twice",
+         [&](const fs::path& mail) {
+             std::ifstream in(mail / "DIRINFO.SYS", std::ios::binary);
+             std::string list((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+             list += list.substr(8, 75); // the first record again, counted
+             list[4] = static_cast<char>(list[4] + 1);
+             write(mail / "DIRINFO.SYS", list);
+         },
+         false},
+        {"lower-case record",
+         [&](const fs::path& mail) {
+             std::fstream io(mail / "DIRINFO.SYS", std::ios::binary | std::ios::in | std::ios::out);
+             io.seekp(8);
+             io.put('n'); // the first record, NOTE.TXT, as nOTE.TXT
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path ours = changed_copy(std::string(c.name) + "-ours", c.change);
+        const fs::path reference = changed_copy(std::string(c.name) + "-ref", c.change);
+        const fs::file_time_type before = fs::last_write_time(ours / "D/DATA/MAIL/DIRINFO.SYS");
+        {
+            Booted dos(ours);
+            app::sync_whole_store(ours, false);
+        }
+        {
+            Booted dos(reference);
+            docstore::reset_store_state();
+            docstore::init_store();
+            docstore::sync_documents("D:\\DATA\\MAIL");
+            docstore::reset_store_state();
+        }
+        EXPECT_EQ(contents(ours / "D/DATA/MAIL"), contents(reference / "D/DATA/MAIL"));
+        EXPECT_EQ(fs::last_write_time(ours / "D/DATA/MAIL/DIRINFO.SYS") == before, c.passed_over);
+    }
+}
+
+// The folder list likewise: read as it is only when synchronising it would
+// leave it so.
+TEST_F(StoreInStep, TheFolderListIsReadAsItIsOnlyWhenInStep) {
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        bool passed_over; // DATAINFO.SYS left unwritten
+    } cases[] = {
+        {"nothing", [](const fs::path&) {}, true},
+        {"added", [](const fs::path& mail) { fs::create_directory(mail.parent_path() / "NEW"); },
+         false},
+        {"removed", [](const fs::path& mail) { fs::remove_all(mail.parent_path() / "システム"); },
+         false},
+        {"hidden",
+         [](const fs::path&) {
+             ASSERT_EQ(
+                 platform::dos().set_attributes("D:\\DATA\\MAIL", platform::attribute::kHidden), 0);
+         },
+         false},
+        {"list too long",
+         [](const fs::path& mail) {
+             std::ofstream(mail.parent_path() / "DATAINFO.SYS", std::ios::binary | std::ios::app)
+                 << "x";
+         },
+         false},
+        {"a file, no folder",
+         [](const fs::path& mail) { std::ofstream(mail.parent_path() / "LOOSE.TXT") << "x"; },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path ours = changed_copy(std::string(c.name) + "-ours", c.change);
+        const fs::path reference = changed_copy(std::string(c.name) + "-ref", c.change);
+        const fs::path list = "D/DATA/DATAINFO.SYS";
+        const fs::file_time_type when = fs::file_time_type::clock::now() - std::chrono::hours(2);
+        fs::last_write_time(ours / list, when);
+        {
+            Booted dos(ours);
+            app::sync_whole_store(ours, false);
+        }
+        {
+            Booted dos(reference);
+            docstore::reset_store_state();
+            docstore::sync_folders(docstore::kMainUnit);
+            docstore::reset_store_state();
+        }
+        EXPECT_EQ(read(ours / list), read(reference / list));
+        EXPECT_EQ(fs::last_write_time(ours / list) == when, c.passed_over);
     }
 }
 

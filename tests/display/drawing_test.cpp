@@ -267,4 +267,36 @@ TEST(DisplayDrawing, FrameAndLineForTheSystem) {
     }
 }
 
+// What a popup covers is copied out and back a block at a time; a block
+// reaching off the screen is refused and nothing is touched.
+TEST(DisplayDrawing, ABlockCopiedOutComesBackWhereItWas) {
+    Display display;
+    display.fill({10, 20, 13, 22}, 3);
+    display.line(10, 21, 13, 21, 7);
+    std::vector<std::uint8_t> kept(4 * 3, 0xEE);
+    ASSERT_TRUE(display.copy_out({10, 20, 13, 22}, kept.data()));
+    EXPECT_EQ(kept, (std::vector<std::uint8_t>{3, 3, 3, 3, 7, 7, 7, 7, 3, 3, 3, 3}));
+
+    display.fill({0, 0, 639, 239}, 15);
+    ASSERT_TRUE(display.copy_in({10, 20, 13, 22}, kept.data()));
+    EXPECT_EQ(display.pixel(10, 20), 3);
+    EXPECT_EQ(display.pixel(13, 21), 7);
+    EXPECT_EQ(display.pixel(14, 21), 15) << "nothing past the block's right edge";
+    EXPECT_EQ(display.pixel(10, 23), 15) << "nothing below it";
+
+    const platform::Rect off_screen[] = {
+        {-1, 0, 3, 2}, {637, 0, 640, 2}, {0, 238, 3, 240}, {5, 0, 4, 2}};
+    for (const platform::Rect& r : off_screen) {
+        SCOPED_TRACE(testing::Message()
+                     << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+        std::vector<std::uint8_t> out(64, 0xEE);
+        EXPECT_FALSE(display.copy_out(r, out.data()));
+        EXPECT_EQ(out, std::vector<std::uint8_t>(64, 0xEE));
+        const std::vector<std::uint8_t> in(64, 0);
+        EXPECT_FALSE(display.copy_in(r, in.data()));
+    }
+    EXPECT_EQ(display.pixel(0, 0), 15);
+    EXPECT_EQ(display.pixel(639, 239), 15);
+}
+
 } // namespace

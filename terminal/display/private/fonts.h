@@ -5,6 +5,7 @@
 // the host and kept. A character no font has becomes a hollow box.
 
 #include "display/display.h"
+#include "display/glyph_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +14,6 @@
 #include <vector>
 
 namespace terminal::display {
-
-struct Glyph {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> ink; // width x height, 1 = drawn
-
-    bool inked(int x, int y) const { return ink[static_cast<std::size_t>(y * width + x)] != 0; }
-};
 
 // Cell height and the width of a single-byte cell; a double-byte character
 // is two cells wide.

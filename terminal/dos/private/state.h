@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -102,7 +103,12 @@ struct DosMachine::State {
     std::vector<Search> searches;
     std::uint32_t next_search = 1;
 
-    std::unique_ptr<std::max_align_t[]> arena;
+    // Zeroed as calloc gives it: the kernel's fresh pages, touched only
+    // where blocks are used, rather than a clearing of the whole arena.
+    struct FreeArena {
+        void operator()(std::max_align_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::max_align_t[], FreeArena> arena;
     std::uint32_t arena_paragraphs = 0;
     std::map<std::uint32_t, Block> blocks; // by first paragraph
 

@@ -1,0 +1,65 @@
+#pragma once
+// Every glyph of the three fonts, rendered once and kept between runs in a
+// file of the user's cache folder: opening the 16- and 12-dot kanji fonts
+// costs more than all else a short job draws, so a run maps the file and
+// reads the few glyphs it draws instead. The file is named after a key
+// that changes with the font files and with the renderer (a changed font or
+// a rebuilt renderer makes a new file), is built whole by the first run
+// that misses it and takes its name only when complete.
+//
+// Kept: each font's single bytes 0x00-0xFF and the double-byte codes of
+// every Shift-JIS lead byte with a trail of 0x40-0xFC, as bits, row by row.
+// A code outside that set is no miss of the file: the caller renders it.
+
+#include "display/display.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace terminal::display {
+
+// One character's cell: a single byte one half-width cell wide, a
+// double-byte character two, one line high.
+struct Glyph {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> ink; // width x height, 1 = drawn
+
+    bool inked(int x, int y) const { return ink[static_cast<std::size_t>(y * width + x)] != 0; }
+};
+
+// The user's cache folder for fonts ($XDG_CACHE_HOME/zorvelt/fonts, or
+// ~/.cache/zorvelt/fonts); empty when neither is set.
+std::filesystem::path font_cache_folder();
+
+class GlyphFile {
+public:
+    using Render = std::function<Glyph(Font font, std::uint16_t code)>;
+
+    // The file of `key` in `folder`, built there with `render` when it is
+    // missing or not whole; empty when it can be neither read nor made.
+    static std::unique_ptr<GlyphFile> open(const std::filesystem::path& folder,
+                                           const std::string& key, const Render& render);
+    ~GlyphFile();
+    GlyphFile(const GlyphFile&) = delete;
+    GlyphFile& operator=(const GlyphFile&) = delete;
+
+    // The glyph of `code`; false when the file does not keep that code.
+    bool find(Font font, std::uint16_t code, Glyph& glyph) const;
+
+    // Bytes of the glyphs of a whole file, past its key.
+    static std::size_t glyph_bytes();
+
+private:
+    GlyphFile(const std::uint8_t* data, std::size_t size, std::size_t glyphs_at);
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_glyphs_at; // where the glyphs begin, after the key
+};
+
+} // namespace terminal::display
