@@ -75,6 +75,14 @@ void copy_block(Canvas& target, const Box& clip, int x, int y, int width, int he
     }
     from = Box{to.left - shift_x, to.top - shift_y, to.right - shift_x, to.bottom - shift_y};
     const auto row_bytes = static_cast<std::size_t>(to.right - to.left + 1);
+    const auto rows = static_cast<std::size_t>(to.bottom - to.top + 1);
+    if (row_bytes == static_cast<std::size_t>(target.width) && target.width == source.width) {
+        // Whole rows of equal surfaces lie in one piece (the console's
+        // scroll): one move, which minds any overlap itself.
+        std::memmove(target.pixels + index_of(target, 0, to.top),
+                     source.pixels + index_of(source, 0, from.top), row_bytes * rows);
+        return;
+    }
     // On one surface a move downwards must start at the bottom row, so that
     // every row is read before it is overwritten; memmove handles overlap
     // within a row.

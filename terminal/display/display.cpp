@@ -31,37 +31,60 @@ std::string display::fold_case(std::string_view text, bool upper) {
 
 Display::Impl::Impl() : screen(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 15) {}
 
-Canvas Display::Impl::screen_canvas() {
-    return Canvas{screen.data(), kScreenWidth, kScreenHeight};
-}
-
-Canvas Display::Impl::canvas_of(display::Context& context) {
-    if (context.memory) {
-        return Canvas{context.bitmap.data(), context.bitmap_width, context.bitmap_height};
-    }
-    return screen_canvas();
-}
-
-display::Context* Display::Impl::find(platform::ContextHandle handle) {
-    const auto found = contexts.find(handle);
-    return found == contexts.end() ? nullptr : &found->second;
-}
-
-platform::ContextHandle Display::Impl::add(display::Context context) {
-    // Handles are never 0 and never one still open.
-    while (next_handle == 0 || contexts.count(next_handle) != 0) {
+std::pair<platform::ContextHandle, display::Context*> Display::Impl::add() {
+    // Handles are never 0 and never one still open; a closed one is not
+    // handed out again before the numbers come round. One pass looks for
+    // both the handle and a free place.
+    OpenContext* place = nullptr;
+    for (;;) {
+        if (next_handle == 0) {
+            ++next_handle;
+        }
+        bool taken = false;
+        place = nullptr;
+        for (OpenContext& open : contexts) {
+            if (open.handle == next_handle) {
+                taken = true;
+                break;
+            }
+            if (open.handle == 0 && place == nullptr) {
+                place = &open;
+            }
+        }
+        if (!taken) {
+            break;
+        }
         ++next_handle;
     }
-    const platform::ContextHandle handle = next_handle++;
-    if (spare.empty()) {
-        contexts.emplace(handle, std::move(context));
+    if (place == nullptr) {
+        place = &contexts.emplace_back();
     } else {
-        spare.key() = handle;
-        spare.mapped() = std::move(context);
-        contexts.insert(std::move(spare));
-        spare = {};
+        // A window context's place holds no picture; a memory context's
+        // went when it was deleted.
+        static_cast<display::ContextState&>(place->context) = display::ContextState{};
     }
-    return handle;
+    place->handle = next_handle++;
+    return {place->handle, &place->context};
+}
+
+bool Display::Impl::remove(platform::ContextHandle handle) {
+    OpenContext* open = find_open(handle);
+    if (open == nullptr) {
+        return false;
+    }
+    open->handle = 0;
+    // A memory context's picture goes with it.
+    if (open->context.memory) {
+        std::vector<std::uint8_t>().swap(open->context.bitmap);
+    }
+    return true;
+}
+
+const std::uint64_t* Display::Impl::first_console_cell(std::uint8_t byte) {
+    // Glyphs live as long as the process.
+    const std::uint64_t* rows = display::FontSet::shared().glyph(Font::Console, byte).rows.data();
+    console_cells[byte] = rows;
+    return rows;
 }
 
 const display::NamedBitmap* Display::Impl::find_bitmap(std::string_view module,
@@ -81,19 +104,15 @@ Display::~Display() = default;
 
 platform::ContextHandle Display::open_window_context(const platform::Rect& client,
                                                      const platform::Rect& clip) {
-    display::Context context;
-    context.origin_x = client.left;
-    context.origin_y = client.top;
-    context.clip = display::intersect(box_of(clip), kScreenBox);
-    return m_impl->add(std::move(context));
+    const auto [handle, context] = m_impl->add();
+    context->origin_x = client.left;
+    context->origin_y = client.top;
+    context->clip = display::intersect(box_of(clip), kScreenBox);
+    return handle;
 }
 
 void Display::close_context(platform::ContextHandle context) {
-    auto node = m_impl->contexts.extract(context);
-    if (!node.empty()) {
-        node.mapped() = display::Context{};
-        m_impl->spare = std::move(node);
-    }
+    m_impl->remove(context);
 }
 
 void Display::fill(const platform::Rect& area, std::uint8_t grey) {

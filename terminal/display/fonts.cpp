@@ -415,6 +415,13 @@ struct FontSet::Impl {
         if (!drawn) {
             add_box(glyph);
         }
+        if (glyph.width == kCellSide && glyph.height == kCellSide) {
+            for (int y = 0; y < kCellSide; ++y) {
+                std::uint64_t mask = 0;
+                std::memcpy(&mask, glyph.ink.data() + y * kCellSide, kCellSide);
+                glyph.rows[static_cast<std::size_t>(y)] = mask * 0xFF; // ink bytes are 0 or 1
+            }
+        }
         return glyph;
     }
 

@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::uint64_t kBytes = 0x0101010101010101ULL; // a byte in each of eight
 
+std::uint64_t blend_row(std::uint64_t mask, std::uint8_t grey, std::uint8_t fill) {
+    return (kBytes * grey & mask) | (kBytes * fill & ~mask);
+}
+
 } // namespace
 
 int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
@@ -34,13 +38,12 @@ int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
             const std::uint8_t* ink =
                 glyph.ink.data() +
                 static_cast<std::size_t>((ty - y) * glyph.width + (cell.left - left));
-            if (filled && columns == 8) {
+            if (filled && columns == kCellSide && glyph.width == kCellSide &&
+                glyph.height == kCellSide) {
                 // A whole console cell row: eight pixels in one word.
-                std::uint64_t mask = 0;
-                std::memcpy(&mask, ink, 8);
-                mask *= 0xFF; // ink bytes are 0 or 1
-                const std::uint64_t row = (kBytes * grey & mask) | (kBytes * fill & ~mask);
-                std::memcpy(out, &row, 8);
+                const std::uint64_t row =
+                    blend_row(glyph.rows[static_cast<std::size_t>(ty - y)], grey, fill);
+                std::memcpy(out, &row, sizeof row);
             } else if (filled) {
                 for (std::size_t i = 0; i < columns; ++i) {
                     out[i] = ink[i] != 0 ? grey : fill;

@@ -5,7 +5,9 @@
 
 #include "display/box.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace terminal::display {
@@ -19,6 +21,33 @@ struct Canvas {
 };
 
 void put_pixel(Canvas& canvas, const Box& clip, int x, int y, std::uint8_t grey);
+
+// An 8 x 8 cell from its row masks (a byte of 0xFF for each inked pixel)
+// with its top-left at (x, y): ink in `grey`, the rest in `fill`. False,
+// drawing nothing, unless the cell lies whole inside the clip and the
+// surface. Inline: the console draws one for each character it prints.
+inline bool put_cell(Canvas& canvas, const Box& clip, int x, int y, const std::uint64_t* rows,
+                     std::uint8_t grey, std::uint8_t fill) {
+    constexpr int kSide = 8;
+    if (x < clip.left || y < clip.top || x + kSide - 1 > clip.right ||
+        y + kSide - 1 > clip.bottom || x < 0 || y < 0 || x + kSide > canvas.width ||
+        y + kSide > canvas.height) {
+        return false;
+    }
+    constexpr std::uint64_t kBytes = 0x0101010101010101ULL;
+    const std::uint64_t ink = kBytes * grey;
+    const std::uint64_t paper = kBytes * fill;
+    const auto stride = static_cast<std::size_t>(canvas.width);
+    std::uint8_t* out =
+        canvas.pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x);
+    for (int row = 0; row < kSide; ++row) {
+        const std::uint64_t mask = rows[row];
+        const std::uint64_t pixels = (ink & mask) | (paper & ~mask);
+        std::memcpy(out, &pixels, sizeof pixels);
+        out += stride;
+    }
+    return true;
+}
 void fill_box(Canvas& canvas, const Box& clip, const Box& area, std::uint8_t grey);
 // Both endpoints are drawn.
 void draw_line(Canvas& canvas, const Box& clip, int x0, int y0, int x1, int y1, std::uint8_t grey);
