@@ -42,6 +42,14 @@ std::string ConsoleRows::row_text(int row) const {
     std::string bytes(m_cells[static_cast<std::size_t>(row)].begin(),
                       m_cells[static_cast<std::size_t>(row)].end());
     std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+    // A row of single bytes, as progress rows are, is its own UTF-8 (code
+    // page 932 keeps ASCII as it is): the row is told for every character
+    // drawn, so it is not converted.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        bytes.resize(bytes.find_last_not_of(' ') + 1); // npos + 1: all blank
+        return bytes;
+    }
     std::string text = cp932_to_utf8_replacing(bytes);
     // Trailing blanks, the full-width one included, are padding.
     constexpr std::string_view kWideBlank = "\xE3\x80\x80";

@@ -36,7 +36,7 @@ void System::Impl::invalidate_above(WindowHandle window, const Box& area) {
     if (area.empty()) {
         return;
     }
-    const Window* drawn = find(window);
+    Window* drawn = find(window);
     const bool by_tool = drawn != nullptr && drawn->kind == WindowKind::Tool;
     // Walks the paint order in place, each window looked up once: the
     // console releases a context for every character it draws.
@@ -59,7 +59,7 @@ void System::Impl::invalidate_above(WindowHandle window, const Box& area) {
         }
     };
     for (const WindowHandle top : order) {
-        Window* w = find(top);
+        Window* w = top == window ? drawn : find(top);
         if (w == nullptr) {
             continue;
         }

@@ -211,13 +211,8 @@ std::optional<std::uint32_t> System::Impl::serve_painting(Service id, void* reco
     case Service::Scroll:
         s.scroll(as<args::Scroll>(record));
         return 1;
-    case Service::GetContext:
-        return s.get_context(as<args::GetContext>(record).window);
-    case Service::ReleaseContext:
-        s.release_context(as<args::ReleaseContext>(record).context);
-        return 1;
     default:
-        return std::nullopt;
+        return std::nullopt; // contexts are served first, in serve()
     }
 }
 
@@ -296,6 +291,16 @@ std::uint32_t System::serve(Service id, void* record) {
     }
     if (record == nullptr) {
         return 0;
+    }
+    // The console takes and releases a context for every character.
+    switch (id) {
+    case Service::GetContext:
+        return s.get_context(as<args::GetContext>(record).window);
+    case Service::ReleaseContext:
+        s.release_context(as<args::ReleaseContext>(record).context);
+        return 1;
+    default:
+        break;
     }
     using Group = std::optional<std::uint32_t> (Impl::*)(Service, void*);
     static constexpr std::array<Group, Impl::kServiceGroups> kGroups{
