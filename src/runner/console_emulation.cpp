@@ -249,6 +249,17 @@ void console_scroll_window(std::uint16_t rows, std::uint16_t top, std::uint16_t 
 
 void video_interrupt_handler(platform::Registers& regs) {
     ConsoleState& s = console_state;
+    // Teletype output first: it is nearly every call.
+    if (regs.ah() == 0x0E) {
+        // A character that arrives while another is being drawn is dropped.
+        if (s.console_busy == 1) {
+            return;
+        }
+        s.console_busy = 1;
+        console_put_char(regs.al());
+        s.console_busy = 0;
+        return;
+    }
     switch (regs.ah()) {
     case 0x00:
         // 24 scrolls, not 25: the former last row ends up in row 0.
@@ -263,15 +274,6 @@ void video_interrupt_handler(platform::Registers& regs) {
     case 0x07:
         console_scroll_window(regs.al(), regs.ch(), regs.dh(), regs.cl(), regs.dl(),
                               regs.ah() == 0x06 ? ScrollDirection::Up : ScrollDirection::Down);
-        return;
-    case 0x0E:
-        // A character that arrives while another is being drawn is dropped.
-        if (s.console_busy == 1) {
-            return;
-        }
-        s.console_busy = 1;
-        console_put_char(regs.al());
-        s.console_busy = 0;
         return;
     case 0x0F:
         regs.ax = 0x4F03; // 80 x 25 text, 79 as the last column

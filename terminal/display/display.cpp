@@ -31,55 +31,6 @@ std::string display::fold_case(std::string_view text, bool upper) {
 
 Display::Impl::Impl() : screen(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 15) {}
 
-std::pair<platform::ContextHandle, display::Context*> Display::Impl::add() {
-    // Handles are never 0 and never one still open; a closed one is not
-    // handed out again before the numbers come round. One pass looks for
-    // both the handle and a free place.
-    OpenContext* place = nullptr;
-    for (;;) {
-        if (next_handle == 0) {
-            ++next_handle;
-        }
-        bool taken = false;
-        place = nullptr;
-        for (OpenContext& open : contexts) {
-            if (open.handle == next_handle) {
-                taken = true;
-                break;
-            }
-            if (open.handle == 0 && place == nullptr) {
-                place = &open;
-            }
-        }
-        if (!taken) {
-            break;
-        }
-        ++next_handle;
-    }
-    if (place == nullptr) {
-        place = &contexts.emplace_back();
-    } else {
-        // A window context's place holds no picture; a memory context's
-        // went when it was deleted.
-        static_cast<display::ContextState&>(place->context) = display::ContextState{};
-    }
-    place->handle = next_handle++;
-    return {place->handle, &place->context};
-}
-
-bool Display::Impl::remove(platform::ContextHandle handle) {
-    OpenContext* open = find_open(handle);
-    if (open == nullptr) {
-        return false;
-    }
-    open->handle = 0;
-    // A memory context's picture goes with it.
-    if (open->context.memory) {
-        std::vector<std::uint8_t>().swap(open->context.bitmap);
-    }
-    return true;
-}
-
 const std::uint64_t* Display::Impl::first_console_cell(std::uint8_t byte) {
     // Glyphs live as long as the process.
     const std::uint64_t* rows = display::FontSet::shared().glyph(Font::Console, byte).rows.data();

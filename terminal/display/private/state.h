@@ -143,4 +143,54 @@ struct Display::Impl {
     std::uint32_t load_bitmap(platform::args::LoadBitmap& call) const;
 };
 
+// Inline, as the console takes and releases a context for every character.
+inline std::pair<platform::ContextHandle, display::Context*> Display::Impl::add() {
+    // Handles are never 0 and never one still open; a closed one is not
+    // handed out again before the numbers come round. One pass looks for
+    // both the handle and a free place.
+    OpenContext* place = nullptr;
+    for (;;) {
+        if (next_handle == 0) {
+            ++next_handle;
+        }
+        bool taken = false;
+        place = nullptr;
+        for (OpenContext& open : contexts) {
+            if (open.handle == next_handle) {
+                taken = true;
+                break;
+            }
+            if (open.handle == 0 && place == nullptr) {
+                place = &open;
+            }
+        }
+        if (!taken) {
+            break;
+        }
+        ++next_handle;
+    }
+    if (place == nullptr) {
+        place = &contexts.emplace_back();
+    } else {
+        // A window context's place holds no picture; a memory context's
+        // went when it was deleted.
+        static_cast<display::ContextState&>(place->context) = display::ContextState{};
+    }
+    place->handle = next_handle++;
+    return {place->handle, &place->context};
+}
+
+inline bool Display::Impl::remove(platform::ContextHandle handle) {
+    OpenContext* open = find_open(handle);
+    if (open == nullptr) {
+        return false;
+    }
+    open->handle = 0;
+    // A memory context's picture goes with it.
+    if (open->context.memory) {
+        std::vector<std::uint8_t>().swap(open->context.bitmap);
+    }
+    return true;
+}
+
 } // namespace terminal
