@@ -29,7 +29,11 @@ std::string display::fold_case(std::string_view text, bool upper) {
     return folded;
 }
 
-Display::Impl::Impl() : screen(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 15) {}
+Display::Impl::Impl() : screen(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 15) {
+    for (std::size_t y = 0; y < screen_rows.size(); ++y) {
+        screen_rows[y] = screen.data() + y * kScreenWidth;
+    }
+}
 
 const std::uint64_t* Display::Impl::first_console_cell(std::uint8_t byte) {
     // Glyphs live as long as the process.
@@ -150,7 +154,7 @@ std::uint8_t Display::pixel(int x, int y) const {
     if (!kScreenBox.contains(x, y)) {
         return 0;
     }
-    return m_impl->screen[static_cast<std::size_t>(y * kScreenWidth + x)];
+    return m_impl->screen_rows[static_cast<std::size_t>(y)][x];
 }
 
 } // namespace terminal

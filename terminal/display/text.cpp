@@ -31,10 +31,7 @@ int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
         const auto columns =
             static_cast<std::size_t>(cell.empty() ? 0 : cell.right - cell.left + 1);
         for (int ty = cell.top; columns != 0 && ty <= cell.bottom; ++ty) {
-            std::uint8_t* out =
-                canvas.pixels +
-                static_cast<std::size_t>(ty) * static_cast<std::size_t>(canvas.width) +
-                static_cast<std::size_t>(cell.left);
+            std::uint8_t* out = canvas.row(ty) + cell.left;
             const std::uint8_t* ink =
                 glyph.ink.data() +
                 static_cast<std::size_t>((ty - y) * glyph.width + (cell.left - left));

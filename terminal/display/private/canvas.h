@@ -13,11 +13,20 @@
 namespace terminal::display {
 
 struct Canvas {
-    std::uint8_t* pixels = nullptr;
+    std::uint8_t* pixels = nullptr; // the surface's storage
     int width = 0;
     int height = 0;
+    // Where each row lies, when the surface keeps a table of them (the
+    // screen, whose scroll of whole rows moves the table instead of the
+    // pixels); null: row y starts y * width bytes into `pixels`.
+    std::uint8_t** rows = nullptr;
 
     Box bounds() const { return Box{0, 0, width - 1, height - 1}; }
+    std::uint8_t* row(int y) const {
+        return rows != nullptr
+                   ? rows[y]
+                   : pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
 };
 
 void put_pixel(Canvas& canvas, const Box& clip, int x, int y, std::uint8_t grey);
@@ -37,17 +46,14 @@ inline bool put_cell(Canvas& canvas, const Box& clip, int x, int y, const std::u
     constexpr std::uint64_t kBytes = 0x0101010101010101ULL;
     const std::uint64_t ink = kBytes * grey;
     const std::uint64_t paper = kBytes * fill;
-    const auto stride = static_cast<std::size_t>(canvas.width);
-    std::uint8_t* out =
-        canvas.pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x);
     for (int row = 0; row < kSide; ++row) {
         const std::uint64_t mask = rows[row];
         const std::uint64_t pixels = (ink & mask) | (paper & ~mask);
-        std::memcpy(out, &pixels, sizeof pixels);
-        out += stride;
+        std::memcpy(canvas.row(y + row) + x, &pixels, sizeof pixels);
     }
     return true;
 }
+
 void fill_box(Canvas& canvas, const Box& clip, const Box& area, std::uint8_t grey);
 // Both endpoints are drawn.
 void draw_line(Canvas& canvas, const Box& clip, int x0, int y0, int x1, int y1, std::uint8_t grey);

@@ -79,6 +79,9 @@ struct Display::Impl {
     };
 
     std::vector<std::uint8_t> screen;
+    // Where each row of the screen lies in `screen`: a scroll of whole rows
+    // moves these instead of the pixels.
+    std::array<std::uint8_t*, kScreenHeight> screen_rows{};
     // The contexts in a flat array whose free places are taken again, since
     // only a few are open at a time: the console holds one for a run and
     // takes and releases another for every character.
@@ -91,7 +94,7 @@ struct Display::Impl {
 
     Impl();
     display::Canvas screen_canvas() {
-        return display::Canvas{screen.data(), kScreenWidth, kScreenHeight};
+        return display::Canvas{screen.data(), kScreenWidth, kScreenHeight, screen_rows.data()};
     }
     display::Canvas canvas_of(display::Context& context) {
         if (context.memory) {
