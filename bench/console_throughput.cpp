@@ -1,17 +1,25 @@
 // Bytes per second of archiver-like output (progress lines rewritten with
 // lone CRs and folded, a summary row per file) through the INT 10h handler,
 // drawn into the terminal's display, and through a gate that only counts.
+// The third way is a job's: the window system's contexts, with the main
+// window and its button bar, in front of the display.
 
 #include "core/process.h"
 #include "display/display.h"
+#include "dos/dos_machine.h"
+#include "platform/device.h"
 #include "platform/gate.h"
 #include "platform/registers.h"
 #include "platform/service_args.h"
+#include "runner/console_display.h"
 #include "runner/console_emulation.h"
+#include "system/system.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -83,13 +91,10 @@ void feed(const std::string& bytes) {
     }
 }
 
-template <class Gate>
-void run(benchmark::State& state) {
-    Gate gate;
-    platform::install_device_gate(&gate);
+void feed_repeatedly(benchmark::State& state, platform::WindowHandle window) {
     runner::reset_console_state();
-    core::process.main_window = kWindow;
-    runner::console_state.console_window = kWindow;
+    core::process.main_window = window;
+    runner::console_state.console_window = window;
     runner::console_state.collapse_mode = 1;
     const std::string output = archiver_output(200);
     for (auto _ : state) {
@@ -98,6 +103,13 @@ void run(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(output.size()));
+}
+
+template <class Gate>
+void run(benchmark::State& state) {
+    Gate gate;
+    platform::install_device_gate(&gate);
+    feed_repeatedly(state, kWindow);
     platform::install_device_gate(nullptr);
 }
 
@@ -108,8 +120,50 @@ void BM_ConsoleCountingGate(benchmark::State& state) {
     run<CountingGate>(state);
 }
 
+std::uint32_t main_procedure(platform::WindowHandle window, std::uint16_t message,
+                             std::uint16_t wparam, platform::LParam lparam) {
+    if (message == platform::msg::kPaint) {
+        runner::paint_console_area(window, 0);
+        return 0;
+    }
+    return platform::svc::default_procedure(window, message, wparam, lparam);
+}
+
+// As a job runs it: the main window with its Help button, the console area
+// cleared, and the run's own context held while the archiver prints.
+void BM_ConsoleThroughSystem(benchmark::State& state) {
+    const std::filesystem::path store =
+        std::filesystem::temp_directory_path() / ("console_bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(store);
+    {
+        terminal::Display display;
+        terminal::DosMachine dos(store, terminal::Settings{}, nullptr, nullptr);
+        terminal::System system(display, dos, terminal::Settings{});
+        platform::install_device_gate(&system);
+        const std::uint16_t instance = platform::svc::start_application();
+        const platform::WindowClass main_class{&main_procedure, instance, 0, 0, "MainWin"};
+        platform::svc::register_class(&main_class);
+        const platform::WindowHandle window = platform::svc::create_window(instance, "MainWin");
+        platform::svc::show_window(window, 9);
+        const std::uint16_t bar = platform::svc::make_button_bar(instance, window);
+        const std::uint8_t buttons[2 + 12] = {1,   0,   'H', 'e', 'l', 'p',  ' ',
+                                              ' ', ' ', ' ', ' ', ' ', 0x01, 0x04};
+        platform::svc::fill_button_bar(bar, buttons);
+        platform::svc::update(window);
+        runner::console_state.console_window = window;
+        core::process.main_window = window;
+        runner::refresh_console_area(1);
+        const platform::ContextHandle run_dc = platform::svc::get_context(window);
+        feed_repeatedly(state, window);
+        platform::svc::release_context(window, run_dc);
+        platform::install_device_gate(nullptr);
+    }
+    std::filesystem::remove_all(store);
+}
+
 BENCHMARK(BM_ConsoleIntoDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConsoleCountingGate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsoleThroughSystem)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

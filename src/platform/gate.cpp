@@ -2,16 +2,8 @@
 
 namespace platform {
 
-namespace {
-DeviceGate* installed_gate = nullptr;
-}
-
 void install_device_gate(DeviceGate* gate) {
-    installed_gate = gate;
-}
-
-DeviceGate* installed_device_gate() {
-    return installed_gate;
+    detail::installed_gate = gate;
 }
 
 } // namespace platform

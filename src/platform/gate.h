@@ -17,10 +17,18 @@ public:
     virtual std::uint32_t call(Service id, void* record) = 0;
 };
 
+namespace detail {
+// Read inline by every service call: the console raises four for each
+// character it prints.
+inline DeviceGate* installed_gate = nullptr;
+} // namespace detail
+
 // The gate the tool's calls go to; tests install a fresh terminal or a
 // recording fake. Installing null removes it.
 void install_device_gate(DeviceGate* gate);
-DeviceGate* installed_device_gate();
+inline DeviceGate* installed_device_gate() {
+    return detail::installed_gate;
+}
 
 // Raises the service of an argument record. Without an installed gate every
 // service answers 0, which the tool treats as a failure.

@@ -24,17 +24,26 @@ bool is_console_lead_byte(std::uint8_t c) {
     return (c >= 0x80 && c <= 0x9F) || c >= 0xE0;
 }
 
+// An unsigned division by the cell size; the console font's 8 is a shift,
+// which keeps a division out of every byte printed.
+std::uint16_t in_cells(std::uint16_t pixels, std::uint8_t cell_size) {
+    if (cell_size == kCellSize) {
+        return static_cast<std::uint16_t>(pixels >> 3);
+    }
+    return static_cast<std::uint16_t>(pixels / cell_size);
+}
+static_assert(kCellSize == 1 << 3);
+
 std::uint16_t cursor_row() {
     const ConsoleState& s = console_state;
-    return static_cast<std::uint16_t>(static_cast<std::uint16_t>(s.cursor_y - kConsoleTop) /
-                                      s.cell_size);
+    return in_cells(static_cast<std::uint16_t>(s.cursor_y - kConsoleTop), s.cell_size);
 }
 
 // The cursor cell, or null when the cursor names no cell of the buffer.
 std::uint8_t* cursor_cell() {
     ConsoleState& s = console_state;
     const std::uint16_t row = cursor_row();
-    const std::uint16_t column = static_cast<std::uint16_t>(s.cursor_x / s.cell_size);
+    const std::uint16_t column = in_cells(s.cursor_x, s.cell_size);
     if (s.cursor_y < kConsoleTop || row >= kConsoleRows || column >= kConsoleColumns) {
         return nullptr;
     }
@@ -114,9 +123,13 @@ void put_lead_byte(std::uint8_t c) {
 
 void put_single_byte(std::uint8_t c) {
     ConsoleState& s = console_state;
-    store_at_cursor(c);
-    fold_progress_line();
-    const std::uint8_t* cell = cursor_cell();
+    const std::uint8_t* cell = store_at_cursor(c);
+    // Only a line's first character can fold it, and only a fold moves
+    // the cursor to another cell.
+    if (s.cursor_x == 0) {
+        fold_progress_line();
+        cell = cursor_cell();
+    }
     if (cell != nullptr) {
         draw_console_cells(s.cursor_x, s.cursor_y, cell, 1, false);
     }
@@ -236,6 +249,17 @@ void console_scroll_window(std::uint16_t rows, std::uint16_t top, std::uint16_t 
 
 void video_interrupt_handler(platform::Registers& regs) {
     ConsoleState& s = console_state;
+    // Teletype output first: it is nearly every call.
+    if (regs.ah() == 0x0E) {
+        // A character that arrives while another is being drawn is dropped.
+        if (s.console_busy == 1) {
+            return;
+        }
+        s.console_busy = 1;
+        console_put_char(regs.al());
+        s.console_busy = 0;
+        return;
+    }
     switch (regs.ah()) {
     case 0x00:
         // 24 scrolls, not 25: the former last row ends up in row 0.
@@ -250,15 +274,6 @@ void video_interrupt_handler(platform::Registers& regs) {
     case 0x07:
         console_scroll_window(regs.al(), regs.ch(), regs.dh(), regs.cl(), regs.dl(),
                               regs.ah() == 0x06 ? ScrollDirection::Up : ScrollDirection::Down);
-        return;
-    case 0x0E:
-        // A character that arrives while another is being drawn is dropped.
-        if (s.console_busy == 1) {
-            return;
-        }
-        s.console_busy = 1;
-        console_put_char(regs.al());
-        s.console_busy = 0;
         return;
     case 0x0F:
         regs.ax = 0x4F03; // 80 x 25 text, 79 as the last column

@@ -9,16 +9,51 @@ namespace terminal::display {
 
 namespace {
 
-std::size_t index_of(const Canvas& canvas, int x, int y) {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width) +
-           static_cast<std::size_t>(x);
+// The most rows one move of a row table takes: the screen's height.
+constexpr int kMaxShiftedRows = 240;
+
+std::uint8_t* at(const Canvas& canvas, int x, int y) {
+    return canvas.row(y) + x;
+}
+
+// Rows top-bottom of a surface with a row table take what the rows `shift`
+// above (negative) or below them held, by moving the table: only the rows
+// uncovered, which keep what they had, are copied, into the storage of the
+// rows written over without being read.
+void shift_rows(Canvas& canvas, int top, int bottom, int shift) {
+    const auto count = static_cast<std::size_t>(bottom - top + 1);
+    const int by = shift < 0 ? -shift : shift;
+    const auto moved = static_cast<std::size_t>(by);
+    const auto row_bytes = static_cast<std::size_t>(canvas.width);
+    std::uint8_t** rows = canvas.rows;
+    std::uint8_t* spare[kMaxShiftedRows];
+    if (shift < 0) {
+        // Up: the rows below the moved ones are uncovered.
+        std::memcpy(spare, rows + top, sizeof(spare[0]) * moved);
+        std::memmove(rows + top, rows + top + by, sizeof(rows[0]) * count);
+        for (int i = 0; i < by; ++i) {
+            const int uncovered = bottom + 1 + i;
+            // Its old storage now holds row `uncovered - by`.
+            std::memcpy(spare[i], rows[uncovered - by], row_bytes);
+            rows[uncovered] = spare[i];
+        }
+    } else {
+        // Down: the rows above the moved ones are uncovered.
+        std::memcpy(spare, rows + bottom - by + 1, sizeof(spare[0]) * moved);
+        std::memmove(rows + top, rows + top - by, sizeof(rows[0]) * count);
+        for (int i = 0; i < by; ++i) {
+            const int uncovered = top - by + i;
+            std::memcpy(spare[i], rows[uncovered + by], row_bytes);
+            rows[uncovered] = spare[i];
+        }
+    }
 }
 
 } // namespace
 
 void put_pixel(Canvas& canvas, const Box& clip, int x, int y, std::uint8_t grey) {
     if (clip.contains(x, y) && canvas.bounds().contains(x, y)) {
-        canvas.pixels[index_of(canvas, x, y)] = grey;
+        *at(canvas, x, y) = grey;
     }
 }
 
@@ -29,7 +64,7 @@ void fill_box(Canvas& canvas, const Box& clip, const Box& area, std::uint8_t gre
     }
     const auto row_bytes = static_cast<std::size_t>(box.right - box.left + 1);
     for (int y = box.top; y <= box.bottom; ++y) {
-        std::memset(canvas.pixels + index_of(canvas, box.left, y), grey, row_bytes);
+        std::memset(at(canvas, box.left, y), grey, row_bytes);
     }
 }
 
@@ -75,14 +110,33 @@ void copy_block(Canvas& target, const Box& clip, int x, int y, int width, int he
     }
     from = Box{to.left - shift_x, to.top - shift_y, to.right - shift_x, to.bottom - shift_y};
     const auto row_bytes = static_cast<std::size_t>(to.right - to.left + 1);
+    const int rows = to.bottom - to.top + 1;
+    const bool same = target.pixels == source.pixels;
+    const bool whole_rows =
+        row_bytes == static_cast<std::size_t>(target.width) && target.width == source.width;
+    const int by = shift_y < 0 ? -shift_y : shift_y;
+    if (same && whole_rows && target.rows != nullptr && by > 0 && by < rows &&
+        by <= kMaxShiftedRows) {
+        // Whole rows moving within the screen (the console's scroll): the
+        // row table moves instead of the pixels.
+        shift_rows(target, to.top, to.bottom, shift_y);
+        return;
+    }
+    if (whole_rows && target.rows == nullptr && source.rows == nullptr) {
+        // Whole rows of plain surfaces lie in one piece: one move, which
+        // minds any overlap itself.
+        std::memmove(at(target, 0, to.top), at(source, 0, from.top),
+                     row_bytes * static_cast<std::size_t>(rows));
+        return;
+    }
     // On one surface a move downwards must start at the bottom row, so that
     // every row is read before it is overwritten; memmove handles overlap
     // within a row.
-    const bool bottom_up = target.pixels == source.pixels && shift_y > 0;
-    for (int i = 0; i <= to.bottom - to.top; ++i) {
-        const int row = bottom_up ? to.bottom - to.top - i : i;
-        std::memmove(target.pixels + index_of(target, to.left, to.top + row),
-                     source.pixels + index_of(source, from.left, from.top + row), row_bytes);
+    const bool bottom_up = same && shift_y > 0;
+    for (int i = 0; i < rows; ++i) {
+        const int row = bottom_up ? rows - 1 - i : i;
+        std::memmove(at(target, to.left, to.top + row), at(source, from.left, from.top + row),
+                     row_bytes);
     }
 }
 

@@ -29,39 +29,17 @@ std::string display::fold_case(std::string_view text, bool upper) {
     return folded;
 }
 
-Display::Impl::Impl() : screen(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 15) {}
-
-Canvas Display::Impl::screen_canvas() {
-    return Canvas{screen.data(), kScreenWidth, kScreenHeight};
+Display::Impl::Impl() : screen(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 15) {
+    for (std::size_t y = 0; y < screen_rows.size(); ++y) {
+        screen_rows[y] = screen.data() + y * kScreenWidth;
+    }
 }
 
-Canvas Display::Impl::canvas_of(display::Context& context) {
-    if (context.memory) {
-        return Canvas{context.bitmap.data(), context.bitmap_width, context.bitmap_height};
-    }
-    return screen_canvas();
-}
-
-display::Context* Display::Impl::find(platform::ContextHandle handle) {
-    const auto found = contexts.find(handle);
-    return found == contexts.end() ? nullptr : &found->second;
-}
-
-platform::ContextHandle Display::Impl::add(display::Context context) {
-    // Handles are never 0 and never one still open.
-    while (next_handle == 0 || contexts.count(next_handle) != 0) {
-        ++next_handle;
-    }
-    const platform::ContextHandle handle = next_handle++;
-    if (spare.empty()) {
-        contexts.emplace(handle, std::move(context));
-    } else {
-        spare.key() = handle;
-        spare.mapped() = std::move(context);
-        contexts.insert(std::move(spare));
-        spare = {};
-    }
-    return handle;
+const std::uint64_t* Display::Impl::first_console_cell(std::uint8_t byte) {
+    // Glyphs live as long as the process.
+    const std::uint64_t* rows = display::FontSet::shared().glyph(Font::Console, byte).rows.data();
+    console_cells[byte] = rows;
+    return rows;
 }
 
 const display::NamedBitmap* Display::Impl::find_bitmap(std::string_view module,
@@ -81,19 +59,15 @@ Display::~Display() = default;
 
 platform::ContextHandle Display::open_window_context(const platform::Rect& client,
                                                      const platform::Rect& clip) {
-    display::Context context;
-    context.origin_x = client.left;
-    context.origin_y = client.top;
-    context.clip = display::intersect(box_of(clip), kScreenBox);
-    return m_impl->add(std::move(context));
+    const auto [handle, context] = m_impl->add();
+    context->origin_x = client.left;
+    context->origin_y = client.top;
+    context->clip = display::intersect(box_of(clip), kScreenBox);
+    return handle;
 }
 
 void Display::close_context(platform::ContextHandle context) {
-    auto node = m_impl->contexts.extract(context);
-    if (!node.empty()) {
-        node.mapped() = display::Context{};
-        m_impl->spare = std::move(node);
-    }
+    m_impl->remove(context);
 }
 
 void Display::fill(const platform::Rect& area, std::uint8_t grey) {
@@ -180,7 +154,7 @@ std::uint8_t Display::pixel(int x, int y) const {
     if (!kScreenBox.contains(x, y)) {
         return 0;
     }
-    return m_impl->screen[static_cast<std::size_t>(y * kScreenWidth + x)];
+    return m_impl->screen_rows[static_cast<std::size_t>(y)][x];
 }
 
 namespace {

@@ -55,8 +55,29 @@ public:
     void close_context(platform::ContextHandle context);
 
     // The drawing services served here: 66, 67, 68, 71, 72, 73, 74, 77, 81,
-    // 82, 88, 90, 92 and 96. `call` answers as the service does.
-    static bool serves(platform::Service id);
+    // 82, 88, 90, 92 and 96. `call` answers as the service does. Inline:
+    // the window system asks it of every service it is handed.
+    static constexpr bool serves(platform::Service id) {
+        switch (id) {
+        case platform::Service::FillRect:
+        case platform::Service::MakeMemoryContext:
+        case platform::Service::DeleteMemoryContext:
+        case platform::Service::PutBitmap:
+        case platform::Service::SelectObject:
+        case platform::Service::SetBackgroundColor:
+        case platform::Service::SetBackgroundMode:
+        case platform::Service::SetDrawColor:
+        case platform::Service::LineTo:
+        case platform::Service::MoveTo:
+        case platform::Service::BlockCopy:
+        case platform::Service::BitmapSize:
+        case platform::Service::LoadBitmap:
+        case platform::Service::DrawText:
+            return true;
+        default:
+            return false;
+        }
+    }
     std::uint32_t call(platform::Service id, void* record);
 
     // Drawing for the window system itself (frames, controls, boxes), in

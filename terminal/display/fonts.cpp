@@ -425,10 +425,21 @@ struct FontSet::Impl {
                                 [this](Font f, std::uint16_t c) { return render_glyph(f, c); });
         }
         Glyph glyph;
-        if (kept_glyphs && kept_glyphs->find(font, code, glyph)) {
-            return glyph;
+        if (!kept_glyphs || !kept_glyphs->find(font, code, glyph)) {
+            glyph = render_glyph(font, code);
         }
-        return render_glyph(font, code);
+        add_row_masks(glyph);
+        return glyph;
+    }
+
+    static void add_row_masks(Glyph& glyph) {
+        if (glyph.width == kCellSide && glyph.height == kCellSide) {
+            for (int y = 0; y < kCellSide; ++y) {
+                std::uint64_t mask = 0;
+                std::memcpy(&mask, glyph.ink.data() + y * kCellSide, kCellSide);
+                glyph.rows[static_cast<std::size_t>(y)] = mask * 0xFF; // ink bytes are 0 or 1
+            }
+        }
     }
 
     Glyph render_glyph(Font font, std::uint16_t code) {

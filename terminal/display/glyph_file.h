@@ -13,6 +13,7 @@
 
 #include "display/display.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,10 +26,15 @@ namespace terminal::display {
 
 // One character's cell: a single byte one half-width cell wide, a
 // double-byte character two, one line high.
+inline constexpr int kCellSide = 8;
+
 struct Glyph {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> ink; // width x height, 1 = drawn
+    // An 8 x 8 glyph's rows as masks, a byte of 0xFF for each inked pixel in
+    // memory order, so that a row goes down as one word.
+    std::array<std::uint64_t, kCellSide> rows{};
 
     bool inked(int x, int y) const { return ink[static_cast<std::size_t>(y * width + x)] != 0; }
 };

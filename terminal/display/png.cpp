@@ -42,13 +42,14 @@ bool write_grey_png(std::FILE* file, const std::uint8_t* rows[], int width, int 
 bool Display::save_png(const std::filesystem::path& file) const {
     // Levels 0-15 spread over 0-255.
     std::vector<std::uint8_t> scaled(m_impl->screen.size());
-    for (std::size_t i = 0; i < scaled.size(); ++i) {
-        scaled[i] = static_cast<std::uint8_t>(m_impl->screen[i] * 17);
-    }
     std::vector<const std::uint8_t*> rows(kScreenHeight);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        rows[static_cast<std::size_t>(y)] =
-            scaled.data() + static_cast<std::size_t>(y) * kScreenWidth;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        const std::uint8_t* levels = m_impl->screen_rows[y];
+        std::uint8_t* out = scaled.data() + y * kScreenWidth;
+        for (std::size_t x = 0; x < kScreenWidth; ++x) {
+            out[x] = static_cast<std::uint8_t>(levels[x] * 17);
+        }
+        rows[y] = out;
     }
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) {

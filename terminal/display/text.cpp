@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::uint64_t kBytes = 0x0101010101010101ULL; // a byte in each of eight
 
+std::uint64_t blend_row(std::uint64_t mask, std::uint8_t grey, std::uint8_t fill) {
+    return (kBytes * grey & mask) | (kBytes * fill & ~mask);
+}
+
 } // namespace
 
 int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
@@ -27,20 +31,16 @@ int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
         const auto columns =
             static_cast<std::size_t>(cell.empty() ? 0 : cell.right - cell.left + 1);
         for (int ty = cell.top; columns != 0 && ty <= cell.bottom; ++ty) {
-            std::uint8_t* out =
-                canvas.pixels +
-                static_cast<std::size_t>(ty) * static_cast<std::size_t>(canvas.width) +
-                static_cast<std::size_t>(cell.left);
+            std::uint8_t* out = canvas.row(ty) + cell.left;
             const std::uint8_t* ink =
                 glyph.ink.data() +
                 static_cast<std::size_t>((ty - y) * glyph.width + (cell.left - left));
-            if (filled && columns == 8) {
+            if (filled && columns == kCellSide && glyph.width == kCellSide &&
+                glyph.height == kCellSide) {
                 // A whole console cell row: eight pixels in one word.
-                std::uint64_t mask = 0;
-                std::memcpy(&mask, ink, 8);
-                mask *= 0xFF; // ink bytes are 0 or 1
-                const std::uint64_t row = (kBytes * grey & mask) | (kBytes * fill & ~mask);
-                std::memcpy(out, &row, 8);
+                const std::uint64_t row =
+                    blend_row(glyph.rows[static_cast<std::size_t>(ty - y)], grey, fill);
+                std::memcpy(out, &row, sizeof row);
             } else if (filled) {
                 for (std::size_t i = 0; i < columns; ++i) {
                     out[i] = ink[i] != 0 ? grey : fill;

@@ -36,13 +36,28 @@ Cells whole_cells(const platform::Rect& area) {
 ConsoleRows::ConsoleRows(Listener listener) : m_listener(std::move(listener)) {}
 
 std::string ConsoleRows::row_text(int row) const {
+    std::string text;
+    put_row_text(row, text);
+    return text;
+}
+
+void ConsoleRows::put_row_text(int row, std::string& text) const {
     if (row < 0 || row >= kRows) {
-        return {};
+        text.clear();
+        return;
     }
-    std::string bytes(m_cells[static_cast<std::size_t>(row)].begin(),
-                      m_cells[static_cast<std::size_t>(row)].end());
-    std::replace(bytes.begin(), bytes.end(), '\0', ' ');
-    std::string text = cp932_to_utf8_replacing(bytes);
+    text.assign(m_cells[static_cast<std::size_t>(row)].begin(),
+                m_cells[static_cast<std::size_t>(row)].end());
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    // A row of single bytes, as progress rows are, is its own UTF-8 (code
+    // page 932 keeps ASCII as it is): the row is told for every character
+    // drawn, so it is not converted.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        text.resize(text.find_last_not_of(' ') + 1); // npos + 1: all blank
+        return;
+    }
+    text = cp932_to_utf8_replacing(text);
     // Trailing blanks, the full-width one included, are padding.
     constexpr std::string_view kWideBlank = "\xE3\x80\x80";
     for (;;) {
@@ -51,14 +66,17 @@ std::string ConsoleRows::row_text(int row) const {
         } else if (text.ends_with(kWideBlank)) {
             text.resize(text.size() - kWideBlank.size());
         } else {
-            return text;
+            return;
         }
     }
 }
 
 void ConsoleRows::tell(int row, bool done) {
     if (m_listener) {
-        m_listener(row_text(row), done);
+        // One text kept for the telling, so that a row told for every
+        // character drawn is not a fresh string each time.
+        put_row_text(row, m_told);
+        m_listener(m_told, done);
     }
 }
 

@@ -39,8 +39,10 @@ public:
 
 private:
     void tell(int row, bool done);
+    void put_row_text(int row, std::string& text) const;
 
     Listener m_listener;
+    std::string m_told;
     std::array<std::array<char, kColumns>, kRows> m_cells{};
     int m_active = -1; // the row being written; -1 none
 };

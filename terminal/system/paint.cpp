@@ -18,35 +18,40 @@ constexpr platform::Rect kNothing{0, 0, -1, -1};
 } // namespace
 
 void System::Impl::invalidate(WindowHandle window, const Box& area, bool erase) {
-    Window* w = find(window);
-    if (w == nullptr) {
-        return;
+    if (Window* w = find(window)) {
+        invalidate(*w, area, erase);
     }
-    const Box part = intersect(area, w->frame);
+}
+
+void System::Impl::invalidate(Window& w, const Box& area, bool erase) {
+    const Box part = intersect(area, w.frame);
     if (part.empty()) {
         return;
     }
-    w->invalid = unite(w->invalid, part);
-    w->erase = w->erase || erase;
+    w.invalid = unite(w.invalid, part);
+    w.erase = w.erase || erase;
 }
 
 void System::Impl::invalidate_above(WindowHandle window, const Box& area) {
     if (area.empty()) {
         return;
     }
-    const Window* drawn = find(window);
+    Window* drawn = find(window);
     const bool by_tool = drawn != nullptr && drawn->kind == WindowKind::Tool;
-    // Walks the paint order in place: the console releases a context for
-    // every character it draws.
+    // Walks the paint order in place, each window looked up once: the
+    // console releases a context for every character it draws.
     bool above = false;
-    const auto visit = [&](WindowHandle h) {
+    const auto visit = [&](WindowHandle h, Window* known) {
         if (h == window) {
             above = true;
             return;
         }
-        Window* w = above ? find(h) : nullptr;
+        if (!above) {
+            return;
+        }
+        Window* w = known != nullptr ? known : find(h);
         if (w != nullptr && w->visible) {
-            invalidate(h, area, true);
+            invalidate(*w, area, true);
             // What a tool's window drew under a popup is not in its save.
             if (by_tool && !w->under.empty()) {
                 w->stale = unite(w->stale, intersect(area, w->frame));
@@ -54,13 +59,13 @@ void System::Impl::invalidate_above(WindowHandle window, const Box& area) {
         }
     };
     for (const WindowHandle top : order) {
-        const Window* w = find(top);
+        Window* w = top == window ? drawn : find(top);
         if (w == nullptr) {
             continue;
         }
-        visit(top);
+        visit(top, w);
         for (const WindowHandle child : w->children) {
-            visit(child);
+            visit(child, nullptr);
         }
     }
 }
@@ -96,7 +101,7 @@ platform::ContextHandle System::Impl::begin_paint(WindowHandle window,
     const platform::ContextHandle context =
         display.open_window_context(rect_of(w->client), clip.empty() ? kNothing : rect_of(clip));
     const Box painted = w->erase && w->kind == WindowKind::Dialog ? w->frame : clip;
-    contexts[context] = {window, painted};
+    opened({context, window, painted});
     w->invalid = {};
     w->erase = false;
     if (paint != nullptr) {
@@ -115,12 +120,12 @@ void System::Impl::end_paint(WindowHandle window, const platform::PaintRecord* p
     if (paint == nullptr) {
         return;
     }
-    const auto it = contexts.find(paint->context);
-    if (it == contexts.end() || it->second.window != window) {
+    const OpenContext* open = open_context(paint->context);
+    if (open == nullptr || open->window != window) {
         return;
     }
-    const Box painted = it->second.painted;
-    contexts.erase(it);
+    const Box painted = open->painted;
+    closed(open);
     display.close_context(paint->context);
     invalidate_above(window, painted);
 }
@@ -153,17 +158,17 @@ platform::ContextHandle System::Impl::get_context(WindowHandle window) {
     }
     const platform::ContextHandle context =
         display.open_window_context(rect_of(w->client), rect_of(w->client));
-    contexts[context] = {window, w->client};
+    opened({context, window, w->client});
     return context;
 }
 
 void System::Impl::release_context(platform::ContextHandle context) {
-    const auto it = contexts.find(context);
-    if (it == contexts.end()) {
+    const OpenContext* found = open_context(context);
+    if (found == nullptr) {
         return;
     }
-    const OpenContext open = it->second;
-    contexts.erase(it);
+    const OpenContext open = *found;
+    closed(found);
     display.close_context(context);
     invalidate_above(open.window, open.painted);
 }

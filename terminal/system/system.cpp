@@ -4,6 +4,7 @@
 #include "system/format_text.h"
 #include "system/private/state.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -210,13 +211,8 @@ std::optional<std::uint32_t> System::Impl::serve_painting(Service id, void* reco
     case Service::Scroll:
         s.scroll(as<args::Scroll>(record));
         return 1;
-    case Service::GetContext:
-        return s.get_context(as<args::GetContext>(record).window);
-    case Service::ReleaseContext:
-        s.release_context(as<args::ReleaseContext>(record).context);
-        return 1;
     default:
-        return std::nullopt;
+        return std::nullopt; // contexts are served first, in serve()
     }
 }
 
@@ -296,9 +292,34 @@ std::uint32_t System::serve(Service id, void* record) {
     if (record == nullptr) {
         return 0;
     }
-    for (const auto group : {&Impl::serve_queue, &Impl::serve_windows, &Impl::serve_painting,
-                             &Impl::serve_dialogs, &Impl::serve_machine}) {
-        if (const std::optional<std::uint32_t> answer = (s.*group)(id, record)) {
+    // The console takes and releases a context for every character.
+    switch (id) {
+    case Service::GetContext:
+        return s.get_context(as<args::GetContext>(record).window);
+    case Service::ReleaseContext:
+        s.release_context(as<args::ReleaseContext>(record).context);
+        return 1;
+    default:
+        break;
+    }
+    using Group = std::optional<std::uint32_t> (Impl::*)(Service, void*);
+    static constexpr std::array<Group, Impl::kServiceGroups> kGroups{
+        &Impl::serve_queue, &Impl::serve_windows, &Impl::serve_painting, &Impl::serve_dialogs,
+        &Impl::serve_machine};
+    // The group that served a number before is asked first; the groups
+    // never change what they serve, so it is asked alone from then on.
+    const auto number = static_cast<std::size_t>(id);
+    std::uint8_t* known = number < s.service_group.size() ? &s.service_group[number] : nullptr;
+    if (known != nullptr && *known < kGroups.size()) {
+        if (const std::optional<std::uint32_t> answer = (s.*kGroups[*known])(id, record)) {
+            return *answer;
+        }
+    }
+    for (std::size_t group = 0; group < kGroups.size(); ++group) {
+        if (const std::optional<std::uint32_t> answer = (s.*kGroups[group])(id, record)) {
+            if (known != nullptr) {
+                *known = static_cast<std::uint8_t>(group);
+            }
             return *answer;
         }
     }

@@ -12,17 +12,6 @@ using namespace sys;
 
 namespace sys {
 
-Box unite(const Box& a, const Box& b) {
-    if (a.empty()) {
-        return b;
-    }
-    if (b.empty()) {
-        return a;
-    }
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 Box inflate(const Box& a, int by) {
     return {a.left - by, a.top - by, a.right + by, a.bottom + by};
 }
@@ -30,13 +19,30 @@ Box inflate(const Box& a, int by) {
 } // namespace sys
 
 Window* WindowTree::find(WindowHandle handle) {
-    const auto it = windows.find(handle);
-    return it == windows.end() ? nullptr : it->second.get();
+    return lookup(handle);
 }
 
 const Window* WindowTree::find(WindowHandle handle) const {
+    return lookup(handle);
+}
+
+Window* WindowTree::lookup(WindowHandle handle) const {
+    for (const Found& known : m_found) {
+        if (known.handle == handle && known.window != nullptr) {
+            return known.window;
+        }
+    }
     const auto it = windows.find(handle);
-    return it == windows.end() ? nullptr : it->second.get();
+    Window* window = it == windows.end() ? nullptr : it->second.get();
+    if (window != nullptr) {
+        m_found[m_next_found] = {handle, window};
+        m_next_found = (m_next_found + 1) % m_found.size();
+    }
+    return window;
+}
+
+void WindowTree::forget_found() {
+    m_found = {};
 }
 
 Window& WindowTree::add_window(WindowKind kind, WindowHandle parent) {
@@ -157,6 +163,7 @@ void System::Impl::destroy_window(WindowHandle handle) {
     if (focus == handle) {
         focus = 0;
     }
+    forget_found();
     if (was_visible && !w->under.empty()) {
         const std::unique_ptr<Window> gone = std::move(windows[handle]);
         windows.erase(handle);

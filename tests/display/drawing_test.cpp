@@ -1,6 +1,7 @@
 #include "display/display.h"
 #include "service_calls.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -210,6 +211,61 @@ TEST(DisplayDrawing, ScrollMovesTheAreasPictureAnywhereInsideTheClip) {
     EXPECT_EQ(display.pixel(400, 100), 6);
     display.scroll(area, -300, client);
     EXPECT_EQ(display.pixel(400, 100), 6) << "a move past the clip draws nothing";
+}
+
+// Scrolls of whole rows, up and down by various distances, one after the
+// other, against a plain copy of the screen moved pixel by pixel: every row
+// shows what the model says, and afterwards drawing into one row changes
+// that row alone (no two rows share their pixels).
+TEST(DisplayDrawing, ScrollsOfWholeRowsMatchAPlainMove) {
+    Display display;
+    constexpr int kWidth = terminal::kScreenWidth;
+    constexpr int kHeight = terminal::kScreenHeight;
+    std::vector<std::uint8_t> model(static_cast<std::size_t>(kWidth * kHeight), 15); // white
+    const auto put = [&](int x, int y, std::uint8_t grey) {
+        const auto px = static_cast<std::int16_t>(x);
+        const auto py = static_cast<std::int16_t>(y);
+        display.fill(platform::Rect{px, py, px, py}, grey);
+        model[static_cast<std::size_t>(y * kWidth + x)] = grey;
+    };
+    for (int y = 0; y < kHeight; ++y) {
+        for (const int x : {0, 1 + y % 7, 320, 639}) {
+            put(x, y, static_cast<std::uint8_t>((y * 7 + x) % 16));
+        }
+    }
+    const platform::Rect client{0, 0, 639, 239};
+    struct Move {
+        std::int16_t top;
+        std::int16_t bottom;
+        int dy;
+    };
+    const Move moves[] = {{29, 220, -8}, {21, 220, -8},  {0, 239, 5}, {100, 140, -30},
+                          {50, 60, 11},  {0, 239, -239}, {10, 20, 1}};
+    for (const Move& m : moves) {
+        display.scroll(platform::Rect{0, m.top, 639, m.bottom}, m.dy, client);
+        // Rows land where the move takes them, inside the screen; rows that
+        // nothing lands on keep their pixels.
+        const std::vector<std::uint8_t> before = model;
+        for (int y = m.top; y <= m.bottom; ++y) {
+            const int to = y + m.dy;
+            if (to >= 0 && to < kHeight) {
+                std::copy_n(before.begin() + y * kWidth, kWidth, model.begin() + to * kWidth);
+            }
+        }
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                ASSERT_EQ(display.pixel(x, y), model[static_cast<std::size_t>(y * kWidth + x)])
+                    << "after moving rows " << m.top << "-" << m.bottom << " by " << m.dy
+                    << ", at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        put(5, y, static_cast<std::uint8_t>(y % 16));
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        ASSERT_EQ(display.pixel(5, y), y % 16) << "row " << y;
+    }
 }
 
 // Block copies on the screen, which move by rows: down and right within one

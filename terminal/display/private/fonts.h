@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "display/glyph_file.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

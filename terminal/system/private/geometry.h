@@ -11,7 +11,18 @@ using display::Box;
 using display::box_of;
 using display::intersect;
 using display::rect_of;
-Box unite(const Box& a, const Box& b);
+// The smallest box holding both; inline, since every context the console
+// releases marks what lies above it.
+inline Box unite(const Box& a, const Box& b) {
+    if (a.empty()) {
+        return b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+            a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
 Box inflate(const Box& a, int by);
 
 } // namespace terminal::sys

@@ -13,6 +13,7 @@
 #include "system/private/window_tree.h"
 #include "system/system.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +125,7 @@ struct System::Impl : sys::WindowTree,
 
     // paint.cpp
     void invalidate(sys::WindowHandle window, const sys::Box& area, bool erase);
+    void invalidate(sys::Window& window, const sys::Box& area, bool erase);
     void invalidate_above(sys::WindowHandle window, const sys::Box& area);
     void invalidate_under(const sys::Box& area, sys::WindowHandle except);
     platform::ContextHandle begin_paint(sys::WindowHandle window, platform::PaintRecord* paint);
@@ -196,6 +198,14 @@ struct System::Impl : sys::WindowTree,
     std::optional<std::uint32_t> serve_painting(platform::Service id, void* record);
     std::optional<std::uint32_t> serve_dialogs(platform::Service id, void* record);
     std::optional<std::uint32_t> serve_machine(platform::Service id, void* record);
+    // Which of the five groups above served each service number, learnt
+    // from the first call; kServiceGroups until then.
+    static constexpr std::uint8_t kServiceGroups = 5;
+    std::array<std::uint8_t, 256> service_group = [] {
+        std::array<std::uint8_t, 256> unknown{};
+        unknown.fill(kServiceGroups);
+        return unknown;
+    }();
     // A command for one of the dialog's buttons (pressed, or Enter or Esc
     // turned into it) is told as the button that ended or moved the dialog.
     void record_button(const sys::Window& dialog, std::uint16_t id);

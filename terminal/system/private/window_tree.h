@@ -8,6 +8,7 @@
 #include "system/private/geometry.h"
 #include "system/system.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,8 +89,13 @@ struct WindowTree {
     WindowHandle next_handle = 0x0100;
     std::uint16_t next_instance = 0x1000;
 
+    // Windows stay where they are until destroyed, so the last two found
+    // are remembered: each context the console releases looks up its
+    // window and the windows above it.
     Window* find(WindowHandle handle);
     const Window* find(WindowHandle handle) const;
+    // Before a window is taken out of the tree.
+    void forget_found();
     // A new window under a fresh handle: a control or bar button among its
     // parent's children, anything else on top of the order.
     Window& add_window(WindowKind kind, WindowHandle parent);
@@ -97,6 +103,16 @@ struct WindowTree {
     Window* control_of(WindowHandle dialog, std::uint16_t id);
     WindowHandle dialog_of(WindowHandle control) const;
     Box centred_over(WindowHandle owner, int width, int height) const;
+
+private:
+    Window* lookup(WindowHandle handle) const;
+
+    struct Found {
+        WindowHandle handle = 0;
+        Window* window = nullptr;
+    };
+    mutable std::array<Found, 2> m_found{};
+    mutable std::size_t m_next_found = 0;
 };
 
 } // namespace terminal::sys
