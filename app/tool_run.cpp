@@ -320,6 +320,8 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     options.transcript = r.transcript;
     options.report = &err;
     options.console = [&printer](const std::string& row, bool done) { printer.row(row, done); };
+    // Only a terminal shows the row being written; elsewhere rows are lines.
+    options.console_partial_rows = launch.live_console && !r.quiet;
     std::string error;
     std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
     if (!machine) {

@@ -33,7 +33,8 @@ Cells whole_cells(const platform::Rect& area) {
 
 } // namespace
 
-ConsoleRows::ConsoleRows(Listener listener) : m_listener(std::move(listener)) {}
+ConsoleRows::ConsoleRows(Listener listener, bool partial_rows)
+    : m_listener(std::move(listener)), m_partial_rows(partial_rows) {}
 
 std::string ConsoleRows::row_text(int row) const {
     std::string text;
@@ -72,7 +73,7 @@ void ConsoleRows::put_row_text(int row, std::string& text) const {
 }
 
 void ConsoleRows::tell(int row, bool done) {
-    if (m_listener) {
+    if (m_listener && (done || m_partial_rows)) {
         // One text kept for the telling, so that a row told for every
         // character drawn is not a fresh string each time.
         put_row_text(row, m_told);

@@ -23,9 +23,10 @@ public:
     static constexpr int kCellPx = 8;
     static constexpr int kTopPx = 21; // y of row 0 in the tool's window
 
-    // `done` false: the row as it is now, still being written.
+    // `done` false: the row as it is now, still being written; told only
+    // when `partial_rows` is true.
     using Listener = std::function<void(const std::string& utf8, bool done)>;
-    explicit ConsoleRows(Listener listener);
+    explicit ConsoleRows(Listener listener, bool partial_rows = true);
 
     void text_drawn(Font font, int x, int y, std::string_view text) override;
     void area_filled(const platform::Rect& area) override;
@@ -42,6 +43,7 @@ private:
     void put_row_text(int row, std::string& text) const;
 
     Listener m_listener;
+    bool m_partial_rows;
     std::string m_told;
     std::array<std::array<char, kColumns>, kRows> m_cells{};
     int m_active = -1; // the row being written; -1 none

@@ -213,14 +213,16 @@ Machine::Machine(const MachineOptions& options, Settings settings, dos::Drives d
     }
     m_log = std::make_unique<RunLog>(m_transcript.get());
     m_display = std::make_unique<Display>();
-    m_console = std::make_unique<ConsoleRows>([this](const std::string& row, bool done) {
-        if (done) {
-            m_log->record({"console", {{"text", row}}});
-        }
-        if (m_options.console) {
-            m_options.console(row, done);
-        }
-    });
+    m_console = std::make_unique<ConsoleRows>(
+        [this](const std::string& row, bool done) {
+            if (done) {
+                m_log->record({"console", {{"text", row}}});
+            }
+            if (m_options.console) {
+                m_options.console(row, done);
+            }
+        },
+        m_options.console_partial_rows);
     m_display->set_text_observer(m_console.get());
     m_log->on_program_exit([this] { m_console->finish(); });
     add_builtin_bitmaps(*m_display);

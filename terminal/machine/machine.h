@@ -38,6 +38,10 @@ struct MachineOptions {
     // Told each console row of the tool's window in UTF-8 as it changes
     // (`done` false) and when it is done; null: nobody.
     std::function<void(const std::string& row, bool done)> console;
+    // False: `console` hears only rows that are done. A row is told for
+    // every character drawn into it, which costs a caller that prints only
+    // finished lines for nothing.
+    bool console_partial_rows = true;
 };
 
 // What one run of the tool did, for the launcher's closing lines.

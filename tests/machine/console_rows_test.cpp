@@ -117,6 +117,23 @@ TEST(ConsoleRows, RowsAreToldAsTheScreenShowsThem) {
         c.act(rows);
         EXPECT_EQ(told.done, c.done);
         EXPECT_EQ(told.live, c.live);
+
+        // A listener that wants only finished rows hears the same ones and
+        // nothing while a row is written.
+        Told finished;
+        int partial = 0;
+        ConsoleRows done_only(
+            [&finished, &partial](const std::string& row, bool done) {
+                if (done) {
+                    finished.done.push_back(row);
+                } else {
+                    ++partial;
+                }
+            },
+            false);
+        c.act(done_only);
+        EXPECT_EQ(finished.done, c.done);
+        EXPECT_EQ(partial, 0);
     }
 }
 
