@@ -99,7 +99,7 @@ void MatchFinder::slide(std::uint32_t delta) {
     m_size -= delta;
 }
 
-inline MatchFinder::Candidates MatchFinder::insert(std::uint32_t pos) {
+[[gnu::always_inline]] inline MatchFinder::Candidates MatchFinder::insert(std::uint32_t pos) {
     Candidates c{kFar, kFar};
     const std::uint8_t* p = m_data + pos;
     const auto here = static_cast<std::uint16_t>(pos);
@@ -151,10 +151,10 @@ void MatchFinder::insert_run(std::uint32_t from, std::uint32_t to) {
     }
 }
 
-unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned best,
-                                    unsigned& distance) const {
-    const unsigned max_length =
-        static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, m_size - pos));
+[[gnu::always_inline]] inline unsigned MatchFinder::longest_match(std::uint32_t pos,
+                                                                  unsigned max_length,
+                                                                  Candidates cand, unsigned best,
+                                                                  unsigned& distance) const {
     if (max_length < kMinMatch || best >= max_length) {
         return 0;
     }
@@ -227,8 +227,68 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
     return found;
 }
 
-std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) {
+// The parse while more than kMaxMatch bytes lie ahead: the decisions of the
+// general loop below, with its state in locals and every match search of
+// full length.
+std::size_t MatchFinder::parse_fast(std::vector<Token>& out, std::size_t max_tokens) {
+    if (m_size - m_pos <= kMaxMatch) {
+        return 0;
+    }
+    const auto limit = static_cast<std::uint32_t>(m_size - kMaxMatch);
+    const std::uint8_t* const data = m_data;
+    const unsigned lazy = m_settings.lazy_length;
+    std::uint32_t pos = m_pos;
+    bool pending = m_pending;
+    unsigned prev_length = m_prev_length;
+    unsigned prev_distance = m_prev_distance;
     std::size_t added = 0;
+    while (added < max_tokens && pos < limit) {
+        const Candidates cand = insert(pos);
+        unsigned length = 0;
+        unsigned distance = 0;
+        if (!pending || prev_length < lazy) {
+            const unsigned floor = pending ? std::max(prev_length, 2U) : 2U;
+            length = longest_match(pos, kMaxMatch, cand, floor, distance);
+        }
+        if (pending && prev_length >= kMinMatch) {
+            if (length > prev_length && length <= prev_length + 2) {
+                const unsigned a = m_costs.match_bits(prev_length, prev_distance - 1) +
+                                   (length + 1 - prev_length) * kCoveredBits;
+                const unsigned b =
+                    m_costs.literal[data[pos - 1]] + m_costs.match_bits(length, distance - 1);
+                if (a <= b) {
+                    length = 0;
+                }
+            }
+            if (length <= prev_length) {
+                out.push_back(match_token(prev_length, prev_distance));
+                ++added;
+                const std::uint32_t end = pos - 1 + prev_length;
+                insert_run(pos + 1, end);
+                pos = end;
+                pending = false;
+                prev_length = 0;
+                continue;
+            }
+        }
+        if (pending) {
+            out.push_back(literal_token(data[pos - 1]));
+            ++added;
+        }
+        pending = true;
+        prev_length = length;
+        prev_distance = distance;
+        ++pos;
+    }
+    m_pos = pos;
+    m_pending = pending;
+    m_prev_length = prev_length;
+    m_prev_distance = prev_distance;
+    return added;
+}
+
+std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) {
+    std::size_t added = parse_fast(out, max_tokens);
     while (added < max_tokens && (m_pos < m_size || m_pending)) {
         if (!m_complete && m_size - m_pos < kMaxMatch) {
             break; // the match here may reach bytes still to come
@@ -240,7 +300,9 @@ std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) 
                 const Candidates cand = insert(m_pos);
                 if ((!m_pending || m_prev_length < m_settings.lazy_length)) {
                     const unsigned floor = m_pending ? std::max(m_prev_length, 2U) : 2U;
-                    length = longest_match(m_pos, cand, floor, distance);
+                    const auto max_length =
+                        static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, m_size - m_pos));
+                    length = longest_match(m_pos, max_length, cand, floor, distance);
                 }
             }
         }

@@ -64,9 +64,10 @@ private:
     Candidates insert(std::uint32_t pos);
     // Enters the positions from `from` to before `to`, those a match covers.
     void insert_run(std::uint32_t from, std::uint32_t to);
-    // Longest match at `pos` longer than `best`.
-    unsigned longest_match(std::uint32_t pos, Candidates cand, unsigned best,
+    // Longest match at `pos` longer than `best`, of at most `max_length` bytes.
+    unsigned longest_match(std::uint32_t pos, unsigned max_length, Candidates cand, unsigned best,
                            unsigned& distance) const;
+    std::size_t parse_fast(std::vector<Token>& out, std::size_t max_tokens);
 
     const std::uint8_t* m_data = nullptr;
     std::uint32_t m_size = 0;
