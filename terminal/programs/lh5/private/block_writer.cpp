@@ -149,16 +149,6 @@ void write_small_tree(const Tree& tree, unsigned symbols, unsigned count_bits, b
 
 } // namespace
 
-void SymbolFrequencies::add(std::span<const Token> tokens) {
-    for (const Token t : tokens) {
-        const unsigned s = token_symbol(t);
-        ++literal[s];
-        if (s >= 256) {
-            ++position[offset_symbol(token_offset(t))];
-        }
-    }
-}
-
 void SymbolFrequencies::add(const SymbolFrequencies& other) {
     for (unsigned s = 0; s < kLiteralSymbols; ++s) {
         literal[s] += other.literal[s];

@@ -17,7 +17,6 @@ struct SymbolFrequencies {
     std::array<std::uint32_t, kLiteralSymbols> literal{};
     std::array<std::uint32_t, kPositionSymbols> position{};
 
-    void add(std::span<const Token> tokens);
     void add(const SymbolFrequencies& other);
 };
 

@@ -13,6 +13,7 @@
 // complete.
 
 #include "lh5/encoder.h"
+#include "lh5/private/block_writer.h"
 #include "lh5/private/tokens.h"
 
 #include <cstdint>
@@ -28,9 +29,10 @@ public:
 
     // The buffer holds `size` bytes from `data`; `complete` when no more follow.
     void set_input(const std::uint8_t* data, std::size_t size, bool complete);
-    // Appends up to `max_tokens` tokens; returns how many were added. Stops
-    // early when it needs bytes that have not come yet.
-    std::size_t parse(std::vector<Token>& out, std::size_t max_tokens);
+    // Writes up to `max_tokens` tokens to `out`, counts their symbols into
+    // `freq` and returns how many were written. Stops early when it needs
+    // bytes that have not come yet.
+    std::size_t parse(Token* out, std::size_t max_tokens, SymbolFrequencies& freq);
     bool done() const { return m_complete && m_pos >= m_size && !m_pending; }
     // Position of the next byte to parse, in the buffer.
     std::size_t position() const { return m_pos; }
@@ -64,10 +66,15 @@ private:
     Candidates insert(std::uint32_t pos);
     // Enters the positions from `from` to before `to`, those a match covers.
     void insert_run(std::uint32_t from, std::uint32_t to);
+    // The same where four bytes follow `to` - 1 (no test of the input's end).
+    void insert_covered(std::uint32_t from, std::uint32_t to);
     // Longest match at `pos` longer than `best`, of at most `max_length` bytes.
     unsigned longest_match(std::uint32_t pos, unsigned max_length, Candidates cand, unsigned best,
                            unsigned& distance) const;
-    std::size_t parse_fast(std::vector<Token>& out, std::size_t max_tokens);
+    // Whether a match of `length` (at most kShortMatch) at `pos` codes in
+    // fewer bits than its bytes as literals.
+    bool short_match_pays(std::uint32_t pos, unsigned length, unsigned distance) const;
+    std::size_t parse_fast(Token* out, std::size_t max_tokens, SymbolFrequencies& freq);
 
     const std::uint8_t* m_data = nullptr;
     std::uint32_t m_size = 0;
