@@ -48,11 +48,13 @@ std::uint16_t link(std::uint16_t here, std::uint16_t last) {
     return d - 1U < kDictionaryBytes ? d : kFar;
 }
 
-// The chain's entry for `here`: its distance to `last` less one, modulo 16
-// bits (none, 0, becomes 0xFFFF). A walk adds the entry and one: whatever
-// lies beyond the dictionary takes it out of the window, with no test here.
+// The chain's entry for `here`: its distance to `last` modulo 16 bits, with
+// no test: whatever lies beyond the dictionary takes a walk out of the
+// window. A distance of 0 (a position a multiple of 64 KiB back, or the
+// tables' first state there) holds a walk in place until its budget ends:
+// rare, and it finds nothing new.
 std::uint16_t step_of(std::uint16_t here, std::uint16_t last) {
-    return static_cast<std::uint16_t>(here + static_cast<std::uint16_t>(~last));
+    return static_cast<std::uint16_t>(here - last);
 }
 
 // Length of the common prefix of a and b, at most `limit`.
@@ -186,8 +188,8 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, unsigned max_length, Cand
     } else if (best >= kMinMatch) {
         chain = std::max(1U, chain >> 1);
     }
-    // The chain holds the distance (less one) from each position to the one
-    // before; the walk keeps both the distance and the position it reaches.
+    // The chain holds the distance from each position to the one before; the
+    // walk keeps both the distance and the position it reaches.
     std::uint32_t d = cand.chain;
     if (max_length < 4 || best >= nice) {
         d = kFar;
@@ -216,7 +218,7 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, unsigned max_length, Cand
         if (--chain == 0) {
             break;
         }
-        const std::uint32_t step = prev[at & kWindowMask] + 1U;
+        const std::uint32_t step = prev[at & kWindowMask];
         d += step;
         at -= step;
     }
@@ -284,11 +286,11 @@ std::size_t MatchFinder::parse_fast(Token* out, std::size_t max_tokens, SymbolFr
             const unsigned floor = pending ? std::max(prev_length, 2U) : 2U;
             unsigned best = floor;
             const std::uint32_t reach = std::min<std::uint32_t>(pos, kDictionaryBytes);
-            std::uint32_t d = link(here, last);
-            if (best < nice && d <= reach) {
-                unsigned chain = floor >= good        ? short_chain
-                                 : floor >= kMinMatch ? half_chain
-                                                      : full_chain;
+            // Distances of 0 and beyond `reach` are none: one test.
+            const std::uint32_t d = static_cast<std::uint16_t>(here - last);
+            if (best < nice && d - 1U < reach) {
+                unsigned chain = floor >= kMinMatch ? half_chain : full_chain;
+                chain = floor >= good ? short_chain : chain;
                 // Candidates by their position; the walk ends below `low`.
                 const auto low = static_cast<std::int64_t>(pos - reach);
                 auto cand = static_cast<std::int64_t>(pos - d);
@@ -311,15 +313,15 @@ std::size_t MatchFinder::parse_fast(Token* out, std::size_t max_tokens, SymbolFr
                     if (--chain == 0) {
                         break;
                     }
-                    cand -= prev[cand & kWindowMask] + 1;
+                    cand -= prev[cand & kWindowMask];
                     if (cand < low) {
                         break;
                     }
                 }
             }
             if (length == 0 && floor < kMinMatch) {
-                const std::uint32_t d3 = link(here, last3);
-                if (d3 <= reach && prefix3(scan - d3) == prefix3(scan, v)) {
+                const std::uint32_t d3 = static_cast<std::uint16_t>(here - last3);
+                if (d3 - 1U < reach && prefix3(scan - d3) == prefix3(scan, v)) {
                     length = common_length(scan - d3, scan, kMaxMatch);
                     distance = d3;
                 }
