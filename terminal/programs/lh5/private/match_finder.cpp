@@ -57,6 +57,12 @@ std::uint16_t step_of(std::uint16_t here, std::uint16_t last) {
     return static_cast<std::uint16_t>(here - last);
 }
 
+// Where the four bytes a longer match than `best` must share with the one
+// sought end: at byte `best` (they begin at 0 while best < 4).
+constexpr unsigned tail_offset(unsigned best) {
+    return best > 3 ? best - 3 : 0;
+}
+
 // Length of the common prefix of a and b, at most `limit`.
 inline unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned limit) {
     unsigned n = 0;
@@ -294,10 +300,12 @@ std::size_t MatchFinder::parse_fast(Token* out, std::size_t max_tokens, SymbolFr
                 // Candidates by their position; the walk ends below `low`.
                 const auto low = static_cast<std::int64_t>(pos - reach);
                 auto cand = static_cast<std::int64_t>(pos - d);
-                const std::uint8_t* tail_base = data + best - 1;
-                std::uint16_t tail = load16(scan + best - 1);
+                // The four bytes ending at `best` (while best < 4, the first
+                // four) tell most candidates apart at once.
+                const std::uint8_t* tail_base = data + tail_offset(best);
+                std::uint32_t tail = load32(scan + tail_offset(best));
                 for (;;) {
-                    if (load16(tail_base + cand) == tail && load32(data + cand) == v) {
+                    if (load32(tail_base + cand) == tail && load32(data + cand) == v) {
                         const unsigned n = common_length(data + cand, scan, kMaxMatch);
                         if (n > best) {
                             best = n;
@@ -306,8 +314,8 @@ std::size_t MatchFinder::parse_fast(Token* out, std::size_t max_tokens, SymbolFr
                             if (n >= nice) {
                                 break;
                             }
-                            tail_base = data + best - 1;
-                            tail = load16(scan + best - 1);
+                            tail_base = data + tail_offset(best);
+                            tail = load32(scan + tail_offset(best));
                         }
                     }
                     if (--chain == 0) {

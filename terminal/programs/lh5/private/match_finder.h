@@ -45,7 +45,7 @@ public:
     static constexpr std::uint32_t kSlideUnit = 0x10000;
 
 private:
-    static constexpr unsigned kMaxHashBits = 13;
+    static constexpr unsigned kMaxHashBits = 14;
     static constexpr unsigned kShortHashBits = 12;
     static constexpr unsigned kShortMatch = 4;
     // Positions at the end of a match that enter the three-byte table.
