@@ -94,7 +94,7 @@ MatchFinder::MatchFinder(const EncoderSettings& settings, const CostModel& costs
                                               kMaxHashBits))),
       m_head(std::size_t{1} << (32 - m_hash_shift)),
       m_short_head(std::size_t{1} << std::min(kShortHashBits, 32 - m_hash_shift)),
-      m_prev(kDictionaryBytes) {}
+      m_prev(new std::uint16_t[kDictionaryBytes]) {}
 
 void MatchFinder::set_input(const std::uint8_t* data, std::size_t size, bool complete) {
     m_data = data;
@@ -139,7 +139,7 @@ inline void MatchFinder::insert_covered(std::uint32_t from, std::uint32_t to) {
     const std::uint8_t* data = m_data;
     std::uint16_t* head = m_head.data();
     std::uint16_t* short_head = m_short_head.data();
-    std::uint16_t* prev = m_prev.data();
+    std::uint16_t* prev = m_prev.get();
     const unsigned shift = m_hash_shift;
     const std::uint32_t short_mask = static_cast<std::uint32_t>(m_short_head.size() - 1);
     std::uint32_t q = from;
@@ -205,7 +205,7 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, unsigned max_length, Cand
     const std::uint32_t head = max_length >= 4 ? load32(scan) : 0;
     std::uint16_t tail = load16(scan + best - 1);
     const std::uint8_t* tail_at = scan + best - 1;
-    const std::uint16_t* prev = m_prev.data();
+    const std::uint16_t* prev = m_prev.get();
     std::uint32_t at = pos - d; // the candidate's position, masked when used
     while (d <= reach) {
         if (load16(tail_at - d) == tail && load32(scan - d) == head) {
@@ -254,7 +254,7 @@ std::size_t MatchFinder::parse_fast(Token* out, std::size_t max_tokens, SymbolFr
     const std::uint8_t* const data = m_data;
     std::uint16_t* const head = m_head.data();
     std::uint16_t* const short_head = m_short_head.data();
-    std::uint16_t* const prev = m_prev.data();
+    std::uint16_t* const prev = m_prev.get();
     const unsigned shift = m_hash_shift;
     const auto short_mask = static_cast<std::uint32_t>(m_short_head.size() - 1);
     const unsigned lazy = m_settings.lazy_length;

@@ -17,6 +17,7 @@
 #include "lh5/private/tokens.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace lh5::detail {
@@ -84,7 +85,8 @@ private:
     unsigned m_hash_shift; // small inputs get a small table: less to clear
     std::vector<std::uint16_t> m_head;
     std::vector<std::uint16_t> m_short_head;
-    std::vector<std::uint16_t> m_prev;
+    // Entries are read only where a position was entered: not cleared.
+    std::unique_ptr<std::uint16_t[]> m_prev;
     std::uint32_t m_pos = 0;
     bool m_pending = false; // a match or literal at m_pos - 1 awaits the lazy decision
     unsigned m_prev_length = 0;
