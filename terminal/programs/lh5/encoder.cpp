@@ -39,7 +39,7 @@ public:
     // segment), and the counts of the segment's symbols.
     Token* room(std::size_t want) {
         if (m_tokens.size() < m_count + want) {
-            m_tokens.resize(m_capacity);
+            m_tokens.resize(std::min(m_capacity, m_count + want));
         }
         return m_tokens.data() + m_count;
     }
@@ -155,7 +155,8 @@ public:
         while (!m_finder.done()) {
             const std::size_t want = m_segment - (m_splitter.count() - m_start);
             const std::size_t added =
-                m_finder.parse(m_splitter.room(want), want, m_splitter.segment_freq());
+                m_finder.parse(m_splitter.room(std::min(want, m_finder.most_tokens())), want,
+                               m_splitter.segment_freq());
             m_splitter.added(added);
             if (added == want || m_finder.done()) {
                 if (!m_splitter.add_segment(m_start)) {

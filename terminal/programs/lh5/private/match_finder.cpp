@@ -83,6 +83,11 @@ inline unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsi
     return n;
 }
 
+// The first entry of each chain: half the range away from the first
+// positions, so that they find no candidate there. (With 0, the first
+// position would be a candidate whose chain entry, 0, holds a walk in place.)
+constexpr std::uint16_t kUnusedHead = 0x8000;
+
 } // namespace
 
 MatchFinder::MatchFinder(const EncoderSettings& settings, const CostModel& costs,
@@ -92,7 +97,7 @@ MatchFinder::MatchFinder(const EncoderSettings& settings, const CostModel& costs
                                         : std::clamp<unsigned>(
                                               static_cast<unsigned>(std::bit_width(size_hint)), 10,
                                               kMaxHashBits))),
-      m_head(std::size_t{1} << (32 - m_hash_shift)),
+      m_head(std::size_t{1} << (32 - m_hash_shift), kUnusedHead),
       m_short_head(std::size_t{1} << std::min(kShortHashBits, 32 - m_hash_shift)),
       m_prev(new std::uint16_t[kDictionaryBytes]) {}
 

@@ -35,6 +35,9 @@ public:
     // bytes that have not come yet.
     std::size_t parse(Token* out, std::size_t max_tokens, SymbolFrequencies& freq);
     bool done() const { return m_complete && m_pos >= m_size && !m_pending; }
+    // The most tokens the bytes it holds can still give: one a byte, and the
+    // pending one.
+    std::size_t most_tokens() const { return m_size - m_pos + (m_pending ? 1U : 0U); }
     // Position of the next byte to parse, in the buffer.
     std::size_t position() const { return m_pos; }
     // The caller drops the first `delta` bytes of its buffer (a multiple of
