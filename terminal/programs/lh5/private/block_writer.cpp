@@ -34,10 +34,15 @@ void make_tree(std::span<const std::uint32_t> freq, Tree& tree) {
                 tree.single = s;
             }
         }
-        return;
     }
-    build_codes(std::span<const std::uint8_t>(tree.lengths.data(), n),
-                std::span<std::uint16_t>(tree.codes.data(), n));
+}
+
+// The codes, when the block is written (most plans are only compared).
+void make_codes(Tree& tree, std::size_t symbols) {
+    if (!tree.is_single) {
+        build_codes(std::span<const std::uint8_t>(tree.lengths.data(), symbols),
+                    std::span<std::uint16_t>(tree.codes.data(), symbols));
+    }
 }
 
 // The literal and length trees are always sent as trees of at least three
@@ -184,7 +189,10 @@ void plan_block(const SymbolFrequencies& freq, BlockPlan& plan) {
     plan.bits = bits;
 }
 
-void write_block(const BlockPlan& plan, std::span<const Token> tokens, BitWriter& out) {
+void write_block(BlockPlan& plan, std::span<const Token> tokens, BitWriter& out) {
+    make_codes(plan.length, kLengthSymbols);
+    make_codes(plan.literal, kLiteralSymbols);
+    make_codes(plan.position, kPositionSymbols);
     out.put(16, static_cast<std::uint32_t>(tokens.size()));
     write_small_tree(plan.length, kLengthSymbols, kLengthCountBits, true, out);
     const std::span<const std::uint8_t> lengths(plan.literal.lengths.data(), kLiteralSymbols);
