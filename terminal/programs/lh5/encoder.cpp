@@ -25,8 +25,7 @@ constexpr std::size_t kBufferBytes = 8 * detail::MatchFinder::kSlideUnit;
 class BlockSplitter {
 public:
     BlockSplitter(ByteSink& sink, std::size_t segment_tokens, std::size_t size_hint)
-        : m_sink(sink), m_segment_tokens(segment_tokens),
-          m_capacity(kMaxBlockTokens + segment_tokens) {
+        : m_sink(sink), m_capacity(kMaxBlockTokens + segment_tokens) {
         // Never more tokens than input bytes: a small input gets a small store.
         m_tokens.resize(size_hint != 0 ? std::min(m_capacity, size_hint + 1) : m_capacity);
     }
@@ -126,7 +125,6 @@ private:
     };
 
     ByteSink& m_sink;
-    std::size_t m_segment_tokens;
     std::size_t m_capacity;
     std::vector<std::uint8_t> m_bytes; // coded blocks not yet handed over
     detail::BitWriter m_bits{m_bytes};
