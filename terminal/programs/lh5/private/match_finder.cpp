@@ -99,7 +99,11 @@ MatchFinder::MatchFinder(const EncoderSettings& settings, const CostModel& costs
                                               kMaxHashBits))),
       m_head(std::size_t{1} << (32 - m_hash_shift), kUnusedHead),
       m_short_head(std::size_t{1} << std::min(kShortHashBits, 32 - m_hash_shift)),
-      m_prev(new std::uint16_t[kDictionaryBytes]) {}
+      m_prev(new std::uint16_t[kDictionaryBytes]) {
+    // A chain entry of 0 holds a walk in place until its budget ends: the
+    // budget is never unbounded.
+    m_settings.max_chain = std::max<std::uint16_t>(m_settings.max_chain, 1);
+}
 
 void MatchFinder::set_input(const std::uint8_t* data, std::size_t size, bool complete) {
     m_data = data;
