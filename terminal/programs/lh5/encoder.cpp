@@ -24,23 +24,51 @@ constexpr std::size_t kBufferBytes = 8 * detail::MatchFinder::kSlideUnit;
 // when one block codes them in fewer bits than two.
 class BlockSplitter {
 public:
-    explicit BlockSplitter(ByteSink& sink) : m_sink(sink) {}
+    BlockSplitter(ByteSink& sink, std::size_t segment_tokens, std::size_t size_hint)
+        : m_sink(sink), m_capacity(kMaxBlockTokens + segment_tokens) {
+        // Never more tokens than input bytes: a small input gets a small store.
+        m_tokens.resize(size_hint != 0 ? std::min(m_capacity, size_hint + 1) : m_capacity);
+    }
 
     const detail::CostModel& costs() const { return m_costs; }
 
-    std::vector<Token>& tokens() { return m_tokens; }
+    std::size_t count() const { return m_count; }
 
-    // The tokens from `segment_start` to the end form a new segment. False
-    // when the sink refused output.
+    // Where the parse writes up to `want` more tokens (at most the rest of a
+    // segment), and the counts of the segment's symbols.
+    Token* room(std::size_t want) {
+        if (m_tokens.size() < m_count + want) {
+            m_tokens.resize(std::min(m_capacity, m_count + want));
+        }
+        return m_tokens.data() + m_count;
+    }
+    SymbolFrequencies& segment_freq() { return m_segment->freq; }
+    void added(std::size_t n) { m_count += n; }
+
+    // The tokens from `segment_start` to the end form a new segment, its
+    // symbols counted in segment_freq(). False when the sink refused output.
     bool add_segment(std::size_t segment_start) {
-        const std::span<const Token> segment(m_tokens.data() + segment_start,
-                                             m_tokens.size() - segment_start);
-        if (segment.empty()) {
+        const bool ok = place_segment(segment_start);
+        m_segment->freq = {};
+        return ok;
+    }
+
+    bool finish() {
+        if (m_count != 0) {
+            detail::write_block(m_pending->plan, std::span<const Token>(m_tokens.data(), m_count),
+                                m_bits);
+            m_count = 0;
+        }
+        m_bits.flush();
+        return hand_over();
+    }
+
+private:
+    bool place_segment(std::size_t segment_start) {
+        if (m_count == segment_start) {
             return true;
         }
         auto& seg = *m_segment;
-        seg.freq = {};
-        seg.freq.add(segment);
         if (segment_start == 0) {
             plan_block(seg.freq, m_pending->plan);
             m_pending->freq = seg.freq;
@@ -52,7 +80,7 @@ public:
         auto& merged = *m_merged;
         merged.freq = m_pending->freq;
         merged.freq.add(seg.freq);
-        const bool fits = m_tokens.size() <= kMaxBlockTokens;
+        const bool fits = m_count <= kMaxBlockTokens;
         if (fits) {
             plan_block(merged.freq, merged.plan);
         }
@@ -62,22 +90,13 @@ public:
         }
         detail::write_block(m_pending->plan, std::span<const Token>(m_tokens.data(), segment_start),
                             m_bits);
-        m_tokens.erase(m_tokens.begin(),
-                       m_tokens.begin() + static_cast<std::ptrdiff_t>(segment_start));
+        std::memmove(m_tokens.data(), m_tokens.data() + segment_start,
+                     (m_count - segment_start) * sizeof(Token));
+        m_count -= segment_start;
         std::swap(m_pending, m_segment);
         return hand_over();
     }
 
-    bool finish() {
-        if (!m_tokens.empty()) {
-            detail::write_block(m_pending->plan, m_tokens, m_bits);
-            m_tokens.clear();
-        }
-        m_bits.flush();
-        return hand_over();
-    }
-
-private:
     bool hand_over() {
         m_bits.drain();
         const bool ok = m_bytes.empty() || m_sink.write(m_bytes);
@@ -106,30 +125,73 @@ private:
     };
 
     ByteSink& m_sink;
+    std::size_t m_capacity;
     std::vector<std::uint8_t> m_bytes; // coded blocks not yet handed over
     detail::BitWriter m_bits{m_bytes};
-    std::vector<Token> m_tokens;
+    std::vector<Token> m_tokens; // the pending block's tokens, then the segment's
+    std::size_t m_count = 0;
     std::unique_ptr<Candidate> m_pending = std::make_unique<Candidate>();
     std::unique_ptr<Candidate> m_segment = std::make_unique<Candidate>();
     std::unique_ptr<Candidate> m_merged = std::make_unique<Candidate>();
     detail::CostModel m_costs;
 };
 
-class SpanSource final : public ByteSource {
+// Parses what the finder has of the input into segments of `segment`
+// tokens. False when the sink refused output.
+class Parser {
 public:
-    explicit SpanSource(std::span<const std::uint8_t> data) : m_data(data) {}
-    bool read(std::uint8_t* buffer, std::size_t count, std::size_t& done) override {
-        done = std::min(count, m_data.size() - m_at);
-        if (done != 0) { // an empty span may have no data at all
-            std::memcpy(buffer, m_data.data() + m_at, done);
+    Parser(const EncoderSettings& settings, ByteSink& sink, std::size_t size_hint,
+           ProgressFn progress, void* context)
+        : m_segment(settings.segment_tokens == 0 ? 4096 : settings.segment_tokens),
+          m_splitter(sink, m_segment, size_hint), m_finder(settings, m_splitter.costs(), size_hint),
+          m_progress(progress), m_context(context) {}
+
+    detail::MatchFinder& finder() { return m_finder; }
+
+    // `dropped`: input bytes slid out of the buffer before the finder's.
+    bool run(std::uint64_t dropped) {
+        while (!m_finder.done()) {
+            const std::size_t want = m_segment - (m_splitter.count() - m_start);
+            const std::size_t added =
+                m_finder.parse(m_splitter.room(std::min(want, m_finder.most_tokens())), want,
+                               m_splitter.segment_freq());
+            m_splitter.added(added);
+            if (added == want || m_finder.done()) {
+                if (!m_splitter.add_segment(m_start)) {
+                    return false;
+                }
+                m_start = m_splitter.count();
+            }
+            const std::uint64_t at = dropped + m_finder.position();
+            if (m_progress != nullptr && at - m_reported >= 65536) {
+                m_reported = at;
+                m_progress(m_context, static_cast<std::size_t>(at));
+            }
+            if (added < want && !m_finder.done()) {
+                break; // it waits for more input
+            }
         }
-        m_at += done;
+        return true;
+    }
+
+    bool finish(std::uint64_t total) {
+        if (!m_splitter.finish()) {
+            return false;
+        }
+        if (m_progress != nullptr) {
+            m_progress(m_context, static_cast<std::size_t>(total));
+        }
         return true;
     }
 
 private:
-    std::span<const std::uint8_t> m_data;
-    std::size_t m_at = 0;
+    std::size_t m_segment;
+    BlockSplitter m_splitter;
+    detail::MatchFinder m_finder;
+    ProgressFn m_progress;
+    void* m_context;
+    std::size_t m_start = 0; // first token of the segment being parsed
+    std::uint64_t m_reported = 0;
 };
 
 class VectorSink final : public ByteSink {
@@ -148,18 +210,20 @@ private:
 
 EncodeResult encode(ByteSource& source, ByteSink& sink, std::size_t size_hint,
                     const EncoderSettings& settings, ProgressFn progress, void* context) {
-    std::vector<std::uint8_t> buffer(kBufferBytes);
-    BlockSplitter splitter(sink);
-    detail::MatchFinder finder(settings, splitter.costs(), size_hint);
-    const std::size_t segment = settings.segment_tokens == 0 ? 4096 : settings.segment_tokens;
-    splitter.tokens().reserve(kMaxBlockTokens + segment);
+    // A buffer for the whole of a small input (one byte over, to see its
+    // end), grown to the sliding size when more comes.
+    std::vector<std::uint8_t> buffer(size_hint != 0 && size_hint < kBufferBytes ? size_hint + 1
+                                                                                : kBufferBytes);
+    Parser parser(settings, sink, size_hint, progress, context);
+    detail::MatchFinder& finder = parser.finder();
     std::size_t filled = 0;
     bool complete = false;
     std::uint64_t dropped = 0; // input bytes slid out of the buffer
-    std::uint64_t reported = 0;
-    std::size_t start = 0; // first token of the segment being parsed
     for (;;) {
         if (!complete) {
+            if (filled == buffer.size()) {
+                buffer.resize(kBufferBytes);
+            }
             std::size_t got = 0;
             if (!source.read(buffer.data() + filled, buffer.size() - filled, got)) {
                 return EncodeResult::kReadFailed;
@@ -168,24 +232,8 @@ EncodeResult encode(ByteSource& source, ByteSink& sink, std::size_t size_hint,
             complete = filled < buffer.size();
         }
         finder.set_input(buffer.data(), filled, complete);
-        while (!finder.done()) {
-            auto& tokens = splitter.tokens();
-            const std::size_t want = segment - (tokens.size() - start);
-            const std::size_t added = finder.parse(tokens, want);
-            if (added == want || finder.done()) {
-                if (!splitter.add_segment(start)) {
-                    return EncodeResult::kStopped;
-                }
-                start = splitter.tokens().size();
-            }
-            const std::uint64_t at = dropped + finder.position();
-            if (progress != nullptr && at - reported >= 65536) {
-                reported = at;
-                progress(context, static_cast<std::size_t>(at));
-            }
-            if (added < want && !finder.done()) {
-                break; // it waits for more input
-            }
+        if (!parser.run(dropped)) {
+            return EncodeResult::kStopped;
         }
         if (finder.done()) {
             break;
@@ -200,13 +248,7 @@ EncodeResult encode(ByteSource& source, ByteSink& sink, std::size_t size_hint,
         dropped += drop;
         finder.slide(static_cast<std::uint32_t>(drop));
     }
-    if (!splitter.finish()) {
-        return EncodeResult::kStopped;
-    }
-    if (progress != nullptr) {
-        progress(context, static_cast<std::size_t>(dropped + filled));
-    }
-    return EncodeResult::kDone;
+    return parser.finish(dropped + filled) ? EncodeResult::kDone : EncodeResult::kStopped;
 }
 
 bool encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out,
@@ -214,9 +256,11 @@ bool encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out,
     if (data.size() > kMaxInputBytes) {
         return false;
     }
-    SpanSource source(data);
+    // The finder reads the input where it lies: nothing to slide.
     VectorSink sink(out);
-    return encode(source, sink, data.size(), settings, progress, context) == EncodeResult::kDone;
+    Parser parser(settings, sink, data.size(), progress, context);
+    parser.finder().set_input(data.data(), data.size(), true);
+    return parser.run(0) && parser.finish(data.size());
 }
 
 bool sample_compresses(std::span<const std::uint8_t> sample) {

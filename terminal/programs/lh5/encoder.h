@@ -51,13 +51,15 @@ enum class EncodeResult { kDone, kReadFailed, kStopped };
 
 // Codes everything `source` gives into `sink`, holding no more than a buffer
 // of input (about half a megabyte) and one block of tokens and output.
-// `size_hint` (0: unknown) sizes the hash tables.
+// `size_hint` (0: unknown) sizes the buffer (grown if more comes), the token
+// store and the hash tables: a small member costs little to set up.
 EncodeResult encode(ByteSource& source, ByteSink& sink, std::size_t size_hint = 0,
                     const EncoderSettings& settings = {}, ProgressFn progress = nullptr,
                     void* context = nullptr);
 
-// Appends the -lh5- stream of `data` to `out`. Returns false only when the
-// input is larger than kMaxInputBytes.
+// Appends the -lh5- stream of `data` to `out`, reading `data` where it lies;
+// the same bytes as the streamed form given data.size() as its hint.
+// Returns false only when the input is larger than kMaxInputBytes.
 bool encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out,
             const EncoderSettings& settings = {}, ProgressFn progress = nullptr,
             void* context = nullptr);

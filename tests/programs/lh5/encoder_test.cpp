@@ -1,7 +1,9 @@
+#include "lh5/crc16.h"
 #include "lh5/encoder.h"
 #include "lzh_reader.h"
 #include "test_support/host_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +172,68 @@ TEST(Lh5Encoder, RoundTripsThroughLhasa) {
         EXPECT_EQ(back, data);
     }
     std::filesystem::remove_all(dir);
+}
+
+class VectorSource final : public lh5::ByteSource {
+public:
+    explicit VectorSource(const Bytes& data) : m_data(data) {}
+    bool read(std::uint8_t* buffer, std::size_t count, std::size_t& done) override {
+        done = std::min(count, m_data.size() - m_at);
+        std::copy_n(m_data.begin() + static_cast<std::ptrdiff_t>(m_at), done, buffer);
+        m_at += done;
+        return true;
+    }
+
+private:
+    const Bytes& m_data;
+    std::size_t m_at = 0;
+};
+
+class VectorSink final : public lh5::ByteSink {
+public:
+    bool write(std::span<const std::uint8_t> bytes) override {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    Bytes out;
+};
+
+Bytes streamed(const Bytes& data, std::size_t size_hint) {
+    VectorSource source(data);
+    VectorSink sink;
+    EXPECT_EQ(lh5::encode(source, sink, size_hint), lh5::EncodeResult::kDone);
+    return sink.out;
+}
+
+// The in-memory form parses the input where it lies; the streamed form
+// through a buffer sized by the hint, which slides, and grows when the hint
+// was short. With the true size as the hint both give the same bytes; a
+// wrong hint only changes the tables' sizes.
+TEST(Lh5Encoder, StreamsWhatItCodesInMemory) {
+    const std::pair<const char*, Bytes> inputs[] = {
+        {"small text", text_bytes(3000)},
+        {"text", text_bytes(300000)},
+        {"farthest matches over several slides", periodic(8191, 1700000)},
+    };
+    for (const auto& [name, data] : inputs) {
+        SCOPED_TRACE(name);
+        Bytes in_memory;
+        ASSERT_TRUE(lh5::encode(data, in_memory));
+        EXPECT_EQ(streamed(data, data.size()), in_memory);
+        for (const std::size_t hint : {std::size_t{0}, std::size_t{100}, data.size() / 2}) {
+            SCOPED_TRACE(hint);
+            lh5::MemberHeader h;
+            h.name = "DATA.BIN";
+            const Bytes packed = streamed(data, hint);
+            h.packed_size = static_cast<std::uint32_t>(packed.size());
+            h.original_size = static_cast<std::uint32_t>(data.size());
+            h.crc = lh5::crc16(data);
+            const auto members = lh5_test::read_archive(lh5_test::archive_of(h, packed));
+            ASSERT_TRUE(members.has_value());
+            ASSERT_EQ(members->size(), 1U);
+            EXPECT_EQ(members->front().data, data);
+        }
+    }
 }
 
 TEST(Lh5Encoder, FindsTheRedundancyThatIsThere) {

@@ -3,7 +3,9 @@
 // gather in a small buffer that is appended to the output when full.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace lh5::detail {
@@ -33,52 +35,52 @@ public:
         }
     }
 
-    // A run of puts with the writer's state in locals: stores to the byte
-    // buffer may alias the writer's members, which would be reloaded after
-    // each of them. The state goes back to the writer when the run ends.
-    class Run {
-    public:
-        explicit Run(BitWriter& w)
-            : m_w(w), m_acc(w.m_acc), m_bits(w.m_bits), m_at(w.m_buffer.data() + w.m_used),
-              m_end(w.m_buffer.data() + w.m_buffer.size()) {}
-        Run(const Run&) = delete;
-        Run& operator=(const Run&) = delete;
-        ~Run() { give_back(); }
-
-        // Appends the low `count` bits of `value` (count <= 32); the bits
-        // above them must be zero.
-        void put(unsigned count, std::uint32_t value) {
-            m_acc = (m_acc << count) | value;
-            m_bits += count;
-            if (m_bits >= 32) {
-                m_bits -= 32;
-                if (m_at == m_end) {
-                    give_back();
-                    m_w.drain();
-                    m_at = m_w.m_buffer.data();
-                }
-                const auto v = static_cast<std::uint32_t>(m_acc >> m_bits);
-                m_at[0] = static_cast<std::uint8_t>(v >> 24);
-                m_at[1] = static_cast<std::uint8_t>(v >> 16);
-                m_at[2] = static_cast<std::uint8_t>(v >> 8);
-                m_at[3] = static_cast<std::uint8_t>(v);
-                m_at += 4;
-            }
-        }
-
-    private:
-        void give_back() {
-            m_w.m_acc = m_acc;
-            m_w.m_bits = m_bits;
-            m_w.m_used = static_cast<std::size_t>(m_at - m_w.m_buffer.data());
-        }
-
-        BitWriter& m_w;
-        std::uint64_t m_acc;
-        unsigned m_bits;
-        std::uint8_t* m_at;
-        std::uint8_t* m_end;
+    // The writer's state for a run of puts held in the caller's locals
+    // (stores to the byte buffer could alias the writer's members, which
+    // would then be reloaded after each of them). Bits gather with no test;
+    // flush, at least every 56 bits, stores eight bytes at once and keeps
+    // those that are whole.
+    struct Cursor {
+        std::uint8_t* at;
+        std::uint64_t acc;
+        unsigned bits; // pending in the low bits of acc
     };
+
+    // A cursor with room for `bytes` whole bytes (at most kRoomBytes).
+    Cursor open(std::size_t bytes) {
+        if (m_used + bytes + 8 > kBufferBytes) {
+            drain();
+        }
+        Cursor c{m_buffer.data() + m_used, m_acc, m_bits};
+        flush(c);
+        return c;
+    }
+    void close(const Cursor& c) {
+        Cursor last = c;
+        flush(last);
+        m_acc = last.acc;
+        m_bits = last.bits;
+        m_used = static_cast<std::size_t>(last.at - m_buffer.data());
+    }
+    static constexpr std::size_t kRoomBytes = 8192;
+
+    // Appends the low `count` bits of `value`; the bits above them must be
+    // zero. No more than 56 bits between flushes.
+    static void put(Cursor& c, unsigned count, std::uint64_t value) {
+        c.acc = (c.acc << count) | value;
+        c.bits += count;
+    }
+    static void flush(Cursor& c) {
+        // The pending bits at the top (two shifts for none), most
+        // significant byte first.
+        std::uint64_t top = (c.acc << (63 - c.bits)) << 1;
+        if constexpr (std::endian::native == std::endian::little) {
+            top = __builtin_bswap64(top);
+        }
+        std::memcpy(c.at, &top, sizeof top);
+        c.at += c.bits / 8;
+        c.bits %= 8;
+    }
 
     // Pads the last byte with zero bits and hands everything to the output.
     void flush() {
@@ -104,7 +106,8 @@ public:
 
 private:
     std::vector<std::uint8_t>& m_out;
-    std::array<std::uint8_t, 16384> m_buffer{};
+    static constexpr std::size_t kBufferBytes = 16384;
+    std::array<std::uint8_t, kBufferBytes> m_buffer; // written before it is read
     std::size_t m_used = 0;
     std::uint64_t m_acc = 0;
     unsigned m_bits = 0;

@@ -34,10 +34,15 @@ void make_tree(std::span<const std::uint32_t> freq, Tree& tree) {
                 tree.single = s;
             }
         }
-        return;
     }
-    build_codes(std::span<const std::uint8_t>(tree.lengths.data(), n),
-                std::span<std::uint16_t>(tree.codes.data(), n));
+}
+
+// The codes, when the block is written (most plans are only compared).
+void make_codes(Tree& tree, std::size_t symbols) {
+    if (!tree.is_single) {
+        build_codes(std::span<const std::uint8_t>(tree.lengths.data(), symbols),
+                    std::span<std::uint16_t>(tree.codes.data(), symbols));
+    }
 }
 
 // The literal and length trees are always sent as trees of at least three
@@ -149,16 +154,6 @@ void write_small_tree(const Tree& tree, unsigned symbols, unsigned count_bits, b
 
 } // namespace
 
-void SymbolFrequencies::add(std::span<const Token> tokens) {
-    for (const Token t : tokens) {
-        const unsigned s = token_symbol(t);
-        ++literal[s];
-        if (s >= 256) {
-            ++position[offset_symbol(token_offset(t))];
-        }
-    }
-}
-
 void SymbolFrequencies::add(const SymbolFrequencies& other) {
     for (unsigned s = 0; s < kLiteralSymbols; ++s) {
         literal[s] += other.literal[s];
@@ -194,7 +189,10 @@ void plan_block(const SymbolFrequencies& freq, BlockPlan& plan) {
     plan.bits = bits;
 }
 
-void write_block(const BlockPlan& plan, std::span<const Token> tokens, BitWriter& out) {
+void write_block(BlockPlan& plan, std::span<const Token> tokens, BitWriter& out) {
+    make_codes(plan.length, kLengthSymbols);
+    make_codes(plan.literal, kLiteralSymbols);
+    make_codes(plan.position, kPositionSymbols);
     out.put(16, static_cast<std::uint32_t>(tokens.size()));
     write_small_tree(plan.length, kLengthSymbols, kLengthCountBits, true, out);
     const std::span<const std::uint8_t> lengths(plan.literal.lengths.data(), kLiteralSymbols);
@@ -223,18 +221,30 @@ void write_block(const BlockPlan& plan, std::span<const Token> tokens, BitWriter
         position_code[ps] = (p.is_single ? 0U : static_cast<std::uint32_t>(p.codes[ps])) << extra;
         position_bits[ps] = static_cast<std::uint8_t>((p.is_single ? 0U : p.lengths[ps]) + extra);
     }
-    BitWriter::Run run(out);
-    for (const Token tok : tokens) {
-        const unsigned s = token_symbol(tok);
-        const std::uint32_t c = literal_code[s];
-        run.put(c & 0xFFU, c >> 8);
-        if (s >= 256) {
+    // A token takes at most 16 + 16 + 12 bits: six bytes.
+    constexpr std::size_t kTokenBytes = 6;
+    constexpr std::size_t kBatch = BitWriter::kRoomBytes / kTokenBytes;
+    for (std::size_t i = 0; i < tokens.size();) {
+        const std::size_t end = std::min(tokens.size(), i + kBatch);
+        BitWriter::Cursor c = out.open((end - i) * kTokenBytes);
+        for (; i < end; ++i) {
+            const Token tok = tokens[i];
+            const unsigned s = token_symbol(tok);
+            const std::uint32_t code = literal_code[s];
+            // A literal's offset half is 0; its position part is masked off
+            // rather than skipped: no branch to mispredict.
             const unsigned offset = token_offset(tok);
             const unsigned ps = offset_symbol(offset);
             // The offset's bits below its top bit (none for 0 and 1).
             const std::uint32_t extra = offset & (((1U << ps) >> 1) - 1U);
-            run.put(position_bits[ps], position_code[ps] | extra);
+            const std::uint32_t mask = 0U - (s >> 8); // s < 512
+            const unsigned position_count = position_bits[ps] & mask;
+            const std::uint64_t both = (static_cast<std::uint64_t>(code >> 8) << position_count) |
+                                       ((position_code[ps] | extra) & mask);
+            BitWriter::put(c, (code & 0xFFU) + position_count, both);
+            BitWriter::flush(c);
         }
+        out.close(c);
     }
 }
 

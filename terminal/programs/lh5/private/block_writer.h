@@ -17,13 +17,12 @@ struct SymbolFrequencies {
     std::array<std::uint32_t, kLiteralSymbols> literal{};
     std::array<std::uint32_t, kPositionSymbols> position{};
 
-    void add(std::span<const Token> tokens);
     void add(const SymbolFrequencies& other);
 };
 
 struct Tree {
     std::array<std::uint8_t, kLiteralSymbols> lengths{};
-    std::array<std::uint16_t, kLiteralSymbols> codes{};
+    std::array<std::uint16_t, kLiteralSymbols> codes{}; // made when the block is written
     unsigned single = 0; // the symbol of a tree of fewer than two symbols
     bool is_single = false;
 };
@@ -36,6 +35,6 @@ struct BlockPlan {
 };
 
 void plan_block(const SymbolFrequencies& freq, BlockPlan& plan);
-void write_block(const BlockPlan& plan, std::span<const Token> tokens, BitWriter& out);
+void write_block(BlockPlan& plan, std::span<const Token> tokens, BitWriter& out);
 
 } // namespace lh5::detail

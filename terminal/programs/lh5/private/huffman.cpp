@@ -59,6 +59,49 @@ void minimum_redundancy(std::uint32_t* a, std::size_t n) {
     }
 }
 
+// Sorts keys of (frequency << 16 | symbol), entered in symbol order, by
+// frequency and then symbol: few by insertion, many by a stable radix sort
+// of the frequency's bytes (no comparisons to mispredict).
+void sort_by_frequency(std::uint64_t* keys, std::size_t n) {
+    if (n <= 32) {
+        for (std::size_t i = 1; i < n; ++i) {
+            const std::uint64_t k = keys[i];
+            std::size_t j = i;
+            for (; j > 0 && keys[j - 1] > k; --j) {
+                keys[j] = keys[j - 1];
+            }
+            keys[j] = k;
+        }
+        return;
+    }
+    std::uint64_t most = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        most |= keys[i];
+    }
+    std::array<std::uint64_t, kMaxSymbols> other;
+    std::uint64_t* from = keys;
+    std::uint64_t* to = other.data();
+    for (unsigned shift = 16; shift < 64 && (most >> shift) != 0; shift += 8) {
+        std::array<std::uint32_t, 256> start{};
+        for (std::size_t i = 0; i < n; ++i) {
+            ++start[(from[i] >> shift) & 0xFFU];
+        }
+        std::uint32_t sum = 0;
+        for (auto& s : start) {
+            const std::uint32_t c = s;
+            s = sum;
+            sum += c;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            to[start[(from[i] >> shift) & 0xFFU]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != keys) {
+        std::copy(from, from + n, keys);
+    }
+}
+
 } // namespace
 
 unsigned build_lengths(std::span<const std::uint32_t> freq, std::span<std::uint8_t> lengths,
@@ -71,16 +114,15 @@ unsigned build_lengths(std::span<const std::uint32_t> freq, std::span<std::uint8
     std::size_t used = 0;
     for (std::size_t s = 0; s < freq.size(); ++s) {
         lengths[s] = 0;
-        if (freq[s] != 0) {
-            keys[used++] = (static_cast<std::uint64_t>(freq[s]) << 16) | s;
-        }
+        keys[used] = (static_cast<std::uint64_t>(freq[s]) << 16) | s; // kept when used
+        used += freq[s] != 0 ? 1U : 0U;
     }
     if (used < 2) {
         return static_cast<unsigned>(used);
     }
-    std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(used));
     std::array<std::uint16_t, kMaxSymbols> symbols;
     std::array<std::uint32_t, kMaxSymbols> work;
+    sort_by_frequency(keys.data(), used);
     for (std::size_t i = 0; i < used; ++i) {
         symbols[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFFU);
         work[i] = static_cast<std::uint32_t>(keys[i] >> 16);

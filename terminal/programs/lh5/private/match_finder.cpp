@@ -48,11 +48,19 @@ std::uint16_t link(std::uint16_t here, std::uint16_t last) {
     return d - 1U < kDictionaryBytes ? d : kFar;
 }
 
-// The chain's entry for `here`: its distance to `last` less one, modulo 16
-// bits (none, 0, becomes 0xFFFF). A walk adds the entry and one: whatever
-// lies beyond the dictionary takes it out of the window, with no test here.
+// The chain's entry for `here`: its distance to `last` modulo 16 bits, with
+// no test: whatever lies beyond the dictionary takes a walk out of the
+// window. A distance of 0 (a position a multiple of 64 KiB back, or the
+// tables' first state there) holds a walk in place until its budget ends:
+// rare, and it finds nothing new.
 std::uint16_t step_of(std::uint16_t here, std::uint16_t last) {
-    return static_cast<std::uint16_t>(here + static_cast<std::uint16_t>(~last));
+    return static_cast<std::uint16_t>(here - last);
+}
+
+// Where the four bytes a longer match than `best` must share with the one
+// sought end: at byte `best` (they begin at 0 while best < 4).
+constexpr unsigned tail_offset(unsigned best) {
+    return best > 3 ? best - 3 : 0;
 }
 
 // Length of the common prefix of a and b, at most `limit`.
@@ -75,6 +83,11 @@ inline unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsi
     return n;
 }
 
+// The first entry of each chain: half the range away from the first
+// positions, so that they find no candidate there. (With 0, the first
+// position would be a candidate whose chain entry, 0, holds a walk in place.)
+constexpr std::uint16_t kUnusedHead = 0x8000;
+
 } // namespace
 
 MatchFinder::MatchFinder(const EncoderSettings& settings, const CostModel& costs,
@@ -84,9 +97,13 @@ MatchFinder::MatchFinder(const EncoderSettings& settings, const CostModel& costs
                                         : std::clamp<unsigned>(
                                               static_cast<unsigned>(std::bit_width(size_hint)), 10,
                                               kMaxHashBits))),
-      m_head(std::size_t{1} << (32 - m_hash_shift)),
+      m_head(std::size_t{1} << (32 - m_hash_shift), kUnusedHead),
       m_short_head(std::size_t{1} << std::min(kShortHashBits, 32 - m_hash_shift)),
-      m_prev(kDictionaryBytes) {}
+      m_prev(new std::uint16_t[kDictionaryBytes]) {
+    // A chain entry of 0 holds a walk in place until its budget ends: the
+    // budget is never unbounded.
+    m_settings.max_chain = std::max<std::uint16_t>(m_settings.max_chain, 1);
+}
 
 void MatchFinder::set_input(const std::uint8_t* data, std::size_t size, bool complete) {
     m_data = data;
@@ -119,25 +136,35 @@ inline MatchFinder::Candidates MatchFinder::insert(std::uint32_t pos) {
 void MatchFinder::insert_run(std::uint32_t from, std::uint32_t to) {
     // Four bytes at each position of the run but near the end of the input.
     const std::uint32_t fast_to = std::min(to, m_size >= 4 ? m_size - 3 : 0);
+    if (fast_to > from) {
+        insert_covered(from, fast_to);
+    }
+    for (std::uint32_t q = std::max(from, fast_to); q < to && q + kMinMatch <= m_size; ++q) {
+        insert(q);
+    }
+}
+
+inline void MatchFinder::insert_covered(std::uint32_t from, std::uint32_t to) {
     const std::uint8_t* data = m_data;
     std::uint16_t* head = m_head.data();
     std::uint16_t* short_head = m_short_head.data();
-    std::uint16_t* prev = m_prev.data();
+    std::uint16_t* prev = m_prev.get();
     const unsigned shift = m_hash_shift;
     const std::uint32_t short_mask = static_cast<std::uint32_t>(m_short_head.size() - 1);
     std::uint32_t q = from;
     // The three-byte table takes only the last positions of a long run: a
     // match of three pays only when near, and those are the nearest for
     // what follows (the chains take every position).
-    const std::uint32_t short_from =
-        fast_to > from + kShortRunTail ? fast_to - kShortRunTail : from;
+    const std::uint32_t short_from = to > from + kShortRunTail ? to - kShortRunTail : from;
+#pragma GCC unroll 4
     for (; q < short_from; ++q) {
         const auto here = static_cast<std::uint16_t>(q);
         const std::uint32_t h = (load32(data + q) * 0x9E3779B1U) >> shift;
         prev[q & kWindowMask] = step_of(here, head[h]);
         head[h] = here;
     }
-    for (; q < fast_to; ++q) {
+#pragma GCC unroll 2
+    for (; q < to; ++q) {
         const std::uint32_t v = load32(data + q);
         const auto here = static_cast<std::uint16_t>(q);
         const std::uint32_t h = (v * 0x9E3779B1U) >> shift;
@@ -146,15 +173,19 @@ void MatchFinder::insert_run(std::uint32_t from, std::uint32_t to) {
         const std::uint32_t h3 = ((prefix3(data + q, v) * 0x9E3779B1U) >> 20) & short_mask;
         short_head[h3] = here;
     }
-    for (; q < to && q + kMinMatch <= m_size; ++q) {
-        insert(q);
-    }
 }
 
-unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned best,
-                                    unsigned& distance) const {
-    const unsigned max_length =
-        static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, m_size - pos));
+inline bool MatchFinder::short_match_pays(std::uint32_t pos, unsigned length,
+                                          unsigned distance) const {
+    unsigned literal_bits = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        literal_bits += m_costs.literal[m_data[pos + i]];
+    }
+    return m_costs.match_bits(length, distance - 1) < literal_bits;
+}
+
+unsigned MatchFinder::longest_match(std::uint32_t pos, unsigned max_length, Candidates cand,
+                                    unsigned best, unsigned& distance) const {
     if (max_length < kMinMatch || best >= max_length) {
         return 0;
     }
@@ -172,8 +203,8 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
     } else if (best >= kMinMatch) {
         chain = std::max(1U, chain >> 1);
     }
-    // The chain holds the distance (less one) from each position to the one
-    // before; the walk keeps both the distance and the position it reaches.
+    // The chain holds the distance from each position to the one before; the
+    // walk keeps both the distance and the position it reaches.
     std::uint32_t d = cand.chain;
     if (max_length < 4 || best >= nice) {
         d = kFar;
@@ -183,7 +214,7 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
     const std::uint32_t head = max_length >= 4 ? load32(scan) : 0;
     std::uint16_t tail = load16(scan + best - 1);
     const std::uint8_t* tail_at = scan + best - 1;
-    const std::uint16_t* prev = m_prev.data();
+    const std::uint16_t* prev = m_prev.get();
     std::uint32_t at = pos - d; // the candidate's position, masked when used
     while (d <= reach) {
         if (load16(tail_at - d) == tail && load32(scan - d) == head) {
@@ -202,7 +233,7 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
         if (--chain == 0) {
             break;
         }
-        const std::uint32_t step = prev[at & kWindowMask] + 1U;
+        const std::uint32_t step = prev[at & kWindowMask];
         d += step;
         at -= step;
     }
@@ -215,20 +246,152 @@ unsigned MatchFinder::longest_match(std::uint32_t pos, Candidates cand, unsigned
         }
     }
     // A short, far match may cost more than the literals it stands for.
-    if (found != 0 && found <= kShortMatch) {
-        unsigned literal_bits = 0;
-        for (unsigned i = 0; i < found; ++i) {
-            literal_bits += m_costs.literal[scan[i]];
-        }
-        if (m_costs.match_bits(found, distance - 1) >= literal_bits) {
-            return 0;
-        }
+    if (found != 0 && found <= kShortMatch && !short_match_pays(pos, found, distance)) {
+        return 0;
     }
     return found;
 }
 
-std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) {
-    std::size_t added = 0;
+// The parse while more than kMaxMatch bytes lie ahead: the decisions of the
+// general loop below, with the tables and the parse state in locals, the
+// search and the insertions written out, and every search of full length.
+std::size_t MatchFinder::parse_fast(Token* out, std::size_t max_tokens, SymbolFrequencies& freq) {
+    if (m_size - m_pos <= kMaxMatch) {
+        return 0;
+    }
+    const auto limit = static_cast<std::uint32_t>(m_size - kMaxMatch);
+    const std::uint8_t* const data = m_data;
+    std::uint16_t* const head = m_head.data();
+    std::uint16_t* const short_head = m_short_head.data();
+    std::uint16_t* const prev = m_prev.get();
+    const unsigned shift = m_hash_shift;
+    const auto short_mask = static_cast<std::uint32_t>(m_short_head.size() - 1);
+    const unsigned lazy = m_settings.lazy_length;
+    const unsigned good = m_settings.good_length;
+    const unsigned nice = std::min<unsigned>(m_settings.nice_length, kMaxMatch);
+    const unsigned full_chain = m_settings.max_chain;
+    const unsigned half_chain = std::max(1U, full_chain >> 1);
+    const unsigned short_chain = std::max(1U, full_chain >> 3);
+    std::uint32_t* const literal_freq = freq.literal.data();
+    std::uint32_t* const position_freq = freq.position.data();
+    Token* const out_end = out + max_tokens;
+    Token* at_out = out;
+    std::uint32_t pos = m_pos;
+    bool pending = m_pending;
+    unsigned prev_length = m_prev_length;
+    unsigned prev_distance = m_prev_distance;
+
+    while (at_out < out_end && pos < limit) {
+        // Enter pos into both tables.
+        const std::uint8_t* const scan = data + pos;
+        const std::uint32_t v = load32(scan);
+        const auto here = static_cast<std::uint16_t>(pos);
+        const std::uint32_t h = (v * 0x9E3779B1U) >> shift;
+        const std::uint16_t last = head[h];
+        prev[pos & kWindowMask] = step_of(here, last);
+        head[h] = here;
+        const std::uint32_t h3 = ((prefix3(scan, v) * 0x9E3779B1U) >> 20) & short_mask;
+        const std::uint16_t last3 = short_head[h3];
+        short_head[h3] = here;
+
+        // The longest match here longer than the pending one (or 2).
+        unsigned length = 0;
+        unsigned distance = 0;
+        if (!pending || prev_length < lazy) {
+            const unsigned floor = pending ? std::max(prev_length, 2U) : 2U;
+            unsigned best = floor;
+            const std::uint32_t reach = std::min<std::uint32_t>(pos, kDictionaryBytes);
+            // Distances of 0 and beyond `reach` are none: one test.
+            const std::uint32_t d = static_cast<std::uint16_t>(here - last);
+            if (best < nice && d - 1U < reach) {
+                unsigned chain = floor >= kMinMatch ? half_chain : full_chain;
+                chain = floor >= good ? short_chain : chain;
+                // Candidates by their position; the walk ends below `low`.
+                const auto low = static_cast<std::int64_t>(pos - reach);
+                auto cand = static_cast<std::int64_t>(pos - d);
+                // The four bytes ending at `best` (while best < 4, the first
+                // four) tell most candidates apart at once.
+                const std::uint8_t* tail_base = data + tail_offset(best);
+                std::uint32_t tail = load32(scan + tail_offset(best));
+                for (;;) {
+                    if (load32(tail_base + cand) == tail && load32(data + cand) == v) {
+                        const unsigned n = common_length(data + cand, scan, kMaxMatch);
+                        if (n > best) {
+                            best = n;
+                            length = n;
+                            distance = static_cast<unsigned>(pos - cand);
+                            if (n >= nice) {
+                                break;
+                            }
+                            tail_base = data + tail_offset(best);
+                            tail = load32(scan + tail_offset(best));
+                        }
+                    }
+                    if (--chain == 0) {
+                        break;
+                    }
+                    cand -= prev[cand & kWindowMask];
+                    if (cand < low) {
+                        break;
+                    }
+                }
+            }
+            if (length == 0 && floor < kMinMatch) {
+                const std::uint32_t d3 = static_cast<std::uint16_t>(here - last3);
+                if (d3 - 1U < reach && prefix3(scan - d3) == prefix3(scan, v)) {
+                    length = common_length(scan - d3, scan, kMaxMatch);
+                    distance = d3;
+                }
+            }
+            if (length != 0 && length <= kShortMatch && !short_match_pays(pos, length, distance)) {
+                length = 0;
+            }
+        }
+
+        if (pending && prev_length >= kMinMatch) {
+            if (length > prev_length && length <= prev_length + 2) {
+                // Barely longer: worth a literal only if the bits say so.
+                const unsigned a = m_costs.match_bits(prev_length, prev_distance - 1) +
+                                   (length + 1 - prev_length) * kCoveredBits;
+                const unsigned b =
+                    m_costs.literal[data[pos - 1]] + m_costs.match_bits(length, distance - 1);
+                if (a <= b) {
+                    length = 0;
+                }
+            }
+            if (length <= prev_length) {
+                const Token t = match_token(prev_length, prev_distance);
+                *at_out++ = t;
+                ++literal_freq[token_symbol(t)];
+                ++position_freq[offset_symbol(token_offset(t))];
+                // The match began at pos - 1; enter the positions it covers.
+                const std::uint32_t end = pos - 1 + prev_length;
+                insert_covered(pos + 1, end);
+                pos = end;
+                pending = false;
+                prev_length = 0;
+                continue;
+            }
+        }
+        if (pending) {
+            const std::uint8_t byte = data[pos - 1];
+            *at_out++ = literal_token(byte);
+            ++literal_freq[byte];
+        }
+        pending = true;
+        prev_length = length;
+        prev_distance = distance;
+        ++pos;
+    }
+    m_pos = pos;
+    m_pending = pending;
+    m_prev_length = prev_length;
+    m_prev_distance = prev_distance;
+    return static_cast<std::size_t>(at_out - out);
+}
+
+std::size_t MatchFinder::parse(Token* out, std::size_t max_tokens, SymbolFrequencies& freq) {
+    std::size_t added = parse_fast(out, max_tokens, freq);
     while (added < max_tokens && (m_pos < m_size || m_pending)) {
         if (!m_complete && m_size - m_pos < kMaxMatch) {
             break; // the match here may reach bytes still to come
@@ -240,7 +403,9 @@ std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) 
                 const Candidates cand = insert(m_pos);
                 if ((!m_pending || m_prev_length < m_settings.lazy_length)) {
                     const unsigned floor = m_pending ? std::max(m_prev_length, 2U) : 2U;
-                    length = longest_match(m_pos, cand, floor, distance);
+                    const auto max_length =
+                        static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, m_size - m_pos));
+                    length = longest_match(m_pos, max_length, cand, floor, distance);
                 }
             }
         }
@@ -256,8 +421,10 @@ std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) 
             }
         }
         if (m_pending && m_prev_length >= kMinMatch && length <= m_prev_length) {
-            out.push_back(match_token(m_prev_length, m_prev_distance));
-            ++added;
+            const Token t = match_token(m_prev_length, m_prev_distance);
+            out[added++] = t;
+            ++freq.literal[token_symbol(t)];
+            ++freq.position[offset_symbol(token_offset(t))];
             // The match began at m_pos - 1; enter the positions it covers.
             const std::uint32_t end = m_pos - 1 + m_prev_length;
             insert_run(m_pos + 1, end);
@@ -267,8 +434,8 @@ std::size_t MatchFinder::parse(std::vector<Token>& out, std::size_t max_tokens) 
             continue;
         }
         if (m_pending) {
-            out.push_back(literal_token(m_data[m_pos - 1]));
-            ++added;
+            out[added++] = literal_token(m_data[m_pos - 1]);
+            ++freq.literal[m_data[m_pos - 1]];
         }
         if (m_pos < m_size) {
             m_pending = true;

@@ -13,9 +13,11 @@
 // complete.
 
 #include "lh5/encoder.h"
+#include "lh5/private/block_writer.h"
 #include "lh5/private/tokens.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace lh5::detail {
@@ -28,10 +30,14 @@ public:
 
     // The buffer holds `size` bytes from `data`; `complete` when no more follow.
     void set_input(const std::uint8_t* data, std::size_t size, bool complete);
-    // Appends up to `max_tokens` tokens; returns how many were added. Stops
-    // early when it needs bytes that have not come yet.
-    std::size_t parse(std::vector<Token>& out, std::size_t max_tokens);
+    // Writes up to `max_tokens` tokens to `out`, counts their symbols into
+    // `freq` and returns how many were written. Stops early when it needs
+    // bytes that have not come yet.
+    std::size_t parse(Token* out, std::size_t max_tokens, SymbolFrequencies& freq);
     bool done() const { return m_complete && m_pos >= m_size && !m_pending; }
+    // The most tokens the bytes it holds can still give: one a byte, and the
+    // pending one.
+    std::size_t most_tokens() const { return m_size - m_pos + (m_pending ? 1U : 0U); }
     // Position of the next byte to parse, in the buffer.
     std::size_t position() const { return m_pos; }
     // The caller drops the first `delta` bytes of its buffer (a multiple of
@@ -43,7 +49,7 @@ public:
     static constexpr std::uint32_t kSlideUnit = 0x10000;
 
 private:
-    static constexpr unsigned kMaxHashBits = 13;
+    static constexpr unsigned kMaxHashBits = 14;
     static constexpr unsigned kShortHashBits = 12;
     static constexpr unsigned kShortMatch = 4;
     // Positions at the end of a match that enter the three-byte table.
@@ -64,9 +70,15 @@ private:
     Candidates insert(std::uint32_t pos);
     // Enters the positions from `from` to before `to`, those a match covers.
     void insert_run(std::uint32_t from, std::uint32_t to);
-    // Longest match at `pos` longer than `best`.
-    unsigned longest_match(std::uint32_t pos, Candidates cand, unsigned best,
+    // The same where four bytes follow `to` - 1 (no test of the input's end).
+    void insert_covered(std::uint32_t from, std::uint32_t to);
+    // Longest match at `pos` longer than `best`, of at most `max_length` bytes.
+    unsigned longest_match(std::uint32_t pos, unsigned max_length, Candidates cand, unsigned best,
                            unsigned& distance) const;
+    // Whether a match of `length` (at most kShortMatch) at `pos` codes in
+    // fewer bits than its bytes as literals.
+    bool short_match_pays(std::uint32_t pos, unsigned length, unsigned distance) const;
+    std::size_t parse_fast(Token* out, std::size_t max_tokens, SymbolFrequencies& freq);
 
     const std::uint8_t* m_data = nullptr;
     std::uint32_t m_size = 0;
@@ -76,7 +88,8 @@ private:
     unsigned m_hash_shift; // small inputs get a small table: less to clear
     std::vector<std::uint16_t> m_head;
     std::vector<std::uint16_t> m_short_head;
-    std::vector<std::uint16_t> m_prev;
+    // Entries are read only where a position was entered: not cleared.
+    std::unique_ptr<std::uint16_t[]> m_prev;
     std::uint32_t m_pos = 0;
     bool m_pending = false; // a match or literal at m_pos - 1 awaits the lazy decision
     unsigned m_prev_length = 0;

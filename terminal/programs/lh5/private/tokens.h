@@ -30,7 +30,8 @@ constexpr unsigned token_offset(Token t) {
 
 // Bit length of an offset: the position tree's symbol.
 constexpr unsigned offset_symbol(unsigned offset) {
-    return static_cast<unsigned>(std::bit_width(offset));
+    // As bit_width(offset), from a value that is never 0: no test for it.
+    return static_cast<unsigned>(std::bit_width(2 * offset + 1)) - 1;
 }
 
 // Estimated bits of each symbol, from the trees of the latest block: what a
