@@ -60,6 +60,12 @@ public:
     // the start or one the host cannot hold.
     virtual bool seek(std::int64_t offset, std::uint8_t origin, std::uint64_t& position) = 0;
     virtual bool size(std::uint64_t& bytes) = 0;
+    // The position and the length together, as a write needs them to count
+    // the clusters it adds; a file that keeps both answers without asking
+    // its storage.
+    virtual bool extent(std::uint64_t& position, std::uint64_t& bytes) {
+        return seek(0, platform::seek_origin::kCurrent, position) && size(bytes);
+    }
     virtual bool truncate(std::uint64_t length) = 0;
     virtual bool time(std::uint16_t& time, std::uint16_t& date) = 0;
     virtual bool set_time(std::uint16_t time, std::uint16_t date) = 0;

@@ -1,11 +1,13 @@
 #include "dos/private/host_fs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -18,6 +20,42 @@ constexpr std::uint8_t kKeptBits = 0x02 | 0x04 | 0x20;
 
 std::string proc_path(int dir_fd, const std::string& name) {
     return "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
+}
+
+// The attribute of an entry named relative to its folder. Kernels from
+// 6.13 take the folder's descriptor itself (getxattrat); older ones are
+// asked through the descriptor's /proc path, which costs a longer walk.
+// Answers as lgetxattr does.
+#if defined(SYS_getxattrat)
+#define ZV_GETXATTRAT SYS_getxattrat
+#elif (defined(__x86_64__) && !defined(__ILP32__)) || defined(__aarch64__) || defined(__i386__) || \
+    defined(__arm__) || defined(__riscv)
+#define ZV_GETXATTRAT 464 // older headers lack it; these architectures share the number
+#endif
+
+ssize_t get_attribute_at(int dir_fd, const std::string& name, std::uint8_t& byte) {
+#ifdef ZV_GETXATTRAT
+    struct XattrArgs {
+        std::uint64_t value;
+        std::uint32_t size;
+        std::uint32_t flags;
+    };
+    static std::atomic<bool> missing{false};
+    if (!missing.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(&byte), 1, 0};
+        const long got = ::syscall(ZV_GETXATTRAT, dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                   kAttributeName, &args, sizeof args);
+        if (got >= 0 || errno == ENODATA || errno == ERANGE) {
+            return static_cast<ssize_t>(got);
+        }
+        // Any other answer may come from a filter in front of the kernel
+        // rather than from the file: the older way says.
+        if (errno == ENOSYS) {
+            missing.store(true, std::memory_order_relaxed);
+        }
+    }
+#endif
+    return lgetxattr(proc_path(dir_fd, name).c_str(), kAttributeName, &byte, 1);
 }
 
 // Calls `visit` with each entry of the folder from its start. The stream
@@ -144,7 +182,7 @@ bool stat_entry(int dir_fd, const std::string& name, struct stat& st) {
 std::uint8_t stored_bits(int dir_fd, const std::string& name, bool fallback) {
     if (!fallback) {
         std::uint8_t bits = 0;
-        const ssize_t got = lgetxattr(proc_path(dir_fd, name).c_str(), kAttributeName, &bits, 1);
+        const ssize_t got = get_attribute_at(dir_fd, name, bits);
         if (got == 1) {
             return static_cast<std::uint8_t>(bits & kKeptBits);
         }

@@ -7,10 +7,13 @@
 #include "dos/host.h"
 #include "dos/private/folder_cache.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace terminal::dos {
 
@@ -20,6 +23,15 @@ struct FolderStore {
     // Keeps hidden/system bits in the side file even where the host has
     // user extended attributes.
     bool attribute_fallback = false;
+
+    // The length of each host file open through the drives, shared by all
+    // its handles, so that a write knows the length it extends without
+    // asking the host. Changes made on the host while the file is open are
+    // not seen, as the drive's usage does not see them.
+    std::shared_ptr<std::uint64_t> length_of(const struct stat& st);
+
+private:
+    std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::uint64_t>> m_lengths;
 };
 
 class FolderHost final : public Host {
