@@ -468,6 +468,25 @@ std::uint16_t FolderHost::list(const Path& folder,
     return err::kNone;
 }
 
+std::uint16_t FolderHost::list_named(const Path& folder, const std::string& name,
+                                     std::vector<Listed>& entries) {
+    Dir dir;
+    if (const std::uint16_t e = open_folder(folder, folder.size(), dir); e != err::kNone) {
+        return e;
+    }
+    if (!dir.folder()->kept()) {
+        return list(
+            folder, [&name](const std::string& dos_name) { return dos_name == name; }, entries);
+    }
+    entries.clear();
+    Place place;
+    place.dir = dir;
+    if (lookup(*dir.folder(), name, place.host_name, place.st)) {
+        entries.push_back(Listed{name, info_of(place)});
+    }
+    return err::kNone;
+}
+
 std::uint16_t FolderHost::open(const Path& path, Access access, std::unique_ptr<File>& file) {
     Place place;
     if (const std::uint16_t e = this->place(path, place); e != err::kNone) {

@@ -97,6 +97,13 @@ public:
     virtual std::uint16_t list(const Path& folder,
                                const std::function<bool(const std::string&)>& wanted,
                                std::vector<Listed>& entries) = 0;
+    // As `list` for the one DOS name `name` (normalised, no wildcards): that
+    // entry, or none. A host that indexes its names finds it without a walk.
+    virtual std::uint16_t list_named(const Path& folder, const std::string& name,
+                                     std::vector<Listed>& entries) {
+        return list(
+            folder, [&name](const std::string& dos_name) { return dos_name == name; }, entries);
+    }
 
     // Opens a regular file; a folder, or a read-only file for writing, is
     // refused.

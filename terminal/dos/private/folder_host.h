@@ -42,6 +42,8 @@ public:
     std::uint16_t stat(const Path& path, Info& info) override;
     std::uint16_t list(const Path& folder, const std::function<bool(const std::string&)>& wanted,
                        std::vector<Listed>& entries) override;
+    std::uint16_t list_named(const Path& folder, const std::string& name,
+                             std::vector<Listed>& entries) override;
     std::uint16_t open(const Path& path, Access access, std::unique_ptr<File>& file) override;
     std::uint16_t create(const Path& path, std::uint8_t attributes, std::unique_ptr<File>& file,
                          std::optional<Info>& replaced) override;
