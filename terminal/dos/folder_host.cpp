@@ -376,10 +376,31 @@ std::uint16_t FolderHost::place(const Path& path, Place& out, bool synced) const
     return err::kNone;
 }
 
+std::uint8_t FolderHost::bits_of(const Dir& dir, const std::string& host_name) const {
+    Folder* folder = dir.folder();
+    if (folder == nullptr || !folder->kept() || m_store->attribute_fallback) {
+        return host::stored_bits(dir.get(), host_name, m_store->attribute_fallback);
+    }
+    if (const auto it = folder->bits.find(host_name); it != folder->bits.end()) {
+        return it->second;
+    }
+    bool kept = false;
+    const std::uint8_t bits = host::stored_bits(dir.get(), host_name, false, &kept);
+    if (kept) {
+        folder->bits[host_name] = bits;
+    }
+    return bits;
+}
+
+void FolderHost::forget_bits(const Dir& dir, const std::string& host_name) {
+    if (Folder* folder = dir.folder()) {
+        folder->bits.erase(host_name);
+    }
+}
+
 Info FolderHost::info_of(const Place& place) const {
     Info info = plain_info(place.st);
-    info.attributes |=
-        host::stored_bits(place.dir.get(), place.host_name, m_store->attribute_fallback);
+    info.attributes |= bits_of(place.dir, place.host_name);
     return info;
 }
 
@@ -462,7 +483,7 @@ std::uint16_t FolderHost::list(const Path& folder,
     entries.reserve(found.size());
     for (const Found& f : found) {
         Info info = plain_info(f.st);
-        info.attributes |= host::stored_bits(dir.get(), f.host_name, m_store->attribute_fallback);
+        info.attributes |= bits_of(dir, f.host_name);
         entries.push_back(Listed{f.dos_name, info});
     }
     return err::kNone;
@@ -548,6 +569,7 @@ std::uint16_t FolderHost::create(const Path& path, std::uint8_t attributes,
     const bool nothing_to_clear = fresh && !fallback && place.dir.folder()->bare();
     if ((attributes & (attr::kHidden | attr::kSystem | attr::kArchive)) != 0 || !nothing_to_clear) {
         host::store_bits(place.dir.get(), place.host_name, attributes, fallback);
+        forget_bits(place.dir, place.host_name);
     }
     file = std::make_unique<HostFile>(fd, m_store->length_of(st));
     return err::kNone;
@@ -568,6 +590,7 @@ std::uint16_t FolderHost::remove(const Path& path, Info& removed) {
         return err::kAccessDenied;
     }
     removed = plain_info(place.st);
+    forget_bits(place.dir, place.host_name);
     if (!place.dir.folder()->bare()) {
         host::drop_bits(place.dir.get(), place.host_name, m_store->attribute_fallback);
     }
@@ -593,6 +616,8 @@ std::uint16_t FolderHost::rename(const Path& from, const Path& to) {
                   target.host_name.c_str(), RENAME_NOREPLACE) != 0) {
         return err::kAccessDenied;
     }
+    forget_bits(source.dir, source.host_name);
+    forget_bits(target.dir, target.host_name);
     if (!source.dir.folder()->bare()) {
         host::move_bits(source.dir.get(), source.host_name, target.dir.get(), target.host_name,
                         m_store->attribute_fallback);
@@ -644,6 +669,7 @@ std::uint16_t FolderHost::set_attributes(const Path& path, std::uint8_t attribut
         return err::kFileNotFound;
     }
     const bool read_only = (attributes & attr::kReadOnly) != 0;
+    forget_bits(place.dir, place.host_name);
     if (!set_read_only(place.dir.get(), place.host_name, read_only) ||
         !host::store_bits(place.dir.get(), place.host_name, attributes,
                           m_store->attribute_fallback)) {

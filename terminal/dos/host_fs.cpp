@@ -179,14 +179,23 @@ bool stat_entry(int dir_fd, const std::string& name, struct stat& st) {
     return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::uint8_t stored_bits(int dir_fd, const std::string& name, bool fallback) {
+std::uint8_t stored_bits(int dir_fd, const std::string& name, bool fallback, bool* kept) {
+    if (kept != nullptr) {
+        *kept = false;
+    }
     if (!fallback) {
         std::uint8_t bits = 0;
         const ssize_t got = get_attribute_at(dir_fd, name, bits);
         if (got == 1) {
+            if (kept != nullptr) {
+                *kept = true;
+            }
             return static_cast<std::uint8_t>(bits & kKeptBits);
         }
         if (got < 0 && !no_xattr(errno)) {
+            if (kept != nullptr) {
+                *kept = errno == ENODATA;
+            }
             return 0; // no attribute: nothing set
         }
     }

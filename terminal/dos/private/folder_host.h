@@ -78,6 +78,10 @@ private:
                        struct stat& st);
     std::uint16_t place(const Path& path, Place& out, bool synced = false) const;
     Info info_of(const Place& place) const;
+    // The hidden, system and archive bits of an entry, kept with its folder
+    // while the folder's watch would see them change.
+    std::uint8_t bits_of(const Dir& dir, const std::string& host_name) const;
+    static void forget_bits(const Dir& dir, const std::string& host_name);
 
     std::string m_key; // "D:", the drive's key in the folder cache
     std::filesystem::path m_root;
