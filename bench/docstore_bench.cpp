@@ -1,7 +1,8 @@
-// The document store's two heaviest operations on a folder of 500 files:
+// The document store's heaviest operations on a folder of 500 files:
 // sync_documents registering all of them (every name against every record,
-// one title read per file), and list_documents of the 500 records with the
-// folder search that attaches each file's size and date.
+// one title read per file), list_documents of the 500 records with the
+// folder search that attaches each file's size and date, and the listing of
+// the one document a job's linkage file names.
 
 #include "docstore/listing.h"
 #include "docstore/store.h"
@@ -52,10 +53,17 @@ public:
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
-    // An empty document list: every file of the folder is new.
+    // An empty document list: every file of the folder is new. It is made
+    // through DOS, so the drive's usage follows the list shrinking; made on
+    // the host, each round would leave the simulated drive fuller.
     void forget_documents() const {
-        std::ofstream(m_folder / "DIRINFO.SYS", std::ios::binary | std::ios::trunc)
-            << std::string("AFCH\0\0\0\0", 8);
+        platform::FileHandle file = 0;
+        std::uint16_t done = 0;
+        if (m_dos->create("D:\\DATA\\BENCH\\DIRINFO.SYS", 0, platform::open_mode::kWrite, file) ==
+            0) {
+            m_dos->write(file, "AFCH\0\0\0\0", 8, done);
+            m_dos->close(file);
+        }
     }
 
 private:
@@ -99,6 +107,27 @@ void BM_ListFiveHundredDocuments(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 BENCHMARK(BM_ListFiveHundredDocuments)->Unit(benchmark::kMillisecond);
+
+// The title lookup of a job: the one document the linkage file names.
+void BM_ListOneOfFiveHundred(benchmark::State& state) {
+    BenchStore store;
+    store.forget_documents();
+    if (docstore::sync_documents(kFolder) != 0) {
+        state.SkipWithError("sync_documents failed");
+        return;
+    }
+    for (auto _ : state) {
+        std::uint16_t count = 0;
+        docstore::DocumentEntry* entries = nullptr;
+        if (docstore::list_documents(kFolder, "F0123.TXT", &count, &entries, 1) != 0 ||
+            count != 1) {
+            state.SkipWithError("list_documents did not find the document");
+            break;
+        }
+        storage::release_far_block(&entries);
+    }
+}
+BENCHMARK(BM_ListOneOfFiveHundred)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -170,6 +170,28 @@ void BM_FindFirstNext(benchmark::State& state, Medium medium) {
 BENCHMARK_CAPTURE(BM_FindFirstNext, folder, Medium::Folder)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FindFirstNext, image, Medium::Image)->Unit(benchmark::kMicrosecond);
 
+// A search for one name among the 500, as a listing of a few records asks.
+void BM_FindOneName(benchmark::State& state, Medium medium) {
+    terminal::DosMachine* dos = store(medium);
+    if (dos == nullptr) {
+        state.SkipWithError("no store");
+        return;
+    }
+    int i = 0;
+    for (auto _ : state) {
+        const std::string path = "D:\\DATA\\BENCH\\" + BenchStore::name(i);
+        i = (i + 1) % kFiles;
+        platform::FindData data;
+        if (dos->find_first(path.c_str(), 0, data) != 0) {
+            state.SkipWithError("not found");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_FindOneName, folder, Medium::Folder);
+BENCHMARK_CAPTURE(BM_FindOneName, image, Medium::Image);
+
 } // namespace
 
 BENCHMARK_MAIN();

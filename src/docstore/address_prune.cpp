@@ -2,6 +2,7 @@
 #include "docstore/private/bytes.h"
 #include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
+#include "docstore/private/record_reader.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
@@ -25,15 +26,15 @@ std::uint16_t read_document_names(platform::FileHandle file, char** names, std::
     if (*names == nullptr) {
         return store_code::kNoMemory;
     }
+    detail::RecordReader reader;
+    detail::start_reader(reader, file, kDocumentRecordBytes, n);
     for (std::uint16_t i = 0; i < n; ++i) {
         char* name = *names + std::size_t{i} * kNameBytes;
-        if (!detail::seek_to(file, kInfoHeaderBytes + std::uint32_t{i} * kDocumentRecordBytes)) {
-            set_store_error(store_code::kReadFailed);
+        const std::uint8_t* record = detail::record_bytes(reader, i, kNameBytes);
+        if (record == nullptr) {
             return store_code::kReadFailed;
         }
-        if (!read_exact(file, name, kNameBytes, false)) {
-            return store_code::kReadFailed;
-        }
+        detail::copy_bytes(name, record, kNameBytes);
         name[kNameBytes - 1] = '\0';
     }
     return store_code::kOk;
@@ -51,9 +52,12 @@ bool listed(const char* names, std::uint16_t n, const char* name) {
 // Reads the address records, keeping those of listed documents.
 std::uint16_t keep_listed(platform::FileHandle address, std::uint16_t m, const char* names,
                           std::uint16_t n, detail::GrowList& kept) {
+    detail::RecordReader reader;
+    detail::start_reader(reader, address, kAddressRecordBytes, m);
     for (std::uint16_t j = 0; j < m; ++j) {
-        std::uint8_t bytes[kAddressRecordBytes];
-        if (!read_exact(address, bytes, kAddressRecordBytes, true)) {
+        const std::uint8_t* bytes = detail::record_bytes(reader, j, kAddressRecordBytes);
+        if (bytes == nullptr) {
+            close_guarded(address);
             return store_state().store_error;
         }
         const AddressRecord record = decode_address_record(bytes);

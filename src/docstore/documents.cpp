@@ -5,6 +5,7 @@
 #include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
 #include "docstore/private/keep_found.h"
+#include "docstore/private/record_reader.h"
 #include "docstore/store.h"
 
 namespace docstore {
@@ -63,9 +64,12 @@ std::uint16_t list_documents(const char* folder, const char* filter, std::uint16
         core::upper_case(second);
     }
     std::uint16_t kept = 0;
+    detail::RecordReader reader;
+    detail::start_reader(reader, file, kDocumentRecordBytes, n);
     for (std::uint16_t i = 0; i < n; ++i) {
-        std::uint8_t bytes[kDocumentRecordBytes];
-        if (!read_exact(file, bytes, kDocumentRecordBytes, true)) {
+        const std::uint8_t* bytes = detail::record_bytes(reader, i, kDocumentRecordBytes);
+        if (bytes == nullptr) {
+            close_guarded(file);
             detail::release_block(&list);
             return store_state().store_error;
         }

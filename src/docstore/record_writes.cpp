@@ -3,6 +3,7 @@
 #include "docstore/private/bytes.h"
 #include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
+#include "docstore/private/record_reader.h"
 #include "docstore/store.h"
 
 namespace docstore {
@@ -109,17 +110,18 @@ std::uint16_t store_requests(platform::FileHandle file, std::uint32_t count, std
     core::clear_bytes(done, n);
     std::uint16_t result = store_code::kOk;
     std::uint16_t unmatched = n;
+    // A change writes only the tail of the record just read, never one the
+    // reader holds further on.
+    detail::RecordReader reader;
+    detail::start_reader(reader, file, kDocumentRecordBytes, count);
     for (std::uint32_t i = 0; i < count && unmatched > 0 && result == store_code::kOk; ++i) {
+        const std::uint8_t* record = detail::record_bytes(reader, i, kNameBytes);
+        if (record == nullptr) {
+            result = store_code::kReadFailed;
+            break;
+        }
         char name[kNameBytes];
-        if (!detail::seek_to(file, record_offset(i))) {
-            set_store_error(store_code::kReadFailed);
-            result = store_code::kReadFailed;
-            break;
-        }
-        if (!read_exact(file, name, kNameBytes, false)) {
-            result = store_code::kReadFailed;
-            break;
-        }
+        detail::copy_bytes(name, record, kNameBytes);
         name[kNameBytes - 1] = '\0';
         for (std::uint16_t j = 0; j < n; ++j) {
             if (done[j] != 0 || !names_equal_exact(requests[j].name, name)) {
@@ -128,6 +130,9 @@ std::uint16_t store_requests(platform::FileHandle file, std::uint32_t count, std
             if (mode == StoreMode::Add) {
                 set_store_error(store_code::kExists);
                 result = store_code::kExists;
+            } else if (!detail::seek_to(file, record_offset(i) + kNameBytes)) {
+                set_store_error(store_code::kReadFailed);
+                result = store_code::kReadFailed;
             } else {
                 result = write_record_tail(file, requests[j], TailMode::Change, drive, folder);
                 done[j] = 1;

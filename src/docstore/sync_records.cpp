@@ -3,6 +3,7 @@
 #include "docstore/private/bytes.h"
 #include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
+#include "docstore/private/record_reader.h"
 #include "docstore/private/sync_names.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
@@ -23,17 +24,14 @@ std::uint32_t record_offset(std::uint32_t index, SyncMode mode) {
     return kInfoHeaderBytes + index * stride_of(mode);
 }
 
-// Reads the first 13 bytes of record `index`; a name without NUL is cut
-// to 12 bytes.
-bool read_record_name(platform::FileHandle file, std::uint32_t index, SyncMode mode,
-                      char name[kNameBytes]) {
-    if (!detail::seek_to(file, record_offset(index, mode))) {
-        set_store_error(store_code::kReadFailed);
+// The first 13 bytes of record `index`; a name without NUL is cut to 12
+// bytes.
+bool read_record_name(detail::RecordReader& reader, std::uint32_t index, char name[kNameBytes]) {
+    const std::uint8_t* record = detail::record_bytes(reader, index, kNameBytes);
+    if (record == nullptr) {
         return false;
     }
-    if (!read_exact(file, name, kNameBytes, false)) {
-        return false;
-    }
+    detail::copy_bytes(name, record, kNameBytes);
     name[kNameBytes - 1] = '\0';
     return true;
 }
@@ -65,8 +63,10 @@ bool wanted_entry(const platform::FindData& entry, SyncMode mode) {
 std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const char* folder,
                           SyncMode mode) {
     const std::uint16_t records = lists.count;
+    detail::RecordReader reader;
+    detail::start_reader(reader, file, stride_of(mode), records);
     for (std::uint16_t i = 0; i < records; ++i) {
-        if (!read_record_name(file, i, mode, lists.names + std::size_t{i} * kNameBytes)) {
+        if (!read_record_name(reader, i, lists.names + std::size_t{i} * kNameBytes)) {
             return store_code::kReadFailed;
         }
     }
@@ -179,9 +179,13 @@ std::uint16_t remove_records(platform::FileHandle file, std::uint32_t count, std
     std::uint16_t result = store_code::kOk;
     std::uint16_t remaining = k;
     std::uint32_t left = count;
+    // Records are only ever written at or before the one read last, so
+    // what the reader holds of those after it stays as the file has it.
+    detail::RecordReader reader;
+    detail::start_reader(reader, file, stride, count);
     for (std::uint32_t i = 0; remaining > 0 && i < left && result == store_code::kOk; ++i) {
         char name[kNameBytes];
-        if (!read_record_name(file, i, mode, name)) {
+        if (!read_record_name(reader, i, name)) {
             result = store_code::kReadFailed;
             break;
         }

@@ -123,13 +123,13 @@ std::uint16_t read_file_list(const char* path) {
         return 0;
     }
     std::uint32_t position = 0;
-    bool readable =
-        platform::dos().seek(file, core::LinkageHeader::kBytes, platform::seek_origin::kStart,
-                             position) == platform::dos_error::kNone;
-    for (std::uint16_t i = 0; readable && i < linkage.file_count; ++i) {
+    // All entries in one read: a short file leaves the rest of them empty.
+    if (platform::dos().seek(file, core::LinkageHeader::kBytes, platform::seek_origin::kStart,
+                             position) == platform::dos_error::kNone) {
+        read_up_to(file, state.file_list, static_cast<std::uint16_t>(size));
+    }
+    for (std::uint16_t i = 0; i < linkage.file_count; ++i) {
         char* slot = state.file_list + static_cast<std::size_t>(i) * core::kDosNameBytes;
-        // A short file leaves the rest of the entries empty.
-        readable = read_up_to(file, slot, core::kDosNameBytes) == core::kDosNameBytes;
         slot[core::kDosNameBytes - 1] = '\0';
         core::upper_case(slot);
     }

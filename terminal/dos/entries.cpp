@@ -161,7 +161,11 @@ std::uint16_t DosMachine::find_first(const char* pattern, std::uint8_t attribute
     const auto matches = [&wanted](const std::string& name) {
         return dos_names::fcb_match(wanted, dos_names::fcb_form(name));
     };
-    if (const std::uint16_t e = s.host(p.drive).list(folder, matches, listed); e != err::kNone) {
+    const std::string& last = p.parts.back();
+    const bool exact = last.find_first_of("*?") == std::string::npos;
+    if (const std::uint16_t e = exact ? s.host(p.drive).list_named(folder, last, listed)
+                                      : s.host(p.drive).list(folder, matches, listed);
+        e != err::kNone) {
         return e;
     }
     if (attributes == attr::kVolume) {

@@ -288,7 +288,7 @@ std::uint16_t write_host_file(DosMachine::State& s, OpenFile& f, const std::uint
     }
     std::uint64_t size_before = 0;
     std::uint64_t pos = 0;
-    if (!f.file->size(size_before) || !f.file->seek(0, platform::seek_origin::kCurrent, pos)) {
+    if (!f.file->extent(pos, size_before)) {
         return err::kWriteFault;
     }
     const std::uint32_t have = s.clusters_of(f.drive, size_before);
@@ -391,7 +391,8 @@ std::uint16_t DosMachine::set_length(FileHandle handle, std::uint32_t length) {
         return e;
     }
     std::uint64_t size = 0;
-    if (!f.file->size(size)) {
+    std::uint64_t pos = 0;
+    if (!f.file->extent(pos, size)) {
         return err::kWriteFault;
     }
     const std::uint32_t have = s.clusters_of(f.drive, size);

@@ -20,8 +20,9 @@ namespace terminal {
 namespace {
 
 constexpr std::size_t kMaxFolders = 64;
-constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kNamesChanged = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kGone = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
 void add_name(Folder& folder, const std::string& name) {
@@ -193,6 +194,10 @@ void FolderCache::apply(std::uint32_t mask, int watch, const std::string& name) 
         return;
     }
     Folder& folder = *m_folders.at(key);
+    folder.bits.erase(name);
+    if ((mask & kNamesChanged) == 0) {
+        return; // its attributes, times or mode: the names stay as they are
+    }
     if (name == host::kSideFile) {
         folder.side_file = (mask & (IN_CREATE | IN_MOVED_TO)) != 0;
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <set>
 #include <unistd.h>
 
@@ -22,60 +23,19 @@ namespace {
 
 constexpr int kWalkDepth = 64;
 
-ssize_t read_some(int fd, void* buffer, std::size_t count) {
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, count);
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
-}
-
-// Reads until `count` bytes came or the file ended.
-ssize_t read_full(int fd, std::uint8_t* buffer, std::size_t count) {
-    std::size_t have = 0;
-    while (have < count) {
-        const ssize_t got = read_some(fd, buffer + have, count - have);
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        have += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(have);
-}
-
-ssize_t write_full(int fd, const std::uint8_t* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t put = ::write(fd, buffer + done, count - done);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return done > 0 ? static_cast<ssize_t>(done) : -1;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 // Opens an existing host file without following a link and without
-// blocking on anything that is no regular file.
-int open_regular(int dir_fd, const std::string& name, int flags) {
+// blocking on anything that is no regular file. The non-blocking flag
+// stays: it changes nothing for a regular file.
+int open_regular(int dir_fd, const std::string& name, int flags, struct stat& st) {
     const int fd = openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         return -1;
     }
-    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EISDIR;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -141,33 +101,75 @@ bool usable(int dir_fd, const std::string& name, struct stat& st) {
     return host::stat_entry(dir_fd, name, st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
+// A host file read and written at its own position (pread/pwrite), so
+// that seeking and asking where it stands cost no host call; its length is
+// the one its store shares among the file's handles.
 class HostFile final : public File {
 public:
-    explicit HostFile(int fd) : m_fd(fd) {}
+    HostFile(int fd, std::shared_ptr<std::uint64_t> length)
+        : m_fd(fd), m_length(std::move(length)) {}
 
     bool read(std::uint8_t* buffer, std::size_t count, std::size_t& got) override {
-        const ssize_t n = read_full(m_fd.get(), buffer, count);
-        got = n > 0 ? static_cast<std::size_t>(n) : 0;
-        return n >= 0;
+        got = 0;
+        while (got < count) {
+            const ssize_t n = pread_some(buffer + got, count - got, m_position + got);
+            if (n < 0) {
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+            // A regular file reads short only at its end; another look is
+            // taken only where the length known says more is there.
+            if (n == 0 || m_position + got >= *m_length) {
+                break;
+            }
+        }
+        m_position += got;
+        return true;
     }
     bool write(const std::uint8_t* buffer, std::size_t count, std::size_t& put) override {
-        const ssize_t n = write_full(m_fd.get(), buffer, count);
-        put = n > 0 ? static_cast<std::size_t>(n) : 0;
-        return n >= 0;
+        put = 0;
+        while (put < count) {
+            const ssize_t n = ::pwrite(m_fd.get(), buffer + put, count - put,
+                                       static_cast<off_t>(m_position + put));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                if (put == 0) {
+                    return false;
+                }
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            put += static_cast<std::size_t>(n);
+        }
+        m_position += put;
+        *m_length = std::max(*m_length, m_position);
+        return true;
     }
     bool seek(std::int64_t offset, std::uint8_t origin, std::uint64_t& position) override {
-        const int whence = origin == platform::seek_origin::kStart     ? SEEK_SET
-                           : origin == platform::seek_origin::kCurrent ? SEEK_CUR
-                           : origin == platform::seek_origin::kEnd     ? SEEK_END
-                                                                       : -1;
-        if (whence < 0) {
+        std::int64_t base = 0;
+        if (origin == platform::seek_origin::kCurrent) {
+            base = static_cast<std::int64_t>(m_position);
+        } else if (origin == platform::seek_origin::kEnd) {
+            std::uint64_t bytes = 0;
+            if (!size(bytes)) {
+                return false;
+            }
+            base = static_cast<std::int64_t>(bytes);
+        } else if (origin != platform::seek_origin::kStart) {
             return false;
         }
-        const off_t at = lseek(m_fd.get(), static_cast<off_t>(offset), whence);
-        if (at < 0) {
+        // Where lseek would refuse: before the start, or past what an
+        // offset holds.
+        if ((offset < 0 && base + offset < 0) ||
+            (offset > 0 && base > std::numeric_limits<off_t>::max() - offset)) {
             return false;
         }
-        position = static_cast<std::uint64_t>(at);
+        m_position = static_cast<std::uint64_t>(base + offset);
+        position = m_position;
         return true;
     }
     bool size(std::uint64_t& bytes) override {
@@ -176,10 +178,20 @@ public:
             return false;
         }
         bytes = static_cast<std::uint64_t>(st.st_size);
+        *m_length = bytes;
+        return true;
+    }
+    bool extent(std::uint64_t& position, std::uint64_t& bytes) override {
+        position = m_position;
+        bytes = *m_length;
         return true;
     }
     bool truncate(std::uint64_t length) override {
-        return ftruncate(m_fd.get(), static_cast<off_t>(length)) == 0;
+        if (ftruncate(m_fd.get(), static_cast<off_t>(length)) != 0) {
+            return false;
+        }
+        *m_length = length;
+        return true;
     }
     bool time(std::uint16_t& time, std::uint16_t& date) override {
         struct stat st {};
@@ -195,10 +207,34 @@ public:
     }
 
 private:
+    ssize_t pread_some(std::uint8_t* buffer, std::size_t count, std::uint64_t at) const {
+        for (;;) {
+            const ssize_t got = ::pread(m_fd.get(), buffer, count, static_cast<off_t>(at));
+            if (got >= 0 || errno != EINTR) {
+                return got;
+            }
+        }
+    }
+
     host::Fd m_fd;
+    std::uint64_t m_position = 0;
+    std::shared_ptr<std::uint64_t> m_length;
 };
 
 } // namespace
+
+std::shared_ptr<std::uint64_t> FolderStore::length_of(const struct stat& st) {
+    const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+    std::shared_ptr<std::uint64_t> length = m_lengths[key].lock();
+    if (!length) {
+        // Forget the files no handle holds any more before keeping one more.
+        std::erase_if(m_lengths, [](const auto& entry) { return entry.second.expired(); });
+        length = std::make_shared<std::uint64_t>();
+        m_lengths[key] = length;
+    }
+    *length = static_cast<std::uint64_t>(st.st_size); // what the host says now
+    return length;
+}
 
 FolderHost::FolderHost(char letter, std::filesystem::path root, std::shared_ptr<FolderStore> store)
     : m_key{letter, ':'}, m_root(std::move(root)), m_store(std::move(store)) {}
@@ -340,10 +376,31 @@ std::uint16_t FolderHost::place(const Path& path, Place& out, bool synced) const
     return err::kNone;
 }
 
+std::uint8_t FolderHost::bits_of(const Dir& dir, const std::string& host_name) const {
+    Folder* folder = dir.folder();
+    if (folder == nullptr || !folder->kept() || m_store->attribute_fallback) {
+        return host::stored_bits(dir.get(), host_name, m_store->attribute_fallback);
+    }
+    if (const auto it = folder->bits.find(host_name); it != folder->bits.end()) {
+        return it->second;
+    }
+    bool kept = false;
+    const std::uint8_t bits = host::stored_bits(dir.get(), host_name, false, &kept);
+    if (kept) {
+        folder->bits[host_name] = bits;
+    }
+    return bits;
+}
+
+void FolderHost::forget_bits(const Dir& dir, const std::string& host_name) {
+    if (Folder* folder = dir.folder()) {
+        folder->bits.erase(host_name);
+    }
+}
+
 Info FolderHost::info_of(const Place& place) const {
     Info info = plain_info(place.st);
-    info.attributes |=
-        host::stored_bits(place.dir.get(), place.host_name, m_store->attribute_fallback);
+    info.attributes |= bits_of(place.dir, place.host_name);
     return info;
 }
 
@@ -380,15 +437,73 @@ std::uint16_t FolderHost::list(const Path& folder,
         return e;
     }
     entries.clear();
-    std::set<std::string> seen;
-    for (const host::Entry& e : host::list(dir.get())) {
-        const std::optional<std::string> name = visible_dos_name(e.name);
-        if (!name || !wanted(*name) || !seen.insert(*name).second) {
-            continue;
+    // Each DOS name once, by the first of its host names in name order that
+    // is a file or folder; only the names wanted are looked at on the host.
+    struct Found {
+        std::string host_name;
+        std::string dos_name;
+        struct stat st {};
+    };
+    std::vector<Found> found;
+    Folder& kept = *dir.folder();
+    if (kept.kept()) {
+        if (!kept.indexed) {
+            index_folder(kept);
         }
-        Info info = plain_info(e.st);
-        info.attributes |= host::stored_bits(dir.get(), e.name, m_store->attribute_fallback);
-        entries.push_back(Listed{*name, info});
+        for (const auto& [dos_name, hosts] : kept.names) {
+            if (!wanted(dos_name)) {
+                continue;
+            }
+            for (const std::string& host_name : hosts) {
+                struct stat st {};
+                if (usable(dir.get(), host_name, st)) {
+                    found.push_back(Found{host_name, dos_name, st});
+                    break;
+                }
+            }
+        }
+    } else {
+        std::vector<std::string> names = host::list_names(dir.get());
+        std::sort(names.begin(), names.end());
+        std::set<std::string> seen;
+        for (std::string& host_name : names) {
+            const std::optional<std::string> dos_name = visible_dos_name(host_name);
+            struct stat st {};
+            if (!dos_name || seen.count(*dos_name) != 0 || !wanted(*dos_name) ||
+                !usable(dir.get(), host_name, st)) {
+                continue;
+            }
+            seen.insert(*dos_name);
+            found.push_back(Found{std::move(host_name), *dos_name, st});
+        }
+    }
+    // Find first lists them in host name order.
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.host_name < b.host_name; });
+    entries.reserve(found.size());
+    for (const Found& f : found) {
+        Info info = plain_info(f.st);
+        info.attributes |= bits_of(dir, f.host_name);
+        entries.push_back(Listed{f.dos_name, info});
+    }
+    return err::kNone;
+}
+
+std::uint16_t FolderHost::list_named(const Path& folder, const std::string& name,
+                                     std::vector<Listed>& entries) {
+    Dir dir;
+    if (const std::uint16_t e = open_folder(folder, folder.size(), dir); e != err::kNone) {
+        return e;
+    }
+    if (!dir.folder()->kept()) {
+        return list(
+            folder, [&name](const std::string& dos_name) { return dos_name == name; }, entries);
+    }
+    entries.clear();
+    Place place;
+    place.dir = dir;
+    if (lookup(*dir.folder(), name, place.host_name, place.st)) {
+        entries.push_back(Listed{name, info_of(place)});
     }
     return err::kNone;
 }
@@ -407,11 +522,12 @@ std::uint16_t FolderHost::open(const Path& path, Access access, std::unique_ptr<
     const int flags = access == Access::Read    ? O_RDONLY
                       : access == Access::Write ? O_WRONLY
                                                 : O_RDWR;
-    const int fd = open_regular(place.dir.get(), place.host_name, flags);
+    struct stat st {};
+    const int fd = open_regular(place.dir.get(), place.host_name, flags, st);
     if (fd < 0) {
         return errno == ENOENT ? err::kFileNotFound : err::kAccessDenied;
     }
-    file = std::make_unique<HostFile>(fd);
+    file = std::make_unique<HostFile>(fd, m_store->length_of(st));
     return err::kNone;
 }
 
@@ -430,27 +546,32 @@ std::uint16_t FolderHost::create(const Path& path, std::uint8_t attributes,
     // A file made here and now carries no bits yet.
     bool fresh = false;
     int fd = -1;
+    struct stat st {};
     if (!place.exists) {
         fd = create_new(place.dir.get(), place.host_name);
-        fresh = fd >= 0;
+        fresh = fd >= 0 && fstat(fd, &st) == 0;
+        if (fd >= 0 && !fresh) {
+            ::close(fd);
+            unlinkat(place.dir.get(), place.host_name.c_str(), 0);
+            return err::kAccessDenied;
+        }
     }
     if (fd < 0) {
-        fd = open_regular(place.dir.get(), place.host_name, O_RDWR | O_CREAT | O_TRUNC);
+        fd = open_regular(place.dir.get(), place.host_name, O_RDWR | O_CREAT | O_TRUNC, st);
     }
     if (fd < 0) {
         return err::kAccessDenied;
     }
     if ((attributes & attr::kReadOnly) != 0) {
-        struct stat st {};
-        fstat(fd, &st);
         fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
     }
     const bool fallback = m_store->attribute_fallback;
     const bool nothing_to_clear = fresh && !fallback && place.dir.folder()->bare();
     if ((attributes & (attr::kHidden | attr::kSystem | attr::kArchive)) != 0 || !nothing_to_clear) {
         host::store_bits(place.dir.get(), place.host_name, attributes, fallback);
+        forget_bits(place.dir, place.host_name);
     }
-    file = std::make_unique<HostFile>(fd);
+    file = std::make_unique<HostFile>(fd, m_store->length_of(st));
     return err::kNone;
 }
 
@@ -469,6 +590,7 @@ std::uint16_t FolderHost::remove(const Path& path, Info& removed) {
         return err::kAccessDenied;
     }
     removed = plain_info(place.st);
+    forget_bits(place.dir, place.host_name);
     if (!place.dir.folder()->bare()) {
         host::drop_bits(place.dir.get(), place.host_name, m_store->attribute_fallback);
     }
@@ -494,6 +616,8 @@ std::uint16_t FolderHost::rename(const Path& from, const Path& to) {
                   target.host_name.c_str(), RENAME_NOREPLACE) != 0) {
         return err::kAccessDenied;
     }
+    forget_bits(source.dir, source.host_name);
+    forget_bits(target.dir, target.host_name);
     if (!source.dir.folder()->bare()) {
         host::move_bits(source.dir.get(), source.host_name, target.dir.get(), target.host_name,
                         m_store->attribute_fallback);
@@ -545,6 +669,7 @@ std::uint16_t FolderHost::set_attributes(const Path& path, std::uint8_t attribut
         return err::kFileNotFound;
     }
     const bool read_only = (attributes & attr::kReadOnly) != 0;
+    forget_bits(place.dir, place.host_name);
     if (!set_read_only(place.dir.get(), place.host_name, read_only) ||
         !host::store_bits(place.dir.get(), place.host_name, attributes,
                           m_store->attribute_fallback)) {

@@ -60,6 +60,12 @@ public:
     // the start or one the host cannot hold.
     virtual bool seek(std::int64_t offset, std::uint8_t origin, std::uint64_t& position) = 0;
     virtual bool size(std::uint64_t& bytes) = 0;
+    // The position and the length together, as a write needs them to count
+    // the clusters it adds; a file that keeps both answers without asking
+    // its storage.
+    virtual bool extent(std::uint64_t& position, std::uint64_t& bytes) {
+        return seek(0, platform::seek_origin::kCurrent, position) && size(bytes);
+    }
     virtual bool truncate(std::uint64_t length) = 0;
     virtual bool time(std::uint16_t& time, std::uint16_t& date) = 0;
     virtual bool set_time(std::uint16_t time, std::uint16_t date) = 0;
@@ -91,6 +97,13 @@ public:
     virtual std::uint16_t list(const Path& folder,
                                const std::function<bool(const std::string&)>& wanted,
                                std::vector<Listed>& entries) = 0;
+    // As `list` for the one DOS name `name` (normalised, no wildcards): that
+    // entry, or none. A host that indexes its names finds it without a walk.
+    virtual std::uint16_t list_named(const Path& folder, const std::string& name,
+                                     std::vector<Listed>& entries) {
+        return list(
+            folder, [&name](const std::string& dos_name) { return dos_name == name; }, entries);
+    }
 
     // Opens a regular file; a folder, or a read-only file for writing, is
     // refused.

@@ -22,6 +22,42 @@ std::string proc_path(int dir_fd, const std::string& name) {
     return "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
 }
 
+// The attribute of an entry named relative to its folder. Kernels from
+// 6.13 take the folder's descriptor itself (getxattrat); older ones are
+// asked through the descriptor's /proc path, which costs a longer walk.
+// Answers as lgetxattr does.
+#if defined(SYS_getxattrat)
+#define ZV_GETXATTRAT SYS_getxattrat
+#elif (defined(__x86_64__) && !defined(__ILP32__)) || defined(__aarch64__) || defined(__i386__) || \
+    defined(__arm__) || defined(__riscv)
+#define ZV_GETXATTRAT 464 // older headers lack it; these architectures share the number
+#endif
+
+ssize_t get_attribute_at(int dir_fd, const std::string& name, std::uint8_t& byte) {
+#ifdef ZV_GETXATTRAT
+    struct XattrArgs {
+        std::uint64_t value;
+        std::uint32_t size;
+        std::uint32_t flags;
+    };
+    static std::atomic<bool> missing{false};
+    if (!missing.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(&byte), 1, 0};
+        const long got = ::syscall(ZV_GETXATTRAT, dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                   kAttributeName, &args, sizeof args);
+        if (got >= 0 || errno == ENODATA || errno == ERANGE) {
+            return static_cast<ssize_t>(got);
+        }
+        // Any other answer may come from a filter in front of the kernel
+        // rather than from the file: the older way says.
+        if (errno == ENOSYS) {
+            missing.store(true, std::memory_order_relaxed);
+        }
+    }
+#endif
+    return lgetxattr(proc_path(dir_fd, name).c_str(), kAttributeName, &byte, 1);
+}
+
 // Calls `visit` with each entry of the folder from its start. The stream
 // reads through a copy of the descriptor, so closing it leaves `dir_fd` open.
 template <typename Visit>
@@ -91,36 +127,6 @@ bool write_side(int dir_fd, const std::map<std::string, std::uint8_t>& records) 
     return ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
-// The attribute of the entry `name` of a folder, not through a link. The
-// path through /proc/self/fd costs the kernel more than the read itself,
-// once per entry listed; getxattrat (Linux 6.13) names the entry by its
-// folder instead. Where the kernel or a filter lacks it, the path serves.
-ssize_t entry_attribute(int dir_fd, const std::string& name, std::uint8_t* value,
-                        std::size_t size) {
-#if defined(__x86_64__)
-    constexpr long kGetXattrAt = 464; // x86-64's number; not yet in the C library's headers
-    static std::atomic<bool> lacking{false};
-    if (!lacking.load(std::memory_order_relaxed)) {
-        struct {
-            std::uint64_t value;
-            std::uint32_t size;
-            std::uint32_t flags;
-        } args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
-        const long got = ::syscall(kGetXattrAt, dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW,
-                                   kAttributeName, &args, sizeof args);
-        if (got >= 0) {
-            return got;
-        }
-        if (errno == ENOSYS) {
-            lacking.store(true, std::memory_order_relaxed);
-        } else if (errno != EPERM) {
-            return -1; // as lgetxattr answers: no attribute, or none possible here
-        }
-    }
-#endif
-    return lgetxattr(proc_path(dir_fd, name).c_str(), kAttributeName, value, size);
-}
-
 bool no_xattr(int error) {
     return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
 }
@@ -173,14 +179,23 @@ bool stat_entry(int dir_fd, const std::string& name, struct stat& st) {
     return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::uint8_t stored_bits(int dir_fd, const std::string& name, bool fallback) {
+std::uint8_t stored_bits(int dir_fd, const std::string& name, bool fallback, bool* kept) {
+    if (kept != nullptr) {
+        *kept = false;
+    }
     if (!fallback) {
         std::uint8_t bits = 0;
-        const ssize_t got = entry_attribute(dir_fd, name, &bits, 1);
+        const ssize_t got = get_attribute_at(dir_fd, name, bits);
         if (got == 1) {
+            if (kept != nullptr) {
+                *kept = true;
+            }
             return static_cast<std::uint8_t>(bits & kKeptBits);
         }
         if (got < 0 && !no_xattr(errno)) {
+            if (kept != nullptr) {
+                *kept = errno == ENODATA;
+            }
             return 0; // no attribute: nothing set
         }
     }

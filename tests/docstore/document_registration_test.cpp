@@ -176,6 +176,34 @@ TEST_F(RegistrationTest, UpdatingChangesOnlyWhatTheRequestGives) {
                                      doc_record("B.TXT", "Keep", "b1", "b2", 0, 3, 8));
 }
 
+// Names are looked up many records at a time: a request finds its record
+// in a later read, and the change lands on that record alone.
+TEST_F(RegistrationTest, RecordsOfLaterReadsAreFoundAndChangedInPlace) {
+    const Names names = numbered(300);
+    std::string list = header("AFCH", 300);
+    for (const std::string& name : names) {
+        list += doc_record(name, "Old", "k");
+    }
+    write_file(info(), list);
+    for (const std::size_t at : {std::size_t{108}, std::size_t{109}, std::size_t{250}}) {
+        SCOPED_TRACE(at);
+        DocumentRecord r = record_of(names[at].c_str());
+        EXPECT_EQ(add_document("D:\\DATA\\MAIL", &r), store_code::kExists);
+        char name[13];
+        std::strcpy(name, names[at].c_str());
+        DocumentRequest request;
+        request.name = name;
+        request.title = "New";
+        request.hidden = kKeepHidden;
+        request.level = kKeepByte;
+        request.mark = kKeepByte;
+        EXPECT_EQ(update_documents("D:\\DATA\\MAIL", 1, &request), 0);
+        list.replace(8 + at * 75, 75, doc_record(names[at], "New", "k"));
+        EXPECT_EQ(read_file(info()), list);
+    }
+    EXPECT_EQ(dos().open_file_count(), 0U);
+}
+
 TEST_F(RegistrationTest, ANewTitleGoesIntoUstAndMemDocumentsToo) {
     const std::string body(50, '.');
     write_file(m_folder / "A.UST", body);

@@ -214,6 +214,27 @@ TEST_F(ListingTest, HiddenDocumentsAreLeftOutOnlyWhileTheSettingIsOn) {
     EXPECT_EQ(list("D:\\DATA\\MAIL", nullptr, 1), (Names{"SEEN.TXT", "HID.TXT"}));
 }
 
+// A few records are looked for by name, many by reading the folder: both
+// keep a record only when a file of exactly its name is there, and of
+// several records of one name only the first.
+TEST_F(ListingTest, FewRecordsOrManyAreMatchedAlike) {
+    const fs::path folder = make_folder("D", "MAIL", {"A.TXT", "LONGNAME.TXT", "BX.TXT", "C.TXT"});
+    fs::create_directories(folder / "SUB.TXT");
+    const Names base = {"A.TXT", "a.txt", "LONGNAME1.TXT", "SUB.TXT", "C.TXT", "GONE.TXT", "C.TXT"};
+    Names unsearchable = base; // names no search could ask for
+    unsearchable.insert(unsearchable.begin() + 2, {"B?.TXT", "..\\C.TXT"});
+    Names many = base;
+    for (int i = 0; i < 20; ++i) {
+        many.push_back("P" + std::to_string(i) + ".TXT"); // no files
+    }
+    for (const Names& records : {base, unsearchable, many}) {
+        SCOPED_TRACE(records.size());
+        write_file(folder / "DIRINFO.SYS", dirinfo(records));
+        EXPECT_EQ(list("D:\\DATA\\MAIL", nullptr), (Names{"A.TXT", "C.TXT"}));
+        EXPECT_EQ(list("D:\\DATA\\MAIL", "C.TXT"), (Names{"C.TXT"}));
+    }
+}
+
 TEST_F(ListingTest, AFolderWhoseListCannotBeOpenedListsEmpty) {
     const fs::path folder = make_folder("D", "MAIL", {"A.TXT"});
     write_file(folder / "DIRINFO.SYS", header("XXXX", 1) + doc_record("A.TXT"));

@@ -1,7 +1,9 @@
 // Synchronising the document and folder lists with the disk.
 
 #include "docstore/info_files.h"
+#include "docstore/listing.h"
 #include "docstore/sync.h"
+#include "storage/far_memory.h"
 #include "store_fixture.h"
 
 #include <algorithm>
@@ -135,6 +137,62 @@ TEST_F(StoreTest, AnAppendThatRunsOutOfSpaceStillPrunesAndIsReported) {
     ASSERT_EQ(open_info_file("D:\\DATA\\MAIL", &file, &count), 0);
     close_guarded(file);
     EXPECT_EQ(record_names(read_file(folder / "DIRINFO.SYS")), names);
+}
+
+// The lists are read many records at a time: records on either side of
+// where one read ends and the next begins (109 document records, 315
+// address records a read) are each seen whole.
+TEST_F(StoreTest, LongListsAreReadWholeAcrossTheirReads) {
+    Names files;
+    std::string list = header("AFCH", 300);
+    std::string links = header("AFCR", 400);
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "R" + std::to_string(i) + ".TXT";
+        if (i < 300) {
+            list += doc_record(name, "t" + std::to_string(i), "x" + std::to_string(i));
+            if (i != 108 && i != 110) {
+                files.push_back(name);
+            }
+        }
+        links += address_record(name, "A" + std::to_string(i) + ".ADR");
+    }
+    const fs::path folder = make_folder("D", "MAIL", files);
+    for (const char* address : {"A5.ADR", "A108.ADR", "A314.ADR", "A315.ADR"}) {
+        write_file(folder / address, "a");
+    }
+    write_file(folder / "DIRINFO.SYS", list);
+    write_file(folder / "ADRINFO.SYS", links);
+
+    EXPECT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
+    // The last records took the places of the two whose files went.
+    std::string expected = list;
+    expected.replace(8 + 108 * 75, 75, list.substr(8 + 299 * 75, 75));
+    expected.replace(8 + 110 * 75, 75, list.substr(8 + 298 * 75, 75));
+    expected.resize(8 + 298 * 75);
+    expected.replace(4, 4, u32le(298));
+    EXPECT_EQ(read_file(folder / "DIRINFO.SYS"), expected);
+    std::uint16_t count = 0;
+    DocumentEntry* entries = nullptr;
+    ASSERT_EQ(list_documents("D:\\DATA\\MAIL", nullptr, &count, &entries, 1), 0);
+    ASSERT_EQ(count, 298);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string want = expected.substr(8 + i * 75, 75);
+        EXPECT_STREQ(entries[i].record.name, want.c_str()) << i;
+        EXPECT_STREQ(entries[i].record.aux1, want.c_str() + 44) << i;
+    }
+    storage::release_far_block(&entries);
+    std::string kept = header("AFCR", 298);
+    for (int i = 0; i < 300; ++i) {
+        if (i != 108 && i != 110) {
+            kept += links.substr(8 + std::size_t(i) * 26, 26);
+        }
+    }
+    EXPECT_EQ(read_file(folder / "ADRINFO.SYS"), kept);
+    EXPECT_TRUE(fs::exists(folder / "A5.ADR"));
+    for (const char* gone : {"A108.ADR", "A314.ADR", "A315.ADR"}) {
+        EXPECT_FALSE(fs::exists(folder / gone)) << gone;
+    }
+    EXPECT_EQ(dos().open_file_count(), 0U);
 }
 
 TEST_F(StoreTest, TheFolderListFollowsTheFoldersOfData) {

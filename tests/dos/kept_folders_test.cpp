@@ -4,6 +4,7 @@
 #include "store_fixture.h"
 
 #include <functional>
+#include <sys/xattr.h>
 
 namespace dos_test {
 namespace {
@@ -93,6 +94,50 @@ TEST_F(StoreTest, HostChangesBetweenCallsAreSeen) {
         EXPECT_EQ(r.error, row.error);
         EXPECT_EQ(r.bytes, row.bytes);
     }
+}
+
+// An entry's DOS bits are kept with its folder once read: the host setting,
+// clearing or replacing them is seen by the next call all the same.
+TEST_F(StoreTest, BitsChangedOnTheHostAreSeen) {
+    write_host(host("D") / "DATA/F.TXT", "f");
+    write_host(host("D") / "DATA/OTHER.TXT", "o");
+    const fs::path file = host("D") / "DATA/F.TXT";
+    const auto set_bits = [](const fs::path& path, std::uint8_t bits) {
+        return lsetxattr(path.c_str(), "user.zorvelt.dos", &bits, 1, 0) == 0;
+    };
+    if (!set_bits(host("D") / "DATA/OTHER.TXT", 0x02)) {
+        GTEST_SKIP() << "no user extended attributes here";
+    }
+    const auto attributes = [this](const char* path) {
+        std::uint8_t a = 0xFF;
+        EXPECT_EQ(dos().get_attributes(path, a), 0) << path;
+        return a;
+    };
+    const auto listed = [this]() {
+        std::vector<std::string> names;
+        platform::FindData d;
+        for (std::uint16_t e = dos().find_first("D:\\DATA\\*.*", 0, d); e == 0;
+             e = dos().find_next(d)) {
+            names.emplace_back(d.name);
+        }
+        return names;
+    };
+    EXPECT_EQ(attributes("D:\\DATA\\F.TXT"), 0x00);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"F.TXT"}));
+
+    ASSERT_TRUE(set_bits(file, 0x02 | 0x20));
+    EXPECT_EQ(attributes("D:\\DATA\\F.TXT"), 0x22);
+    EXPECT_EQ(listed(), std::vector<std::string>{});
+
+    ASSERT_EQ(lremovexattr(file.c_str(), "user.zorvelt.dos"), 0);
+    EXPECT_EQ(attributes("D:\\DATA\\F.TXT"), 0x00);
+
+    // Another file moved into its place brings its own bits.
+    fs::rename(host("D") / "DATA/OTHER.TXT", file);
+    EXPECT_EQ(attributes("D:\\DATA\\F.TXT"), 0x02);
+    // DOS's own changes are seen at once.
+    EXPECT_EQ(dos().set_attributes("D:\\DATA\\F.TXT", 0x04), 0);
+    EXPECT_EQ(attributes("D:\\DATA\\F.TXT"), 0x04);
 }
 
 TEST_F(StoreTest, KeptFoldersFollowTheirRenameAndRemoval) {

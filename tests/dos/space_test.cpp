@@ -71,5 +71,42 @@ TEST_F(StoreTest, AFullDriveTakesWhatFits) {
     EXPECT_EQ(dos().close(h), 0);
 }
 
+// Two handles on one file: what one writes, the other reads, measures and
+// counts as taken, so neither claims a cluster the other already holds.
+TEST_F(StoreTest, TwoHandlesOnOneFileSeeEachOthersWrites) {
+    put("D:\\HALF.BIN", std::string(1000, 'h'));
+    dos().fill_drive('D', 1);
+    platform::FileHandle a = 0;
+    platform::FileHandle b = 0;
+    ASSERT_EQ(dos().open("D:\\HALF.BIN", 2, a), 0);
+    ASSERT_EQ(dos().open("D:\\HALF.BIN", 2, b), 0);
+    std::uint32_t at = 0;
+    std::uint16_t done = 0;
+    ASSERT_EQ(dos().seek(a, 0, platform::seek_origin::kEnd, at), 0);
+    EXPECT_EQ(dos().write(a, std::string(2000, 'a').data(), 2000, done), 0);
+    EXPECT_EQ(done, 2000); // into the one free cluster
+
+    ASSERT_EQ(dos().seek(b, 2990, platform::seek_origin::kStart, at), 0);
+    char tail[20] = {};
+    EXPECT_EQ(dos().read(b, tail, sizeof tail, done), 0);
+    EXPECT_EQ(std::string(tail, done), std::string(10, 'a'));
+    ASSERT_EQ(dos().seek(b, 0, platform::seek_origin::kEnd, at), 0);
+    EXPECT_EQ(at, 3000U);
+    // The rest of the second cluster is the file's own; past it nothing is free.
+    EXPECT_EQ(dos().write(b, std::string(1200, 'b').data(), 1200, done), 0);
+    EXPECT_EQ(done, 1096);
+    ASSERT_EQ(dos().seek(a, 0, platform::seek_origin::kEnd, at), 0);
+    EXPECT_EQ(at, 4096U);
+    EXPECT_EQ(dos().write(a, "x", 1, done), 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(dos().close(a), 0);
+    EXPECT_EQ(dos().close(b), 0);
+    EXPECT_EQ(read_host(host("D") / "HALF.BIN"),
+              std::string(1000, 'h') + std::string(2000, 'a') + std::string(1096, 'b'));
+    platform::DiskFree f;
+    ASSERT_EQ(dos().free_space(4, f), 0);
+    EXPECT_EQ(f.available_clusters, 0);
+}
+
 } // namespace
 } // namespace dos_test

@@ -66,6 +66,11 @@ TEST_F(LinkageTest, FilesAndTheirFaults) {
                                       }).bytes();
     std::string truncated = LinkageFile().bytes();
     truncated.resize(424);
+    std::string cut_list = with([](LinkageFile& f) {
+                               f.file_count = 3;
+                               f.entries = {"a.txt", "b.txt", "c.txt"};
+                           }).bytes();
+    cut_list.resize(425 + 13 + 3);
     const std::vector<LinkageCase> cases = {
         {"file_count 0: the document is the one entry", LinkageFile().bytes(), 1, 0,
          [] {
@@ -95,6 +100,10 @@ TEST_F(LinkageTest, FilesAndTheirFaults) {
          with([](LinkageFile& f) { f.file_count = 2; }).bytes(), 1, 0,
          [] {
              EXPECT_EQ(file_list(), (std::vector<std::string>{"", ""}));
+         }},
+        {"a list cut inside an entry keeps what was read of it", cut_list, 1, 0,
+         [] {
+             EXPECT_EQ(file_list(), (std::vector<std::string>{"A.TXT", "B.T", ""}));
          }},
         {"a folder on the card: medium 1, its label cut to 13",
          with([](LinkageFile& f) { f.source_folder = "A:\\DATA\\CARDDOCS"; }).bytes(), 1, 0,

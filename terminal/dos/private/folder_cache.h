@@ -31,6 +31,10 @@ struct Folder {
     dev_t device = 0; // of a drive's folder, checked by path when nothing above is watched
     ino_t inode = 0;
     std::map<std::string, std::vector<std::string>> names; // DOS name -> host names, sorted
+    // Host name -> the DOS bits its attribute held when last read; any
+    // change to the entry the watch reports (its attribute included)
+    // forgets them.
+    std::unordered_map<std::string, std::uint8_t> bits;
 
     bool kept() const { return watch >= 0; }
     // Known to hold no side file, so there is no record in it to read or drop.

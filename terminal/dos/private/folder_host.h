@@ -7,10 +7,13 @@
 #include "dos/host.h"
 #include "dos/private/folder_cache.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace terminal::dos {
 
@@ -20,6 +23,15 @@ struct FolderStore {
     // Keeps hidden/system bits in the side file even where the host has
     // user extended attributes.
     bool attribute_fallback = false;
+
+    // The length of each host file open through the drives, shared by all
+    // its handles, so that a write knows the length it extends without
+    // asking the host. Changes made on the host while the file is open are
+    // not seen, as the drive's usage does not see them.
+    std::shared_ptr<std::uint64_t> length_of(const struct stat& st);
+
+private:
+    std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::uint64_t>> m_lengths;
 };
 
 class FolderHost final : public Host {
@@ -30,6 +42,8 @@ public:
     std::uint16_t stat(const Path& path, Info& info) override;
     std::uint16_t list(const Path& folder, const std::function<bool(const std::string&)>& wanted,
                        std::vector<Listed>& entries) override;
+    std::uint16_t list_named(const Path& folder, const std::string& name,
+                             std::vector<Listed>& entries) override;
     std::uint16_t open(const Path& path, Access access, std::unique_ptr<File>& file) override;
     std::uint16_t create(const Path& path, std::uint8_t attributes, std::unique_ptr<File>& file,
                          std::optional<Info>& replaced) override;
@@ -64,6 +78,10 @@ private:
                        struct stat& st);
     std::uint16_t place(const Path& path, Place& out, bool synced = false) const;
     Info info_of(const Place& place) const;
+    // The hidden, system and archive bits of an entry, kept with its folder
+    // while the folder's watch would see them change.
+    std::uint8_t bits_of(const Dir& dir, const std::string& host_name) const;
+    static void forget_bits(const Dir& dir, const std::string& host_name);
 
     std::string m_key; // "D:", the drive's key in the folder cache
     std::filesystem::path m_root;

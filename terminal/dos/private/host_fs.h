@@ -62,7 +62,10 @@ Fd open_dir(int dir_fd, const std::string& name);
 bool stat_entry(int dir_fd, const std::string& name, struct stat& st);
 
 // The hidden/system/archive bits (DOS attribute bits 0x02, 0x04, 0x20).
-std::uint8_t stored_bits(int dir_fd, const std::string& name, bool fallback);
+// `kept`, when given, says whether the answer came from the entry's own
+// attribute (so a watch of the folder sees it change) rather than the side
+// file.
+std::uint8_t stored_bits(int dir_fd, const std::string& name, bool fallback, bool* kept = nullptr);
 bool store_bits(int dir_fd, const std::string& name, std::uint8_t bits, bool fallback);
 // The side file's record moves with a rename and goes with a delete.
 void move_bits(int from_dir, const std::string& from, int to_dir, const std::string& to,
