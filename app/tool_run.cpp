@@ -125,16 +125,24 @@ public:
             if (done) {
                 m_out << '\n';
             }
+            m_out.flush();
         } else if (done) {
             m_out << text << '\n';
+            // A pipe or file gets the rows in batches, yet a reader of a
+            // long job still sees them come.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - m_flushed >= std::chrono::milliseconds(100)) {
+                m_out.flush();
+                m_flushed = now;
+            }
         }
-        m_out.flush();
     }
     void end_row() {
         if (m_open) {
             m_out << '\n';
             m_open = false;
         }
+        m_out.flush();
     }
 
 private:
@@ -142,6 +150,7 @@ private:
     bool m_live;
     bool m_quiet;
     bool m_open = false;
+    std::chrono::steady_clock::time_point m_flushed = std::chrono::steady_clock::now();
 };
 
 std::vector<MadeFile> made_files(platform::Dos& dos, const Snapshot& before, const Snapshot& after,
