@@ -114,23 +114,31 @@ std::uint16_t append_records(platform::FileHandle file, std::uint16_t old_count,
         set_store_error(store_code::kWriteFailed);
         return store_code::kWriteFailed;
     }
+    // The records go out a batch per write: a full disk still takes the
+    // same bytes, up to where the space ends.
+    constexpr std::uint16_t kBatch = 48;
+    std::uint8_t batch[kBatch * kDocumentRecordBytes];
+    const std::uint32_t stride = stride_of(mode);
+    std::uint16_t held = 0;
     for (std::uint16_t i = old_count; i < new_count; ++i) {
         const char* name = lists.names + std::size_t{i} * kNameBytes;
+        std::uint8_t* bytes = batch + std::size_t{held} * stride;
         if (mode == SyncMode::Folders) {
-            if (!write_exact(file, name, kNameBytes, false)) {
+            detail::copy_bytes(bytes, name, kNameBytes);
+        } else {
+            DocumentRecord record;
+            core::copy_text(record.name, sizeof record.name, name, kNameBytes);
+            char title[31];
+            read_embedded_title(folder, record.name, title);
+            detail::fill_field(record.title, sizeof record.title, title);
+            encode_document_record(record, bytes);
+        }
+        ++held;
+        if (held == kBatch || i + 1 == new_count) {
+            if (!write_exact(file, batch, static_cast<std::uint16_t>(held * stride), false)) {
                 return store_code::kWriteFailed;
             }
-            continue;
-        }
-        DocumentRecord record;
-        core::copy_text(record.name, sizeof record.name, name, kNameBytes);
-        char title[31];
-        read_embedded_title(folder, record.name, title);
-        detail::fill_field(record.title, sizeof record.title, title);
-        std::uint8_t bytes[kDocumentRecordBytes];
-        encode_document_record(record, bytes);
-        if (!write_exact(file, bytes, kDocumentRecordBytes, false)) {
-            return store_code::kWriteFailed;
+            held = 0;
         }
     }
     if (!write_count(file, new_count)) {
