@@ -139,6 +139,32 @@ TEST_F(StoreTest, AnAppendThatRunsOutOfSpaceStillPrunesAndIsReported) {
     EXPECT_EQ(record_names(read_file(folder / "DIRINFO.SYS")), names);
 }
 
+// Many records go out in few writes: a disk that fills within one of them
+// still gets the records up to where the space ends, and the list keeps
+// its old count.
+TEST_F(StoreTest, ADiskThatFillsWithinAnAppendKeepsTheOldList) {
+    Names files{"A.TXT"};
+    for (int i = 0; i < 120; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "N%03d.TXT", i);
+        files.push_back(name);
+    }
+    const fs::path folder = make_folder("D", "MAIL", files);
+    write_file(folder / "DIRINFO.SYS", dirinfo({"A.TXT"}));
+    write_file(folder / "ADRINFO.SYS", header("AFCR", 0));
+    dos().fill_drive('D', 0);
+
+    EXPECT_EQ(sync_documents("D:\\DATA\\MAIL"), store_code::kWriteFailed);
+    dos().unfill_drive('D');
+    const std::string list = read_file(folder / "DIRINFO.SYS");
+    EXPECT_EQ(count_of(list), 1U);
+    // The file's one cluster is full: the new records that fit are there.
+    ASSERT_EQ(list.size(), std::size_t{m_settings.drive_d.cluster_bytes});
+    const std::string second = list.substr(8 + 75, 13);
+    EXPECT_EQ(second.front(), 'N') << "a new record follows the old one";
+    EXPECT_EQ(record_names(list), Names{"A.TXT"});
+}
+
 // The lists are read many records at a time: records on either side of
 // where one read ends and the next begins (109 document records, 315
 // address records a read) are each seen whole.
