@@ -49,17 +49,18 @@ std::shared_ptr<Node> make_node(bool folder) {
     return node;
 }
 
-// The folder holding parts [0, depth), or null with the error.
-std::shared_ptr<Node> walk(const std::shared_ptr<Node>& root, const Path& path, std::size_t depth,
-                           std::uint16_t& error) {
-    std::shared_ptr<Node> at = root;
+// The folder holding parts [0, depth), or null with the error. Plain
+// pointers: a deep path is walked at every call, and the root keeps the
+// nodes alive while it is.
+Node* walk(Node& root, const Path& path, std::size_t depth, std::uint16_t& error) {
+    Node* at = &root;
     for (std::size_t i = 0; i < depth; ++i) {
         const auto it = at->children.find(path[i]);
         if (it == at->children.end() || !it->second->folder) {
             error = err::kPathNotFound;
             return nullptr;
         }
-        at = it->second;
+        at = it->second.get();
     }
     error = err::kNone;
     return at;
@@ -67,7 +68,7 @@ std::shared_ptr<Node> walk(const std::shared_ptr<Node>& root, const Path& path, 
 
 // The folder holding the last part, and the entry itself (null when none).
 struct Spot {
-    std::shared_ptr<Node> parent;
+    Node* parent = nullptr;
     std::shared_ptr<Node> node;
 };
 
@@ -77,8 +78,8 @@ std::uint16_t locate(const std::shared_ptr<Node>& root, const Path& path, Spot& 
         return err::kNone;
     }
     std::uint16_t e = err::kNone;
-    out.parent = walk(root, path, path.size() - 1, e);
-    if (!out.parent) {
+    out.parent = walk(*root, path, path.size() - 1, e);
+    if (out.parent == nullptr) {
         return e;
     }
     const auto it = out.parent->children.find(path.back());
@@ -226,7 +227,7 @@ MemoryHost::MemoryHost(std::uint64_t capacity)
 MemoryHost::~MemoryHost() = default;
 
 bool MemoryHost::make_folders(std::string_view path) {
-    std::shared_ptr<Node> at = m_root;
+    Node* at = m_root.get();
     for (const std::string& part : split_text(path)) {
         std::shared_ptr<Node>& next = at->children[part];
         if (!next) {
@@ -234,7 +235,7 @@ bool MemoryHost::make_folders(std::string_view path) {
         } else if (!next->folder) {
             return false;
         }
-        at = next;
+        at = next.get();
     }
     return true;
 }
@@ -252,7 +253,7 @@ bool MemoryHost::put(std::string_view path, std::string_view bytes) {
         return false;
     }
     std::uint16_t e = err::kNone;
-    const std::shared_ptr<Node> parent = walk(m_root, parts, parts.size() - 1, e);
+    Node* const parent = walk(*m_root, parts, parts.size() - 1, e);
     std::shared_ptr<Node>& node = parent->children[parts.back()];
     if (node && node->folder) {
         return false;
@@ -326,8 +327,8 @@ std::uint16_t MemoryHost::list(const Path& folder,
                                const std::function<bool(const std::string&)>& wanted,
                                std::vector<Listed>& entries) {
     std::uint16_t e = err::kNone;
-    const std::shared_ptr<Node> at = walk(m_root, folder, folder.size(), e);
-    if (!at) {
+    const Node* const at = walk(*m_root, folder, folder.size(), e);
+    if (at == nullptr) {
         return e;
     }
     entries.clear();

@@ -72,20 +72,26 @@ void Extraction::refuse(std::string_view name, std::string_view why) {
 bool Extraction::make_folders(const MemberPath& path, std::string& folder,
                               std::vector<std::string>& made) {
     folder = m_destination;
+    // Below a folder this call made there is nothing yet: no need to ask
+    // DOS whether the next one is there (a deep path asks at every level).
+    bool parent_new = false;
     for (const auto& f : path.folders) {
         const std::string parent = folder;
         folder = join_path(folder, f);
-        if (m_folders.count(sjis_upper(folder)) != 0) {
+        std::string key = sjis_upper(folder);
+        if (m_folders.count(key) != 0) {
+            parent_new = false;
             continue;
         }
-        if (!is_folder(m_dos, folder)) {
+        parent_new = parent_new || !is_folder(m_dos, folder);
+        if (parent_new) {
             if (m_dos.make_directory(folder.c_str()) != err::kNone) {
                 return false;
             }
             m_landing.made_folder(parent, f);
             made.push_back(folder);
         }
-        m_folders.insert(sjis_upper(folder));
+        m_folders.insert(std::move(key));
     }
     return true;
 }

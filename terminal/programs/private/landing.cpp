@@ -207,6 +207,9 @@ void Landing::made_folder(const std::string& parent, const std::string& name) {
     Entry& e = listing(parent).names[sjis_upper(name)];
     e = Entry{};
     e.folder = true;
+    // A folder just made holds nothing: no need to list it when a member
+    // goes into it.
+    m_folders.try_emplace(sjis_upper(join_path(parent, name)));
 }
 
 void Landing::forget(const std::string& parent, const std::string& name) {
