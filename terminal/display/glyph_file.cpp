@@ -3,6 +3,7 @@
 #include "display/private/fonts.h"
 #include "platform/sjis.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -183,6 +184,31 @@ std::string name_of(const std::string& key) {
     return name;
 }
 
+// Every build and every change of the font files names a file of its own;
+// the oldest go when a new one is kept, so the folder stays a few files.
+constexpr std::size_t kKeptGlyphFiles = 4;
+
+void remove_old_glyph_files(const fs::path& folder) {
+    std::vector<std::pair<fs::file_time_type, fs::path>> files;
+    std::error_code failed;
+    for (fs::directory_iterator it(folder, failed), end; !failed && it != end;
+         it.increment(failed)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (name.starts_with("glyphs-") && name.ends_with(".bin") && it->is_regular_file(kind)) {
+            files.emplace_back(it->last_write_time(kind), it->path());
+        }
+    }
+    if (files.size() <= kKeptGlyphFiles) {
+        return;
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = kKeptGlyphFiles; i < files.size(); ++i) {
+        fs::remove(files[i].second, failed); // a run that maps it keeps its pages
+    }
+}
+
 } // namespace
 
 fs::path font_cache_folder() {
@@ -242,6 +268,7 @@ std::unique_ptr<GlyphFile> GlyphFile::open(const fs::path& folder, const std::st
             if (bytes.size() != whole || !partial.keep(bytes)) {
                 return nullptr;
             }
+            remove_old_glyph_files(folder);
         }
     }
     return nullptr;

@@ -4,11 +4,13 @@
 
 #include "display/glyph_file.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,31 @@ TEST_F(GlyphFileTest, AnotherKeyOrADamagedFileIsRenderedAnew) {
     EXPECT_GT(again.calls, 0);
     ASSERT_TRUE(file->find(Font::Console, 0x41, got));
     EXPECT_EQ(got.ink, again(Font::Console, 0x41).ink);
+}
+
+TEST_F(GlyphFileTest, OnlyTheNewestFewFilesAreKept) {
+    std::ofstream(m_folder.string() + "-unrelated") << "x";
+    for (int build = 0; build < 7; ++build) {
+        FakeRenderer renderer;
+        ASSERT_NE(open(renderer, "build " + std::to_string(build)), nullptr);
+        // Apart in time, as builds are, so the newest are told apart.
+        const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(7 - build);
+        for (const auto& e : fs::directory_iterator(m_folder)) {
+            if (fs::last_write_time(e.path()) > stamp) {
+                fs::last_write_time(e.path(), stamp);
+            }
+        }
+    }
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(m_folder)) {
+        kept.push_back(e.path());
+    }
+    EXPECT_EQ(kept.size(), 4U);
+    // The newest is among them: a later run reads it and renders nothing.
+    FakeRenderer later;
+    ASSERT_NE(open(later, "build 6"), nullptr);
+    EXPECT_EQ(later.calls, 0);
+    fs::remove(m_folder.string() + "-unrelated");
 }
 
 TEST_F(GlyphFileTest, NothingIsRenderedWhereNoFileCanBeKept) {
