@@ -138,26 +138,6 @@ std::vector<std::string> missing_from(const std::vector<std::string>& a,
     return out;
 }
 
-// The plain files DOS shows in a folder that could be documents: what a
-// synchronisation looks at, the store's own files left out.
-std::vector<std::string> document_files(platform::Dos& dos, const std::string& sjis_folder) {
-    std::vector<std::string> names;
-    const std::string pattern = sjis_folder + "\\*.*";
-    constexpr std::uint8_t kNotPlain = platform::attribute::kDirectory |
-                                       platform::attribute::kHidden | platform::attribute::kSystem |
-                                       platform::attribute::kVolume;
-    platform::FindData entry{};
-    for (std::uint16_t found = dos.find_first(pattern.c_str(), platform::attribute::kNormal, entry);
-         found == platform::dos_error::kNone; found = dos.find_next(entry)) {
-        const std::string name = field_text(entry.name, sizeof entry.name);
-        if ((entry.attributes & kNotPlain) == 0 && !name.empty() &&
-            !docstore::is_reserved_name(name.c_str())) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
 // A host file of the folder that DOS does not show, and why.
 struct LeftOut {
     std::string name; // the host name
@@ -663,8 +643,10 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     }
     // The list holds at most kMaxRecords documents; the files past it stay
     // on the drive unlisted, which a caller must hear of.
-    const std::vector<std::string> unlisted =
-        missing_from(document_files(opened.machine->dos(), sjis), after);
+    std::vector<std::string> documents;
+    std::vector<std::string> address_files;
+    scan_documents(sjis, documents, address_files);
+    const std::vector<std::string> unlisted = missing_from(documents, after);
     for (const std::string& name : unlisted) {
         out << "left out " << sjis_to_utf8(name) << ": the folder's list is full ("
             << docstore::kMaxRecords << " documents)\n";
