@@ -177,8 +177,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     CLI::App* sync =
         add_command(*store, "sync", "register the files of FOLDER that have no record");
     sync->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
-    CLI::App* list = add_command(*store, "list", "list the documents of FOLDER");
-    list->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
+    CLI::App* list = add_command(
+        *store, "list", "list the documents of FOLDER, or without one the store's folders");
+    list->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL");
 
     ParseOutcome outcome;
     try {

@@ -114,6 +114,10 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
                                  CardMedium{r.card_image, r.card_image_bytes});
     case Command::StoreSync:
     case Command::StoreList: {
+        if (r.command == Command::StoreList && r.folder.empty()) {
+            const auto store = resolve_store(r, err);
+            return store ? list_store_folders(*store, r.card, out, err) : kStatusNoTerminal;
+        }
         if (const DosName folder = check_store_folder(r.folder); !folder.sjis) {
             err << "zorvelt: " << folder.error << "\n";
             return kStatusUsage;
