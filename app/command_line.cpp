@@ -26,7 +26,8 @@ CLI::App* add_command(CLI::App& parent, const char* name, const char* descriptio
 bool takes_value(std::string_view option) {
     static constexpr std::string_view kWithValue[] = {
         "--store",  "--card",    "--answers",  "--scale",      "--screens",    "--transcript",
-        "--folder", "--linkage", "--compress", "--decompress", "--card-image", "--card-image-size"};
+        "--folder", "--linkage", "--compress", "--decompress", "--card-image", "--card-image-size",
+        "--to"};
     for (std::string_view o : kWithValue) {
         if (option == o) {
             return true;
@@ -38,10 +39,12 @@ bool takes_value(std::string_view option) {
 // The first word that names no command where a command is expected, as
 // "frobnicate" or "store frobnicate"; empty when there is none.
 std::string unknown_command(int argc, const char* const* argv) {
-    static constexpr std::string_view kCommands[] = {"compress", "decompress", "register",
-                                                     "demo",     "config",     "store"};
+    static constexpr std::string_view kCommands[] = {"compress", "decompress", "register", "demo",
+                                                     "config",   "store",      "archive"};
     static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list"};
+    static constexpr std::string_view kArchiveCommands[] = {"list", "test"};
     bool in_store = false;
+    bool in_archive = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word.starts_with("-")) {
@@ -56,13 +59,17 @@ std::string unknown_command(int argc, const char* const* argv) {
         if (in_store) {
             return known(kStoreCommands) ? std::string() : "store " + std::string(word);
         }
+        if (in_archive) {
+            return known(kArchiveCommands) ? std::string() : "archive " + std::string(word);
+        }
         if (!known(kCommands)) {
             return std::string(word);
         }
-        if (word != "store") {
+        if (word != "store" && word != "archive") {
             return {};
         }
-        in_store = true;
+        in_store = word == "store";
+        in_archive = word == "archive";
     }
     return {};
 }
@@ -181,6 +188,23 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         *store, "list", "list the documents of FOLDER, or without one the store's folders");
     list->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL");
 
+    CLI::App* archive_cmd =
+        add_command(cli, "archive", "show what an archive of the store holds, without extracting");
+    archive_cmd->require_subcommand(1);
+    std::string archive_name;
+    CLI::App* archive_list = add_command(
+        *archive_cmd, "list",
+        "each member with size, packed size, method, time, name and what a decompress would do");
+    CLI::App* archive_test =
+        add_command(*archive_cmd, "test", "as list, and check every member's data (CRC)");
+    for (CLI::App* c : {archive_list, archive_test}) {
+        c->add_option("FOLDER", r.folder, "DOS folder of the archive, e.g. D:\\DATA\\MAIL")
+            ->required();
+        c->add_option("ARCHIVE", archive_name, "DOS name of the archive (LZH, ZIP or uuencoded)")
+            ->required();
+        c->add_option("--to", r.to, "the folder a decompress would extract into (default: FOLDER)");
+    }
+
     ParseOutcome outcome;
     try {
         cli.parse(argc, argv);
@@ -229,6 +253,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         r.command = Command::StoreSync;
     } else if (list->parsed()) {
         r.command = Command::StoreList;
+    } else if (archive_list->parsed() || archive_test->parsed()) {
+        r.command = archive_list->parsed() ? Command::ArchiveList : Command::ArchiveTest;
+        r.files = {archive_name};
     }
     outcome.request = r;
     return outcome;

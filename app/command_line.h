@@ -21,7 +21,9 @@ enum class Command {
     Config,
     StoreInit,
     StoreSync,
-    StoreList
+    StoreList,
+    ArchiveList,
+    ArchiveTest
 };
 
 struct Request {
@@ -35,6 +37,7 @@ struct Request {
     std::string transcript;
     std::string linkage; // a DOS path; empty: the main unit's system folder
     std::string folder;  // DOS folder of compress/decompress, or the store command's folder
+    std::string to;      // archive list/test: the folder a decompress would extract into
     std::vector<std::string> files;     // compress: documents; decompress: the archive
     std::string init_dir;               // store init
     std::string card_image;             // store init: the card's image (host path), empty: a folder

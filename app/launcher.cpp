@@ -1,5 +1,6 @@
 #include "launcher.h"
 
+#include "archive_command.h"
 #include "config_command.h"
 #include "dos_names.h"
 #include "machine/store_layout.h"
@@ -128,6 +129,11 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         }
         return r.command == Command::StoreSync ? sync_store_folder(*store, r.folder, out, err)
                                                : list_store_folder(*store, r.folder, out, err);
+    }
+    case Command::ArchiveList:
+    case Command::ArchiveTest: {
+        const auto store = resolve_store(r, err);
+        return store ? run_archive_command(r, *store, out, err) : kStatusNoTerminal;
     }
     case Command::Config: {
         if (r.on_card && r.set_compress.empty() && r.set_decompress.empty()) {

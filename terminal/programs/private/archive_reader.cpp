@@ -71,6 +71,9 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
         static_cast<std::uint64_t>(archive_calls().read_header_position(m_reader.get())));
     if (known != m_names.end()) {
         member.path = zip_member_name(known->second, member.name_changed);
+        member.method = zip_method_name(known->second.method);
+        member.packed_known = known->second.packed != 0xFFFFFFFFU;
+        member.packed = known->second.packed;
     } else if (const std::optional<std::string> sjis = utf8_to_cp932(utf8)) {
         member.path = *sjis;
     } else {
