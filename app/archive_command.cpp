@@ -113,8 +113,8 @@ int run_archive_command(const Request& r, const fs::path& store, std::ostream& o
     g_printed = nullptr;
     print_rows(printed, out);
     if (started != 0) {
-        err << "zorvelt: the terminal cannot run " << sjis_to_utf8(exe) << " (DOS error "
-            << started << ")\n";
+        err << "zorvelt: the terminal cannot run " << sjis_to_utf8(exe) << " (DOS error " << started
+            << ")\n";
         return kStatusNoTerminal;
     }
     if (code != 0) {

@@ -3,9 +3,9 @@
 
 #include "docstore/listing.h"
 #include "docstore/store.h"
+#include "dos_names.h"
 #include "storage/far_memory.h"
 #include "store_commands.h"
-#include "dos_names.h"
 
 #include <cstring>
 #include <optional>

@@ -255,7 +255,8 @@ std::uint8_t run_lha(ProgramRun& run) {
             return extract(run, console, c, c.verb == "X");
         }
         if (c.verb == "L" || c.verb == "T") {
-            return forecast(run, console, c, c.verb == "L" ? ForecastMode::List : ForecastMode::Test);
+            return forecast(run, console, c,
+                            c.verb == "L" ? ForecastMode::List : ForecastMode::Test);
         }
         console.line("Usage: LHA a|e|x|l|t [options] archive ...");
         return 2;

@@ -23,7 +23,7 @@ struct SourceMember {
     std::string method;        // "-lh5-", "deflate", ...; empty when the archive does not say
     bool packed_known = false;
     std::uint64_t packed = 0; // bytes the member's data takes in the archive
-    std::string refused;       // why the member must not be extracted; empty when it may
+    std::string refused;      // why the member must not be extracted; empty when it may
 };
 
 enum class NextStatus : std::uint8_t { Member, End, Failed };

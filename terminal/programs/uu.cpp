@@ -160,8 +160,8 @@ std::uint8_t forecast_decode(platform::Dos& dos, Console& console, const std::st
                 landing.claim(folder, place.name, static_cast<std::uint32_t>(f.data.size()));
             }
         }
-        console.line(forecast_row(f.data.size(), std::nullopt, "uuencode", std::nullopt, f.name,
-                                  fate));
+        console.line(
+            forecast_row(f.data.size(), std::nullopt, "uuencode", std::nullopt, f.name, fate));
     }
     std::string summary = "  " + std::to_string(files.size()) + " file(s)";
     if (mode == ForecastMode::Test) {

@@ -76,8 +76,7 @@ protected:
     std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot() const {
         std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> out;
         for (const auto& e : fs::recursive_directory_iterator(m_root)) {
-            out[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0,
-                                      e.last_write_time()};
+            out[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
         }
         return out;
     }

@@ -33,11 +33,11 @@ std::string row_of(const std::string& console, const std::string& member) {
 class ForecastTest : public ProgramTest {};
 
 struct MemberCase {
-    const char* name;                // in the archive
-    Bytes data;                      // its bytes
-    std::optional<Bytes> there;      // a file of that name already in the folder
-    const char* fate;                // what its row must say
-    const char* lands;               // the file extraction writes it to; "" none
+    const char* name;           // in the archive
+    Bytes data;                 // its bytes
+    std::optional<Bytes> there; // a file of that name already in the folder
+    const char* fate;           // what its row must say
+    const char* lands;          // the file extraction writes it to; "" none
 };
 
 TEST_F(ForecastTest, ListAndTestForetellWhatExtractionDoesAndWriteNothing) {

@@ -23,7 +23,8 @@ namespace err = platform::dos_error;
 // that still match it, to the end, hold its bytes.
 class Comparison {
 public:
-    Comparison(platform::Dos& dos, const std::string& folder, const std::vector<std::string>& names) {
+    Comparison(platform::Dos& dos, const std::string& folder,
+               const std::vector<std::string>& names) {
         for (const std::string& name : names) {
             auto file = std::make_unique<DosFile>(dos);
             if (file->open(join_path(folder, name), platform::open_mode::kRead) == err::kNone) {
@@ -42,8 +43,7 @@ public:
             m_buffer.resize(block.size());
             std::size_t done = 0;
             c.alive = c.file->read(m_buffer.data(), block.size(), done) == err::kNone &&
-                      done == block.size() &&
-                      std::memcmp(m_buffer.data(), block.data(), done) == 0;
+                      done == block.size() && std::memcmp(m_buffer.data(), block.data(), done) == 0;
         }
     }
 
@@ -118,7 +118,8 @@ private:
 void Forecast::row(const SourceMember& entry, std::string_view fate) {
     const std::optional<std::uint64_t> packed =
         entry.packed_known ? std::optional<std::uint64_t>(entry.packed) : std::nullopt;
-    m_out.line(forecast_row(entry.size, packed, entry.method, std::optional<std::time_t>(entry.mtime),
+    m_out.line(forecast_row(entry.size, packed, entry.method,
+                            std::optional<std::time_t>(entry.mtime),
                             entry.path.empty() ? "?" : entry.path, fate));
 }
 
