@@ -5,6 +5,7 @@
 #include "dos_names.h"
 #include "launcher.h"
 #include "machine/machine.h"
+#include "messages.h"
 #include "platform/registers.h"
 
 #include <memory>
@@ -70,14 +71,14 @@ int run_archive_command(const Request& r, const fs::path& store, std::ostream& o
     const std::string path = *folder.sjis + "\\" + *archive.sjis;
     const std::optional<std::string> head = read_dos_file(dos, path, kFormatSniffBytes);
     if (!head) {
-        err << "zorvelt: there is no document " << r.files.front() << " in " << r.folder << "\n";
+        err << fill(tr("zorvelt: there is no document {} in {}\n"), {r.files.front(), r.folder});
         return kStatusNoTerminal;
     }
     std::uint8_t attributes = 0;
     if (dos.get_attributes(to.sjis->c_str(), attributes) != 0 ||
         (attributes & platform::attribute::kDirectory) == 0) {
-        err << "zorvelt: there is no folder " << (r.to.empty() ? r.folder : r.to)
-            << " in the store\n";
+        err << fill(tr("zorvelt: there is no folder {} in the store\n"),
+                    {r.to.empty() ? r.folder : r.to});
         return kStatusNoTerminal;
     }
     const bool test = r.command == Command::ArchiveTest;
@@ -99,7 +100,7 @@ int run_archive_command(const Request& r, const fs::path& store, std::ostream& o
         tail = std::string(test ? " -T " : " -V ") + *to.sjis + " " + path;
         break;
     case ArchiveFormat::Unknown:
-        err << "zorvelt: " << r.files.front() << " is no LZH, ZIP or uuencoded archive\n";
+        err << fill(tr("zorvelt: {} is no LZH, ZIP or uuencoded archive\n"), {r.files.front()});
         return kStatusFailed;
     }
     std::string printed;
@@ -113,13 +114,14 @@ int run_archive_command(const Request& r, const fs::path& store, std::ostream& o
     g_printed = nullptr;
     print_rows(printed, out);
     if (started != 0) {
-        err << "zorvelt: the terminal cannot run " << sjis_to_utf8(exe) << " (DOS error " << started
-            << ")\n";
+        err << fill(tr("zorvelt: the terminal cannot run {} (DOS error {})\n"),
+                    {sjis_to_utf8(exe), std::to_string(started)});
         return kStatusNoTerminal;
     }
     if (code != 0) {
-        err << "zorvelt: " << program << (test ? " found faults in " : " could not read ")
-            << r.files.front() << " (exit code " << code << ")\n";
+        err << fill(test ? tr("zorvelt: {} found faults in {} (exit code {})\n")
+                         : tr("zorvelt: {} could not read {} (exit code {})\n"),
+                    {program, r.files.front(), std::to_string(code)});
         return kStatusFailed;
     }
     return kStatusDone;

@@ -4,6 +4,7 @@
 #include "config_command.h"
 #include "dos_names.h"
 #include "machine/store_layout.h"
+#include "messages.h"
 #include "store_commands.h"
 #include "tool_run.h"
 #include "user/answers.h"
@@ -41,7 +42,7 @@ std::optional<fs::path> resolve_store(const Request& r, std::ostream& err) {
     }
     const fs::path store = default_store_folder();
     if (store.empty()) {
-        err << "zorvelt: neither XDG_DATA_HOME nor HOME is set; give --store DIR\n";
+        err << tr("zorvelt: neither XDG_DATA_HOME nor HOME is set; give --store DIR\n");
         return std::nullopt;
     }
     std::error_code ec;
@@ -59,7 +60,7 @@ load_answers(const Request& r, std::string_view fallback, std::ostream& err) {
     terminal::AnswersResult answers =
         r.answers.empty() ? terminal::parse_answers(fallback) : terminal::load_answers(r.answers);
     if (!answers.ok()) {
-        err << "zorvelt: " << (r.answers.empty() ? "the demo's answers" : r.answers) << ": "
+        err << "zorvelt: " << (r.answers.empty() ? tr("the demo's answers") : r.answers) << ": "
             << answers.error << "\n";
         return std::nullopt;
     }
@@ -74,7 +75,7 @@ std::optional<fs::path> demo_store(const Request& r, std::ostream& out, std::ost
     } else {
         std::string pattern = (fs::temp_directory_path() / "zorvelt-demo-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
-            err << "zorvelt: cannot make a temporary folder for the demo's store\n";
+            err << tr("zorvelt: cannot make a temporary folder for the demo's store\n");
             return std::nullopt;
         }
         store = pattern;
@@ -137,7 +138,7 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
     }
     case Command::Config: {
         if (r.on_card && r.set_compress.empty() && r.set_decompress.empty()) {
-            err << "zorvelt: config --on-card: give --compress or --decompress to set\n";
+            err << tr("zorvelt: config --on-card: give --compress or --decompress to set\n");
             return kStatusUsage;
         }
         const auto store = resolve_store(r, err);
@@ -159,9 +160,9 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         // The tool waits for its user at every dialog: without one the run
         // could only stop at the first, after the tool had begun to write.
         if (r.answers.empty() && !r.interactive) {
-            err << "zorvelt: " << command_word(r.command)
-                << " needs a user: give --answers FILE (the steps of a scripted user) or "
-                   "--interactive (you, in a desktop window)\n";
+            err << fill(tr("zorvelt: {} needs a user: give --answers FILE (the steps of a scripted "
+                           "user) or --interactive (you, in a desktop window)\n"),
+                        {command_word(r.command)});
             return kStatusUsage;
         }
         const auto answers = load_answers(r, {}, err);

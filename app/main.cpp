@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "dos/dos_machine.h"
 #include "launcher.h"
+#include "messages.h"
 #include "shell/entry.h"
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    app::open_messages(app::locale_dir_beside_program());
     const app::ParseOutcome parsed = app::parse_command_line(argc, argv);
     if (!parsed.request) {
         (parsed.output_is_error ? std::cerr : std::cout) << parsed.output;

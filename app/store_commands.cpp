@@ -10,6 +10,7 @@
 #include "fat/boot.h"
 #include "fat/volume.h"
 #include "machine/store_layout.h"
+#include "messages.h"
 #include "resources/help.h"
 #include "storage/far_memory.h"
 #include "text/cp932.h"
@@ -86,7 +87,7 @@ bool folder_exists(terminal::Machine& machine, const std::string& sjis_folder,
     std::uint8_t attributes = 0;
     if (machine.dos().get_attributes(sjis_folder.c_str(), attributes) != 0 ||
         (attributes & platform::attribute::kDirectory) == 0) {
-        err << "zorvelt: there is no folder " << folder << " in the store\n";
+        err << fill(tr("zorvelt: there is no folder {} in the store\n"), {folder});
         return false;
     }
     return true;
@@ -122,8 +123,8 @@ int open_store_folder(const fs::path& store, const std::string& folder, std::ost
 }
 
 // "1 document", "2 documents".
-std::string count_of(std::size_t n, const char* thing) {
-    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+std::string documents(std::size_t n) {
+    return fill(trn("{} document", "{} documents", n), {std::to_string(n)});
 }
 
 // The names in `a` that `b` lacks, in a's order.
@@ -155,13 +156,9 @@ std::vector<LeftOut> left_out_files(const fs::path& host_folder) {
         }
         const std::optional<std::string> sjis = terminal::utf8_to_cp932(name);
         if (!sjis) {
-            out.push_back({name, "not Shift-JIS: its name holds a character Shift-JIS lacks"});
+            out.push_back({name, tr("not Shift-JIS: its name holds a character Shift-JIS lacks")});
         } else if (const DosName dos = check_dos_name(name); !dos.sjis) {
-            constexpr std::string_view kLead = "DOS name: ";
-            const std::size_t at = dos.error.find(kLead);
-            const std::string why =
-                at == std::string::npos ? dos.error : dos.error.substr(at + kLead.size());
-            out.push_back({name, "not a DOS name: " + why});
+            out.push_back({name, fill(tr("not a DOS name: {}"), {dos.fault})});
         }
     }
     std::sort(out.begin(), out.end(),
@@ -434,29 +431,29 @@ std::string store_code_text(std::uint16_t code) {
     namespace c = docstore::store_code;
     switch (code) {
     case c::kOk:
-        return "done";
+        return tr("done");
     case c::kNoMemory:
-        return "not enough memory for the working list";
+        return tr("not enough memory for the working list");
     case c::kMissing:
-        return "the folder or a file is missing, or an information file is damaged";
+        return tr("the folder or a file is missing, or an information file is damaged");
     case c::kNoSpace:
-        return "not enough free space on the drive";
+        return tr("not enough free space on the drive");
     case c::kExists:
-        return "the document exists already";
+        return tr("the document exists already");
     case c::kReadFailed:
-        return "a read failed";
+        return tr("a read failed");
     case c::kWriteFailed:
-        return "a write failed";
+        return tr("a write failed");
     case c::kNoDataFolder:
-        return "the drive has no DATA folder";
+        return tr("the drive has no DATA folder");
     case c::kTooManyRecords:
-        return "the folder would hold more than 500 documents";
+        return tr("the folder would hold more than 500 documents");
     case c::kReservedName:
-        return "the name is one of the store's own";
+        return tr("the name is one of the store's own");
     case c::kCloseFailed:
-        return "a file could not be closed";
+        return tr("a file could not be closed");
     default:
-        return "store error " + std::to_string(code);
+        return fill(tr("store error {}"), {std::to_string(code)});
     }
 }
 
@@ -473,7 +470,8 @@ std::optional<std::uint64_t> size_in_bytes(const std::string& text, const fs::pa
         }
         const fs::space_info space = fs::space(at, failed);
         if (failed) {
-            error = "cannot tell the free space under " + at.string() + ": " + failed.message();
+            error = fill(tr("cannot tell the free space under {}: {}"),
+                         {at.string(), failed.message()});
             return std::nullopt;
         }
         return std::min<std::uint64_t>(space.available, terminal::kLargestDriveBytes);
@@ -490,7 +488,7 @@ std::optional<std::uint64_t> size_in_bytes(const std::string& text, const fs::pa
                                : 0;
     }
     if (ec != std::errc() || unit == 0) {
-        error = "a size is bytes with an optional K, M or G, or host; not \"" + text + "\"";
+        error = fill(tr("a size is bytes with an optional K, M or G, or host; not \"{}\""), {text});
         return std::nullopt;
     }
     if (number > terminal::kLargestDriveBytes / unit) {
@@ -513,9 +511,9 @@ bool set_drive_size(const std::string& text, const char* option, const fs::path&
     }
     const std::optional<terminal::DriveGeometry> geometry = terminal::geometry_of_capacity(*bytes);
     if (!geometry) {
-        error = std::string(option) + ": a drive holds 512 bytes to " +
-                std::to_string(terminal::kLargestDriveBytes >> 20) +
-                " MiB (DOS counts at most 65535 clusters of 32 KiB), not " + text;
+        error = fill(tr("{}: a drive holds 512 bytes to {} MiB (DOS counts at most 65535 clusters "
+                        "of 32 KiB), not {}"),
+                     {option, std::to_string(terminal::kLargestDriveBytes >> 20), text});
         return false;
     }
     drive = *geometry;
@@ -543,20 +541,20 @@ std::string check_card_image(const CardMedium& card) {
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(card.image, ec));
     if (card.new_image_bytes != 0 && exists) {
-        return card.image.string() +
-               " exists; --card-image-size makes a new image only (leave it out to use this one "
-               "as it is)";
+        return fill(tr("{} exists; --card-image-size makes a new image only (leave it out to use "
+                       "this one as it is)"),
+                    {card.image.string()});
     }
     if (card.new_image_bytes == 0 && !exists) {
-        return "there is no image " + card.image.string() +
-               "; give --card-image-size SIZE to make one";
+        return fill(tr("there is no image {}; give --card-image-size SIZE to make one"),
+                    {card.image.string()});
     }
     if (card.new_image_bytes != 0) {
         terminal::fat::Geometry layout;
         std::string why;
         if (!terminal::fat::layout_for(card.new_image_bytes, layout, why)) {
-            return "cannot make a card image of " + std::to_string(card.new_image_bytes) +
-                   " bytes: " + why;
+            return fill(tr("cannot make a card image of {} bytes: {}"),
+                        {std::to_string(card.new_image_bytes), why});
         }
     }
     return {};
@@ -574,8 +572,9 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         return kStatusUsage;
     }
     if (!terminal::is_fresh_store_folder(dir)) {
-        err << "zorvelt: " << dir.string()
-            << " exists and is not empty; give a new or empty folder for the store\n";
+        err << fill(tr("zorvelt: {} exists and is not empty; give a new or empty folder for the "
+                       "store\n"),
+                    {dir.string()});
         return kStatusUsage;
     }
     if (!card.image.empty()) {
@@ -589,7 +588,7 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
     if (error.empty() && card.new_image_bytes != 0) {
         std::string why;
         if (!terminal::fat::format(card.image, card.new_image_bytes, {}, why)) {
-            error = "cannot make the card image " + card.image.string() + ": " + why;
+            error = fill(tr("cannot make the card image {}: {}"), {card.image.string(), why});
         }
     }
     if (error.empty()) {
@@ -606,11 +605,12 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
     }
-    out << "made a terminal store in " << dir.string() << " (samples in D:\\DATA\\MAIL)";
-    if (!card.image.empty()) {
-        out << ", its card the image " << card.image.string();
-    }
-    out << "\n";
+    out << (card.image.empty()
+                ? fill(tr("made a terminal store in {} (samples in D:\\DATA\\MAIL)\n"),
+                       {dir.string()})
+                : fill(tr("made a terminal store in {} (samples in D:\\DATA\\MAIL), its card the "
+                          "image {}\n"),
+                       {dir.string(), card.image.string()}));
     return kStatusDone;
 }
 
@@ -623,23 +623,24 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     const std::string& sjis = opened.sjis;
     const std::vector<std::string> before = record_names(opened.machine->dos(), sjis);
     if (const std::uint16_t code = docstore::sync_documents(sjis.c_str()); code != 0) {
-        err << "zorvelt: cannot synchronise " << folder << ": " << store_code_text(code) << "\n";
+        err << fill(tr("zorvelt: cannot synchronise {}: {}\n"), {folder, store_code_text(code)});
         return kStatusNoTerminal;
     }
     const std::vector<std::string> after = record_names(opened.machine->dos(), sjis);
     const std::vector<std::string> added = missing_from(after, before);
     const std::vector<std::string> dropped = missing_from(before, after);
-    out << folder << ": " << count_of(after.size(), "document") << " registered (" << added.size()
-        << " new, " << dropped.size() << " dropped)\n";
+    out << fill(tr("{}: {} registered ({} new, {} dropped)\n"),
+                {folder, documents(after.size()), std::to_string(added.size()),
+                 std::to_string(dropped.size())});
     for (const std::string& name : added) {
-        out << "registered " << sjis_to_utf8(name) << "\n";
+        out << fill(tr("registered {}\n"), {sjis_to_utf8(name)});
     }
     for (const std::string& name : dropped) {
-        out << "dropped the record of " << sjis_to_utf8(name) << ": its file is gone\n";
+        out << fill(tr("dropped the record of {}: its file is gone\n"), {sjis_to_utf8(name)});
     }
     const fs::path host = opened.machine->dos().host_path(sjis);
     for (const LeftOut& file : left_out_files(host)) {
-        out << "left out " << file.name << ": " << file.why << "\n";
+        out << fill(tr("left out {}: {}\n"), {file.name, file.why});
     }
     // The list holds at most kMaxRecords documents; the files past it stay
     // on the drive unlisted, which a caller must hear of.
@@ -648,13 +649,17 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     scan_documents(sjis, documents, address_files);
     const std::vector<std::string> unlisted = missing_from(documents, after);
     for (const std::string& name : unlisted) {
-        out << "left out " << sjis_to_utf8(name) << ": the folder's list is full ("
-            << docstore::kMaxRecords << " documents)\n";
+        out << fill(tr("left out {}: the folder's list is full ({} documents)\n"),
+                    {sjis_to_utf8(name), std::to_string(docstore::kMaxRecords)});
     }
     if (!unlisted.empty()) {
-        err << "zorvelt: " << count_of(unlisted.size(), "file") << " in " << folder
-            << " not registered: a folder holds at most " << docstore::kMaxRecords
-            << " documents\n";
+        err << fill(
+            trn("zorvelt: {} file in {} not registered: a folder holds at most {} "
+                "documents\n",
+                "zorvelt: {} files in {} not registered: a folder holds at most {} "
+                "documents\n",
+                unlisted.size()),
+            {std::to_string(unlisted.size()), folder, std::to_string(docstore::kMaxRecords)});
         return kStatusFailed;
     }
     return kStatusDone;
@@ -670,10 +675,10 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
     Listing listing;
     list_folder(sjis, listing);
     if (listing.code != 0) {
-        err << "zorvelt: cannot list " << folder << ": " << store_code_text(listing.code) << "\n";
+        err << fill(tr("zorvelt: cannot list {}: {}\n"), {folder, store_code_text(listing.code)});
         return kStatusNoTerminal;
     }
-    out << folder << ": " << count_of(listing.count, "document") << "\n";
+    out << folder << ": " << documents(listing.count) << "\n";
     for (std::uint16_t i = 0; i < listing.count; ++i) {
         const docstore::DocumentEntry& e = listing.entries[i];
         // Shift-JIS bytes are screen columns: a double-byte character is two.
@@ -683,7 +688,7 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
                       dos_date_time(e.date, e.time).c_str());
         out << sjis_to_utf8(name) << std::string(name.size() < 12 ? 12 - name.size() : 0, ' ')
             << tail << sjis_to_utf8(field_text(e.record.title, sizeof e.record.title))
-            << (e.record.hidden == 1 ? "  (hidden)" : "") << "\n";
+            << (e.record.hidden == 1 ? tr("  (hidden)") : "") << "\n";
     }
     return kStatusDone;
 }

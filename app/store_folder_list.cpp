@@ -4,6 +4,7 @@
 #include "docstore/listing.h"
 #include "docstore/store.h"
 #include "dos_names.h"
+#include "messages.h"
 #include "storage/far_memory.h"
 #include "store_commands.h"
 
@@ -64,7 +65,9 @@ int list_store_folders(const fs::path& store, std::optional<terminal::CardState>
         }
         const char* top = drive == docstore::kMainUnit ? "D:\\DATA" : "A:\\DATA";
         const std::vector<std::string> folders = drive_folders(drive);
-        out << top << ": " << folders.size() << (folders.size() == 1 ? " folder" : " folders")
+        out << top << ": "
+            << fill(trn("{} folder", "{} folders", folders.size()),
+                    {std::to_string(folders.size())})
             << "\n";
         for (const std::string& name : folders) {
             out << top << "\\" << sjis_to_utf8(name) << "\n";

@@ -36,6 +36,9 @@ public:
     bool empty() const { return m_files.empty(); }
 
     void feed(std::span<const std::uint8_t> block) {
+        if (block.empty()) {
+            return; // a reader may hand over an empty block
+        }
         for (Candidate& c : m_files) {
             if (!c.alive) {
                 continue;
