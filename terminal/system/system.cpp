@@ -344,9 +344,6 @@ void System::set_settings(const Settings& settings) {
 void System::set_input_busy(bool busy) {
     m_impl->input_busy = busy;
 }
-void System::abandon() {
-    m_impl->give_up();
-}
 bool System::abandoned() const {
     return m_impl->abandoned;
 }
