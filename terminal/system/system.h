@@ -54,6 +54,8 @@ public:
     // answers the quit message once nothing is left to deliver.
     void abandon();
     bool abandoned() const;
+    // Told once, when the run is given up, before anything unwinds.
+    void on_give_up(std::function<void()> told);
 
     // Paints every window that waits for a paint now, the tool's own by
     // their procedures, as the system does before it shows the screen.
