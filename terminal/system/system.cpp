@@ -347,9 +347,6 @@ void System::set_input_busy(bool busy) {
 void System::on_give_up(std::function<void()> told) {
     m_impl->on_give_up = std::move(told);
 }
-void System::abandon() {
-    m_impl->give_up();
-}
 bool System::abandoned() const {
     return m_impl->abandoned;
 }

@@ -126,7 +126,7 @@ protected:
     std::vector<std::string> m_paths;
     std::function<void(terminal::Machine&)> m_before_run; // just before the tool starts
     std::function<void(terminal::Machine&)> m_after_run;  // once the tool has ended
-    bool m_live_console = false;                         // stdout as a terminal
+    bool m_live_console = false;                          // stdout as a terminal
 };
 
 } // namespace tool_run_test
