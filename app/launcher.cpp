@@ -159,9 +159,16 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         }
         // The tool waits for its user at every dialog: without one the run
         // could only stop at the first, after the tool had begun to write.
-        if (r.answers.empty() && !r.interactive) {
-            err << fill(tr("zorvelt: {} needs a user: give --answers FILE (the steps of a scripted "
-                           "user) or --interactive (you, in a desktop window)\n"),
+        if (!r.to.empty() && (!r.answers.empty() || r.interactive)) {
+            err << fill(tr("zorvelt: {} --to makes the choices itself: give either --to or "
+                           "--answers/--interactive\n"),
+                        {command_word(r.command)});
+            return kStatusUsage;
+        }
+        if (r.answers.empty() && !r.interactive && r.to.empty()) {
+            err << fill(tr("zorvelt: {} needs a user: give --to FOLDER (the job on the command "
+                           "line), --answers FILE (the steps of a scripted user) or --interactive "
+                           "(you, in a desktop window)\n"),
                         {command_word(r.command)});
             return kStatusUsage;
         }

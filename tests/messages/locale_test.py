@@ -28,6 +28,10 @@ def main():
         store = os.path.join(work, "s")
         made = run(["store", "init", store], JA)
         os.environ["HOME"] = work
+        os.makedirs(os.path.join(store, "A", "DATA", "CARD"))
+        card_job = ["--store", store, "--quiet", "--card", "write-protected", "compress",
+                    "--folder", "D:\\DATA\\MAIL", "NOTE.TXT", "--to", "A:\\DATA\\CARD",
+                    "--name", "x"]
         cases = [
             # (arguments, environment, status, stream, text it must hold)
             (["frobnicate"], JA, 2, "stderr", 'zorvelt: "frobnicate" というコマンドはありません\n'),
@@ -63,6 +67,11 @@ def main():
             (["--store", store, "compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"], JA, 2,
              "stderr", "zorvelt: compress には利用者が要ります"),
             (["store", "init", store], JA, 2, "stderr", "はすでにあり、空ではありません"),
+            # The device's message: glossed in English, alone in Japanese.
+            (card_job, EN, 5, "stderr", "zorvelt: last message: message 2 (the card is "
+             "write-protected): カードがライトプロテクトされています。\n"),
+            (card_job, JA, 5, "stderr", "zorvelt: 最後のメッセージ: メッセージ 2: "
+             "カードがライトプロテクトされています。\n"),
         ]
         if made.returncode != 0 or "に端末のストアを作りました" not in made.stdout:
             failures.append(f"store init in Japanese said {made.stdout!r} {made.stderr!r}")

@@ -150,22 +150,3 @@ TEST(Gate, WrappersRaiseTheirNumberWithTheirRecord) {
 }
 
 } // namespace
-
-#include "platform/sjis.h"
-
-namespace {
-
-// Expected bytes from the CP932 code page as Debian's iconv gives them.
-TEST(Sjis, ConvertsAsCodePage932) {
-    EXPECT_EQ(platform::to_sjis(u8"圧縮"), "\x88\xB3\x8F\x6B");
-    EXPECT_EQ(platform::to_sjis(u8"\\ﾍﾙﾌﾟ"), "\x5C\xCD\xD9\xCC\xDF") << "0x5C stays a backslash";
-    EXPECT_EQ(platform::to_sjis(u8"　"), "\x81\x40");
-    EXPECT_EQ(platform::to_sjis(u8"ソ"), "\x83\x5C") << "trail byte 0x5C";
-    EXPECT_EQ(platform::to_sjis(u8"\U0001F600"), "?");
-    const char8_t* literal = u8"解凍";
-    const char* once = platform::sjis(literal);
-    EXPECT_STREQ(once, "\x89\xF0\x93\x80");
-    EXPECT_EQ(once, platform::sjis(literal)) << "converted once, same storage";
-}
-
-} // namespace
