@@ -1,4 +1,5 @@
 #include "archive_format.h"
+
 #include "messages.h"
 
 namespace app {

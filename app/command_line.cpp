@@ -216,8 +216,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     cli.add_flag("--quiet", r.quiet,
                  tr("print only what the run made and the errors, not the archiver's rows"));
     cli.require_subcommand(1);
-    cli.footer(
-        tr("Common jobs, no answers file needed:\n"
+    cli.footer(tr(
+        "Common jobs, no answers file needed:\n"
         "  zorvelt compress --folder 'D:\\DATA\\MAIL' NOTE.TXT REPORT.UST --to 'D:\\DATA\\MAIL' "
         "--name notes\n"
         "  zorvelt decompress --folder 'D:\\DATA\\MAIL' NOTES.LZH --to 'D:\\DATA\\受信BOX'\n"
@@ -239,37 +239,41 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         "device's text) and what the archiver printed.\nSee zorvelt(1) for the dialogs' "
         "controls and every message."));
 
-    CLI::App* compress = add_command(
-        cli, "compress", tr("compress the selected documents (--to FOLDER --name NAME: no answers)"));
-    compress->add_option("--folder", r.folder, tr("DOS folder of the documents, e.g. D:\\DATA\\MAIL"))
+    CLI::App* compress =
+        add_command(cli, "compress",
+                    tr("compress the selected documents (--to FOLDER --name NAME: no answers)"));
+    compress
+        ->add_option("--folder", r.folder, tr("DOS folder of the documents, e.g. D:\\DATA\\MAIL"))
         ->required();
     compress->add_option("--linkage", r.linkage,
                          tr("DOS path of the linkage file (where nothing is yet)"));
     compress->add_option("FILE", r.files, tr("DOS names of the documents"))->required();
     CLI::Option* compress_to = compress->add_option(
-        "--to", r.to, tr("the folder the archive goes to, e.g. D:\\DATA\\MAIL (no answers needed)"));
+        "--to", r.to,
+        tr("the folder the archive goes to, e.g. D:\\DATA\\MAIL (no answers needed)"));
     compress->add_option("--name", r.name, tr("the archive's name, 1-8 characters (with --to)"))
         ->needs(compress_to);
     compress
         ->add_option("--title", r.title,
                      tr("the archive's document title (with --to; default: the first "
-                     "document's title)"))
+                        "document's title)"))
         ->needs(compress_to);
     compress
         ->add_flag("--overwrite", r.overwrite,
                    tr("replace an archive of that name (with --to; without it an existing "
-                   "archive is never replaced)"))
+                      "archive is never replaced)"))
         ->needs(compress_to);
 
     CLI::App* decompress =
         add_command(cli, "decompress", tr("decompress one archive (--to FOLDER: no answers)"));
-    decompress->add_option("--folder", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
+    decompress
+        ->add_option("--folder", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
         ->required();
     decompress->add_option("--linkage", r.linkage,
                            tr("DOS path of the linkage file (where nothing is yet)"));
     decompress->add_option("ARCHIVE", archive, tr("DOS name of the archive"))->required();
-    decompress->add_option("--to", r.to,
-                           tr("the folder the files go to, e.g. D:\\DATA\\MAIL (no answers needed)"));
+    decompress->add_option(
+        "--to", r.to, tr("the folder the files go to, e.g. D:\\DATA\\MAIL (no answers needed)"));
 
     CLI::App* reg =
         add_command(cli, "register", tr("start without a job (tool-menu registration)"));

@@ -1,7 +1,7 @@
 #include "job_user.h"
-#include "messages.h"
 
 #include "dos_names.h"
+#include "messages.h"
 #include "run_judgement.h"
 
 #include <algorithm>
@@ -126,10 +126,9 @@ std::vector<AnswerStep> JobUser::destination(const terminal::DialogView& dialog)
     const bool wants_card = on_card(m_choice.folder);
     if (shows_card != wants_card) {
         if (m_switched) {
-            return cancel(
-                std::string(wants_card ? tr("the tool did not switch to the card")
-                                       : tr("the tool did not switch to the main unit")) +
-                (m_last_box.empty() ? "" : " (" + m_last_box + ")"));
+            return cancel(std::string(wants_card ? tr("the tool did not switch to the card")
+                                                 : tr("the tool did not switch to the main unit")) +
+                          (m_last_box.empty() ? "" : " (" + m_last_box + ")"));
         }
         m_switched = true;
         return {check(kDestinationDialog), step(AnswerKind::Click, kSwitchMedium)};

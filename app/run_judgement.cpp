@@ -196,7 +196,8 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
                 // Retry goes on where it was asked; cancel gives the job up,
                 // or in a dialog only what the dialog was about to do.
                 if (answer == kBoxCancel && open_dialogs == 0) {
-                    cancelled = fill(tr("the user answered cancel to message {}"), {std::to_string(n)});
+                    cancelled =
+                        fill(tr("the user answered cancel to message {}"), {std::to_string(n)});
                 }
             } else if (open_dialogs == 0) {
                 // Outside a dialog a message ends the job (the completion
@@ -263,9 +264,10 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
     } else {
         // The job ended in a dialog: its last message said why.
         j.status = 5;
-        j.what = fill(tr("the job failed: {}"),
-                      {j.last_message.empty() ? std::string(tr("the tool ended without doing the job"))
-                                              : shown_message(j.last_message_number)});
+        j.what =
+            fill(tr("the job failed: {}"),
+                 {j.last_message.empty() ? std::string(tr("the tool ended without doing the job"))
+                                         : shown_message(j.last_message_number)});
     }
     return j;
 }

@@ -1,5 +1,4 @@
 #include "tool_run.h"
-#include "messages.h"
 
 #include "archive_format.h"
 #include "card_in_hand.h"
@@ -9,6 +8,7 @@
 #include "dos_names.h"
 #include "machine/machine.h"
 #include "machine/store_layout.h"
+#include "messages.h"
 #include "platform/dos.h"
 #include "run_judgement.h"
 #include "store_commands.h"
@@ -209,8 +209,9 @@ void print_made(const std::vector<MadeFile>& made, std::ostream& out) {
             out << fill(tr(", in {} without a record"), {f.folder});
             break;
         case MadeFile::Place::SubFolder:
-            out << fill(tr(", in a sub-folder: no document of {} (only the folder's own files are)"),
-                        {f.folder});
+            out << fill(
+                tr(", in a sub-folder: no document of {} (only the folder's own files are)"),
+                {f.folder});
             break;
         case MadeFile::Place::Elsewhere:
             break;
@@ -343,7 +344,8 @@ std::optional<Job> check_job(const Request& r, std::ostream& err) {
     }
     job.linkage.source_folder = *folder.sjis;
     if (r.files.size() > kMostFiles) {
-        err << fill(tr("zorvelt: at most {} documents can be selected at once\n"), {std::to_string(kMostFiles)});
+        err << fill(tr("zorvelt: at most {} documents can be selected at once\n"),
+                    {std::to_string(kMostFiles)});
         return std::nullopt;
     }
     for (const std::string& file : r.files) {
