@@ -403,7 +403,11 @@ std::size_t sync_whole_store(const fs::path& store, bool with_card) {
                 continue;
             }
             const std::string folder = std::string(letter) + ":\\DATA\\" + name;
-            done += docstore::sync_documents(folder.c_str()) == 0 ? 1U : 0U;
+            // Before a run nothing is deleted: the user did not ask for it.
+            done += docstore::sync_documents(folder.c_str(), nullptr,
+                                             docstore::AddressFiles::Keep) == 0
+                        ? 1U
+                        : 0U;
         }
     }
     // The tool starts from its own store state.

@@ -154,7 +154,8 @@ std::uint16_t delete_unreferenced(const char* folder, const detail::GrowList& ke
 
 } // namespace
 
-std::uint16_t prune_address_info(const char* folder, platform::FileHandle file) {
+std::uint16_t prune_address_info(const char* folder, platform::FileHandle file,
+                                 AddressFiles address_files) {
     char* names = nullptr;
     std::uint16_t n = 0;
     std::uint16_t result = read_document_names(file, &names, n);
@@ -175,7 +176,9 @@ std::uint16_t prune_address_info(const char* folder, platform::FileHandle file) 
     if (result == store_code::kOk) {
         const auto count = static_cast<std::uint16_t>(kept.bytes / kAddressRecordBytes);
         result = write_kept(address, kept, count);
-        if (result == store_code::kOk || result == store_code::kCloseFailed) {
+        const bool may_delete =
+            address_files == AddressFiles::Prune && store_state().repaired == 0;
+        if (may_delete && (result == store_code::kOk || result == store_code::kCloseFailed)) {
             const std::uint16_t deleted = delete_unreferenced(folder, kept, count);
             if (result == store_code::kOk) {
                 result = deleted;

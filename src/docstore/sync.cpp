@@ -116,10 +116,12 @@ std::uint16_t sync_folders(std::uint8_t drive) {
     return close_with(file, result);
 }
 
-std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered) {
+std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered,
+                             AddressFiles address_files) {
     if (unregistered != nullptr) {
         *unregistered = 0;
     }
+    store_state().repaired = 0;
     platform::FileHandle file = 0;
     std::uint16_t records = 0;
     SyncLists lists;
@@ -142,7 +144,7 @@ std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered) {
     const std::uint16_t appended =
         append_records(file, records, lists.count, lists, folder, SyncMode::Documents);
     release_sync_lists(lists);
-    result = prune_address_info(folder, file);
+    result = prune_address_info(folder, file, address_files);
     if (result == store_code::kOk) {
         result = appended;
     }
