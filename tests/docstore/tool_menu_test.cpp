@@ -107,6 +107,27 @@ TEST_F(ToolMenuTest, ACountAboveFiveIsTakenAsFive) {
     EXPECT_EQ(read_file(file()).size(), 2U + 4 * 127);
 }
 
+// A file holding fewer entries than it counts cannot be read: every
+// operation answers 9 and the file stays byte for byte, whichever entry is
+// cut and wherever.
+TEST_F(ToolMenuTest, AFileCutShortIsReadByNoOperation) {
+    const std::string whole = u16le(3) + tool_entry(1, "OTHER") + tool_entry(2, "OTHER") +
+                              tool_entry(1, kModule);
+    const ToolMenuEntry ours = entry_of(2, kModule);
+    for (const std::size_t cut : {std::size_t{3}, std::size_t{2 + 127}, std::size_t{2 + 127 + 70},
+                                  whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const std::string bytes = whole.substr(0, cut);
+        write_file(file(), bytes);
+        EXPECT_EQ(find_tool_entry(kModule, 1), store_code::kReadFailed);
+        EXPECT_EQ(add_tool_entry(&ours), store_code::kReadFailed);
+        EXPECT_EQ(remove_tool_entry("OTHER", 1), store_code::kReadFailed);
+        EXPECT_EQ(read_file(file()), bytes);
+    }
+    write_file(file(), whole);
+    EXPECT_EQ(find_tool_entry(kModule, 1), 0);
+}
+
 TEST_F(ToolMenuTest, ALongModulePathIsComparedWithinItsField) {
     // The field keeps the first 64 bytes, without NUL; the whole path finds it.
     const std::string path = "D:\\" + std::string(70, 'P') + "\\ZORVELT.EXE";
