@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "common/host_file.h"
+#include "core/dos_names.h"
 #include "docstore/listing.h"
 #include "docstore/records.h"
 #include "docstore/store.h"
@@ -169,6 +170,28 @@ std::vector<LeftOut> left_out_files(const fs::path& host_folder) {
     return out;
 }
 
+// The plain files the DOS shows in a folder under a name it does not open
+// them by (a card image may hold any bytes as a name): the synchronisation
+// gives them no record. Each with the reason, in the order found.
+std::vector<LeftOut> unusable_dos_names(const std::string& sjis_folder) {
+    std::vector<LeftOut> out;
+    namespace attr = platform::attribute;
+    constexpr std::uint8_t kNotPlain =
+        attr::kDirectory | attr::kHidden | attr::kSystem | attr::kVolume;
+    const std::string pattern = sjis_folder + "\\*.*";
+    platform::FindData entry{};
+    std::uint16_t found = platform::dos().find_first(pattern.c_str(), attr::kNormal, entry);
+    for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
+        const std::string name(entry.name, strnlen(entry.name, sizeof entry.name));
+        const core::NameFault fault = core::dos_name_fault(name.c_str());
+        if ((entry.attributes & kNotPlain) == 0 && fault != core::NameFault::kUsable) {
+            out.push_back({sjis_to_utf8(name), std::string("not a usable DOS name: ") +
+                                                   core::name_fault_text(fault)});
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 namespace {
@@ -250,15 +273,19 @@ bool addresses_in_step(const std::string& bytes, const std::vector<std::string>&
 }
 
 // What a search of `pattern` with `mask` finds, as the synchronisation
-// takes each name: at most 12 bytes, letters in capitals, empty ones left
-// out. False when the search broke off.
+// takes each name: at most 12 bytes, letters in capitals, names the DOS
+// would not open by left out. False when the search broke off.
 bool dos_listing(const std::string& pattern, std::uint8_t mask,
                  std::vector<std::pair<std::string, std::uint8_t>>& found_entries) {
     platform::FindData entry{};
     std::uint16_t found = platform::dos().find_first(pattern.c_str(), mask, entry);
     for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
-        std::string name = terminal::sjis_upper(
-            std::string_view(entry.name, strnlen(entry.name, docstore::kNameBytes - 1)));
+        const std::string raw(entry.name, strnlen(entry.name, docstore::kNameBytes - 1));
+        // A name the DOS does not open its entry by gets no record either.
+        if (core::dos_name_fault(raw.c_str()) != core::NameFault::kUsable) {
+            continue;
+        }
+        std::string name = terminal::sjis_upper(raw);
         if (!name.empty()) {
             found_entries.emplace_back(std::move(name), entry.attributes);
         }
@@ -643,6 +670,9 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     }
     const fs::path host = opened.machine->dos().host_path(sjis);
     for (const LeftOut& file : left_out_files(host)) {
+        out << "left out " << file.name << ": " << file.why << "\n";
+    }
+    for (const LeftOut& file : unusable_dos_names(sjis)) {
         out << "left out " << file.name << ": " << file.why << "\n";
     }
     // The list holds at most kMaxRecords documents; the files past it stay
