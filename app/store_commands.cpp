@@ -234,11 +234,10 @@ std::optional<std::vector<std::string>> exact_names(const std::string& bytes, co
     return names;
 }
 
-// True when the address list's pruning would leave ADRINFO.SYS and the
-// folder's .ADR files as they are: an exact list whose records all belong
-// to listed documents, and every .ADR file named by one of them.
-bool addresses_in_step(const std::string& bytes, const std::vector<std::string>& documents,
-                       const std::vector<std::string>& address_files) {
+// True when the address list's pruning would leave ADRINFO.SYS as it is:
+// an exact list whose records all belong to listed documents. The .ADR
+// files no record names do not count: this synchronisation keeps them.
+bool addresses_in_step(const std::string& bytes, const std::vector<std::string>& documents) {
     namespace d = docstore;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     if (bytes.size() < d::kInfoHeaderBytes ||
@@ -250,7 +249,6 @@ bool addresses_in_step(const std::string& bytes, const std::vector<std::string>&
         bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * d::kAddressRecordBytes) {
         return false;
     }
-    std::vector<d::AddressRecord> records;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* at = data + d::kInfoHeaderBytes + i * d::kAddressRecordBytes;
         const d::AddressRecord record = d::decode_address_record(at);
@@ -263,13 +261,8 @@ bool addresses_in_step(const std::string& bytes, const std::vector<std::string>&
             })) {
             return false;
         }
-        records.push_back(record);
     }
-    return std::all_of(address_files.begin(), address_files.end(), [&](const std::string& file) {
-        return std::any_of(records.begin(), records.end(), [&](const d::AddressRecord& record) {
-            return d::names_equal_case_blind(record.address, file.c_str());
-        });
-    });
+    return true;
 }
 
 // What a search of `pattern` with `mask` finds, as the synchronisation
@@ -395,7 +388,7 @@ bool list_in_step(const fs::path& store, const char* drive, const std::string& s
         }
     }
     const std::optional<std::string> addresses = info_file_bytes(folder / "ADRINFO.SYS");
-    return addresses && addresses_in_step(*addresses, *names, address_files);
+    return addresses && addresses_in_step(*addresses, *names);
 }
 
 } // namespace

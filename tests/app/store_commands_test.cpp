@@ -227,7 +227,15 @@ TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
                                             platform::attribute::kHidden);
          },
          false},
-        {"stray address file", [&](const fs::path& mail) { write(mail / "X.ADR", "x"); }, false},
+        // The launcher's synchronisation deletes no file: one nothing names
+        // stays, and changes nothing to synchronise.
+        {"stray address file", [&](const fs::path& mail) { write(mail / "X.ADR", "x"); }, true},
+        {"removed, and a stray address file",
+         [&](const fs::path& mail) {
+             fs::remove(mail / "NOTE.TXT");
+             write(mail / "X.ADR", "x");
+         },
+         false},
         {"list too long", [&](const fs::path& mail) { append(mail / "DIRINFO.SYS", "xx"); }, false},
         {"address list too long", [&](const fs::path& mail) { append(mail / "ADRINFO.SYS", "x"); },
          false},
@@ -263,7 +271,7 @@ TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
             Booted dos(reference);
             docstore::reset_store_state();
             docstore::init_store();
-            docstore::sync_documents("D:\\DATA\\MAIL");
+            docstore::sync_documents("D:\\DATA\\MAIL", nullptr, docstore::AddressFiles::Keep);
             docstore::reset_store_state();
         }
         EXPECT_EQ(contents(ours / "D/DATA/MAIL"), contents(reference / "D/DATA/MAIL"));
