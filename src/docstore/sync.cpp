@@ -55,6 +55,7 @@ void release_sync_lists(SyncLists& lists) {
     detail::release_block(&lists.names);
     lists.count = 0;
     lists.capacity = 0;
+    lists.beyond = 0;
 }
 
 // One more name in the lists, marked 0.
@@ -131,12 +132,13 @@ std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered,
     }
     // Every name found on disk keeps or gets a record up to the limit; the
     // list is cut to 500 after the append, and only new names lie past it.
-    std::uint32_t on_disk = 0;
+    std::uint32_t on_disk = lists.beyond;
     for (std::uint16_t i = 0; i < lists.count; ++i) {
         on_disk += lists.marks[i] == 0 ? 1U : 0U;
     }
     if (unregistered != nullptr && on_disk > kMaxRecords) {
-        *unregistered = static_cast<std::uint16_t>(on_disk - kMaxRecords);
+        const std::uint32_t left = on_disk - kMaxRecords;
+        *unregistered = static_cast<std::uint16_t>(left > 0xFFFF ? 0xFFFF : left);
     }
     // A failed append still leaves the address links to be pruned against
     // the records the file holds; it is reported all the same, since the

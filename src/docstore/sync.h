@@ -18,11 +18,15 @@ enum class SyncMode : std::uint8_t { Folders, Documents };
 // release_sync_lists: `names` holds `count` 13-byte names (the records' in
 // record order, then the names found on disk without a record); `marks`
 // one byte per name, 1 = no such name on disk.
+// New names are bounded by what a list can hold, not by the files on the
+// disk: past 500 new names a scan only counts them in `beyond`, since no
+// list could take them.
 struct SyncLists {
     std::uint8_t* marks = nullptr;
     char* names = nullptr;
     std::uint16_t count = 0;
     std::uint16_t capacity = 0; // names the blocks hold
+    std::uint32_t beyond = 0;   // new names found past the bound, not kept
 };
 
 // Lists for `records` records, marks set to 1; false when DOS has no memory.

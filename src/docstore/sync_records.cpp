@@ -103,7 +103,14 @@ std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const cha
                 break;
             }
         }
-        if (!matched && !add_sync_name(lists, name)) {
+        if (matched) {
+            continue;
+        }
+        if (lists.count - records >= kMaxRecords) {
+            ++lists.beyond;
+            continue;
+        }
+        if (!add_sync_name(lists, name)) {
             return store_code::kNoMemory;
         }
     }
