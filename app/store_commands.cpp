@@ -3,8 +3,10 @@
 #include "common/ascii.h"
 #include "common/host_file.h"
 #include "core/dos_names.h"
+#include "docstore/info_files.h"
 #include "docstore/listing.h"
 #include "docstore/records.h"
+#include "docstore/repair.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "dos_names.h"
@@ -190,6 +192,15 @@ std::vector<LeftOut> unusable_dos_names(const std::string& sjis_folder) {
         }
     }
     return out;
+}
+
+// What to do about a list the store cannot read, when `code` says so.
+void point_at_repair(std::uint16_t code, const std::string& folder, std::ostream& err) {
+    if (code == docstore::store_code::kMissing || code == docstore::store_code::kReadFailed) {
+        err << "zorvelt: if a list of " << folder
+            << " is damaged, \"zorvelt store repair " << folder
+            << "\" keeps it under a name of its own and rebuilds it from the folder's files\n";
+    }
 }
 
 } // namespace
@@ -648,6 +659,7 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     const std::vector<std::string> before = record_names(opened.machine->dos(), sjis);
     if (const std::uint16_t code = docstore::sync_documents(sjis.c_str()); code != 0) {
         err << "zorvelt: cannot synchronise " << folder << ": " << store_code_text(code) << "\n";
+        point_at_repair(code, folder, err);
         return kStatusNoTerminal;
     }
     const std::vector<std::string> after = record_names(opened.machine->dos(), sjis);
@@ -698,9 +710,25 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
     list_folder(sjis, listing);
     if (listing.code != 0) {
         err << "zorvelt: cannot list " << folder << ": " << store_code_text(listing.code) << "\n";
+        point_at_repair(listing.code, folder, err);
         return kStatusNoTerminal;
     }
+    // The store lists a list it cannot read as empty; the user hears why.
+    platform::FileHandle file = 0;
+    std::uint32_t records = 0;
+    const std::uint16_t readable =
+        docstore::open_info_file(sjis.c_str(), &file, &records, docstore::InfoAccess::Read);
+    if (readable == docstore::store_code::kOk) {
+        docstore::close_guarded(file);
+    }
     out << folder << ": " << count_of(listing.count, "document") << "\n";
+    if (readable == docstore::store_code::kMissing ||
+        readable == docstore::store_code::kReadFailed) {
+        err << "zorvelt: the document list of " << folder << " cannot be read: "
+            << store_code_text(readable) << "\n";
+        point_at_repair(readable, folder, err);
+        return kStatusFailed;
+    }
     for (std::uint16_t i = 0; i < listing.count; ++i) {
         const docstore::DocumentEntry& e = listing.entries[i];
         // Shift-JIS bytes are screen columns: a double-byte character is two.
@@ -711,6 +739,50 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
         out << sjis_to_utf8(name) << std::string(name.size() < 12 ? 12 - name.size() : 0, ' ')
             << tail << sjis_to_utf8(field_text(e.record.title, sizeof e.record.title))
             << (e.record.hidden == 1 ? "  (hidden)" : "") << "\n";
+    }
+    return kStatusDone;
+}
+
+int repair_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+                        std::ostream& err) {
+    OpenFolder opened;
+    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+        return status;
+    }
+    const std::string& sjis = opened.sjis;
+    docstore::RepairOutcome outcome;
+    const std::uint16_t code = docstore::repair_folder_lists(sjis.c_str(), outcome);
+    if (outcome.documents_kept_as[0] != '\0') {
+        out << folder << ": the document list could not be read; kept it as "
+            << outcome.documents_kept_as << " and rebuilt the list from the folder's files\n";
+    }
+    if (outcome.addresses_kept_as[0] != '\0') {
+        out << folder << ": the address list could not be read; kept it as "
+            << outcome.addresses_kept_as << " and took over "
+            << count_of(outcome.address_records, "record")
+            << " whose names were whole; no address file is deleted while "
+            << outcome.addresses_kept_as << " is in the folder\n";
+    }
+    if (code != 0) {
+        err << "zorvelt: cannot repair " << folder << ": " << store_code_text(code) << "\n";
+        return kStatusNoTerminal;
+    }
+    if (outcome.documents_kept_as[0] == '\0' && outcome.addresses_kept_as[0] == '\0') {
+        out << folder << ": its lists can be read; nothing to repair\n";
+    }
+    Listing listing;
+    list_folder(sjis, listing);
+    out << folder << ": " << count_of(listing.count, "document") << " registered\n";
+    for (std::uint16_t i = 0; i < listing.count; ++i) {
+        const docstore::DocumentRecord& record = listing.entries[i].record;
+        out << "registered " << sjis_to_utf8(field_text(record.name, sizeof record.name)) << ": "
+            << sjis_to_utf8(field_text(record.title, sizeof record.title)) << "\n";
+    }
+    if (outcome.unregistered != 0) {
+        err << "zorvelt: " << count_of(outcome.unregistered, "file") << " in " << folder
+            << " not registered: a folder holds at most " << docstore::kMaxRecords
+            << " documents\n";
+        return kStatusFailed;
     }
     return kStatusDone;
 }

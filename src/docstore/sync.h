@@ -61,8 +61,9 @@ std::uint16_t append_records(platform::FileHandle file, std::uint16_t old_count,
 std::uint16_t remove_records(platform::FileHandle file, std::uint32_t count, std::uint16_t k,
                              const char* names, SyncMode mode);
 // Keeps only the ADRINFO.SYS records of documents listed in the open
-// DIRINFO.SYS and, with Prune and no list mended since the store's
-// `repaired` flag was cleared, deletes every .ADR file no kept record names.
+// DIRINFO.SYS and, with Prune, no list mended since the store's `repaired`
+// flag was cleared and no damaged address list kept by a repair in the
+// folder, deletes every .ADR file no kept record names.
 std::uint16_t prune_address_info(const char* folder, platform::FileHandle file,
                                  AddressFiles address_files = AddressFiles::Prune);
 
