@@ -187,8 +187,8 @@ std::vector<LeftOut> unusable_dos_names(const std::string& sjis_folder) {
         const std::string name(entry.name, strnlen(entry.name, sizeof entry.name));
         const core::NameFault fault = core::dos_name_fault(name.c_str());
         if ((entry.attributes & kNotPlain) == 0 && fault != core::NameFault::kUsable) {
-            out.push_back({sjis_to_utf8(name), std::string("not a usable DOS name: ") +
-                                                   core::name_fault_text(fault)});
+            out.push_back({sjis_to_utf8(name),
+                           std::string("not a usable DOS name: ") + core::name_fault_text(fault)});
         }
     }
     return out;
@@ -197,8 +197,8 @@ std::vector<LeftOut> unusable_dos_names(const std::string& sjis_folder) {
 // What to do about a list the store cannot read, when `code` says so.
 void point_at_repair(std::uint16_t code, const std::string& folder, std::ostream& err) {
     if (code == docstore::store_code::kMissing || code == docstore::store_code::kReadFailed) {
-        err << "zorvelt: if a list of " << folder
-            << " is damaged, \"zorvelt store repair " << folder
+        err << "zorvelt: if a list of " << folder << " is damaged, \"zorvelt store repair "
+            << folder
             << "\" keeps it under a name of its own and rebuilds it from the folder's files\n";
     }
 }
@@ -435,10 +435,10 @@ std::size_t sync_whole_store(const fs::path& store, bool with_card) {
             }
             const std::string folder = std::string(letter) + ":\\DATA\\" + name;
             // Before a run nothing is deleted: the user did not ask for it.
-            done += docstore::sync_documents(folder.c_str(), nullptr,
-                                             docstore::AddressFiles::Keep) == 0
-                        ? 1U
-                        : 0U;
+            done +=
+                docstore::sync_documents(folder.c_str(), nullptr, docstore::AddressFiles::Keep) == 0
+                    ? 1U
+                    : 0U;
         }
     }
     // The tool starts from its own store state.
@@ -724,8 +724,8 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
     out << folder << ": " << count_of(listing.count, "document") << "\n";
     if (readable == docstore::store_code::kMissing ||
         readable == docstore::store_code::kReadFailed) {
-        err << "zorvelt: the document list of " << folder << " cannot be read: "
-            << store_code_text(readable) << "\n";
+        err << "zorvelt: the document list of " << folder
+            << " cannot be read: " << store_code_text(readable) << "\n";
         point_at_repair(readable, folder, err);
         return kStatusFailed;
     }

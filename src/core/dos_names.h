@@ -10,12 +10,12 @@ namespace core {
 // Why a name is no usable DOS file name; kUsable when it is one.
 enum class NameFault : std::uint8_t {
     kUsable,
-    kEmpty,       // no base name
-    kTooLong,     // a base over 8 bytes or an extension over 3
-    kCharacter,   // a control byte, a blank or one of "*+,/:;<=>?[\]|
-    kBrokenPair,  // a double-byte character without a valid second byte
-    kLowerCase,   // a single-byte small letter: the DOS keeps names in capitals
-    kDevice,      // a device name, with any extension
+    kEmpty,      // no base name
+    kTooLong,    // a base over 8 bytes or an extension over 3
+    kCharacter,  // a control byte, a blank or one of "*+,/:;<=>?[\]|
+    kBrokenPair, // a double-byte character without a valid second byte
+    kLowerCase,  // a single-byte small letter: the DOS keeps names in capitals
+    kDevice,     // a device name, with any extension
 };
 
 // 1 when `base` (upper case, no extension) names one of the DOS's devices:

@@ -204,8 +204,7 @@ std::uint16_t prune_address_info(const char* folder, platform::FileHandle file,
     if (result == store_code::kOk) {
         const auto count = static_cast<std::uint16_t>(kept.bytes / kAddressRecordBytes);
         result = write_kept(address, kept, count);
-        const bool may_delete =
-            address_files == AddressFiles::Prune && store_state().repaired == 0;
+        const bool may_delete = address_files == AddressFiles::Prune && store_state().repaired == 0;
         if (may_delete && (result == store_code::kOk || result == store_code::kCloseFailed)) {
             bool kept_list = true;
             std::uint16_t deleted = find_kept_address_list(folder, kept_list);

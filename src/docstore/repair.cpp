@@ -73,8 +73,7 @@ bool whole_name(const std::uint8_t* field, std::size_t size) {
 
 // Writes a new ADRINFO.SYS from the records of the kept file `kept` whose
 // two names are whole DOS names, wherever its header says otherwise.
-std::uint16_t rebuild_address_list(const char* folder, const char* kept,
-                                   std::uint16_t& records) {
+std::uint16_t rebuild_address_list(const char* folder, const char* kept, std::uint16_t& records) {
     records = 0;
     char old_path[kPathBytes];
     char new_path[kPathBytes];
@@ -171,8 +170,8 @@ std::uint16_t repair_folder_lists(const char* folder, RepairOutcome& outcome) {
         return store_code::kMissing;
     }
     if (list_present(folder, "DIRINFO.SYS")) {
-        const std::uint16_t opened = try_open<std::uint32_t>(
-            [folder](platform::FileHandle* f, std::uint32_t* n) {
+        const std::uint16_t opened =
+            try_open<std::uint32_t>([folder](platform::FileHandle* f, std::uint32_t* n) {
                 return open_info_file(folder, f, n);
             });
         if (unreadable(opened)) {
@@ -185,8 +184,8 @@ std::uint16_t repair_folder_lists(const char* folder, RepairOutcome& outcome) {
         }
     }
     if (list_present(folder, "ADRINFO.SYS")) {
-        const std::uint16_t opened = try_open<std::uint16_t>(
-            [folder](platform::FileHandle* f, std::uint16_t* n) {
+        const std::uint16_t opened =
+            try_open<std::uint16_t>([folder](platform::FileHandle* f, std::uint16_t* n) {
                 return open_address_info(folder, f, n);
             });
         if (unreadable(opened)) {

@@ -90,8 +90,7 @@ std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const cha
         core::copy_text(name, sizeof name, entry.name, sizeof entry.name);
         // Only a name the DOS opens as this entry gets a record (a volume
         // may hold names it shows but never opens by them).
-        if (!wanted_entry(entry, mode) || !is_usable_entry_name(entry) ||
-            is_reserved_name(name)) {
+        if (!wanted_entry(entry, mode) || !is_usable_entry_name(entry) || is_reserved_name(name)) {
             continue;
         }
         bool matched = false;

@@ -329,8 +329,8 @@ TEST_F(RepairTest, AnAddressListCutInItsLastRecordKeepsEveryAddressFile) {
         write_file(mail / "ADRINFO.SYS", damaged);
         const bool names_whole = cut >= 13 + 6; // "B.ADR" and its zero
         EXPECT_EQ(sync_documents("D:\\DATA\\MAIL"), names_whole ? 0 : store_code::kReadFailed);
-        EXPECT_EQ(read_file(mail / "ADRINFO.SYS"), names_whole ? header("AFCR", 2) + a + b
-                                                               : damaged);
+        EXPECT_EQ(read_file(mail / "ADRINFO.SYS"),
+                  names_whole ? header("AFCR", 2) + a + b : damaged);
         for (const char* file : {"A.ADR", "B.ADR", "Z.ADR"}) {
             EXPECT_TRUE(fs::exists(mail / file)) << file;
         }

@@ -40,8 +40,7 @@ TEST_F(StoreTest, ListsThatCannotBeReadAreKeptAndRebuilt) {
         {"an address record of garbage among whole ones", header("AFCH", 2) + note + letter,
          "NOPE" + u32le(3) + la + std::string(26, '\x7F') + lb, "", "ADRINFO.001",
          header("AFCR", 2) + la + lb},
-        {"both lists", "????????", "!!!!!!!!!!!", "DIRINFO.001", "ADRINFO.001",
-         header("AFCR", 0)},
+        {"both lists", "????????", "!!!!!!!!!!!", "DIRINFO.001", "ADRINFO.001", header("AFCR", 0)},
         {"lists that can be read", header("AFCH", 1) + note, header("AFCR", 1) + la, "", "",
          header("AFCR", 1) + la},
     };
@@ -72,8 +71,8 @@ TEST_F(StoreTest, ListsThatCannotBeReadAreKeptAndRebuilt) {
         // kept address list is there.
         ASSERT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
         for (const char* file : {"NOTE.ADR", "L.ADR", "Z.ADR"}) {
-            EXPECT_EQ(fs::exists(mail / file), row.addresses_kept[0] != '\0' ||
-                                                   std::string(file) == "NOTE.ADR")
+            EXPECT_EQ(fs::exists(mail / file),
+                      row.addresses_kept[0] != '\0' || std::string(file) == "NOTE.ADR")
                 << file;
         }
         EXPECT_EQ(record_names(read_file(mail / "DIRINFO.SYS")).size(), 2U)

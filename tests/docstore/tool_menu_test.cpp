@@ -111,11 +111,15 @@ TEST_F(ToolMenuTest, ACountAboveFiveIsTakenAsFive) {
 // operation answers 9 and the file stays byte for byte, whichever entry is
 // cut and wherever.
 TEST_F(ToolMenuTest, AFileCutShortIsReadByNoOperation) {
-    const std::string whole = u16le(3) + tool_entry(1, "OTHER") + tool_entry(2, "OTHER") +
-                              tool_entry(1, kModule);
+    const std::string whole =
+        u16le(3) + tool_entry(1, "OTHER") + tool_entry(2, "OTHER") + tool_entry(1, kModule);
     const ToolMenuEntry ours = entry_of(2, kModule);
-    for (const std::size_t cut : {std::size_t{3}, std::size_t{2 + 127}, std::size_t{2 + 127 + 70},
-                                  whole.size() - 1}) {
+    // The count's second byte gone, then the last entry cut at every length.
+    std::vector<std::size_t> cuts = {1};
+    for (std::size_t cut = 2 + 2 * 127; cut < whole.size(); ++cut) {
+        cuts.push_back(cut);
+    }
+    for (const std::size_t cut : cuts) {
         SCOPED_TRACE(cut);
         const std::string bytes = whole.substr(0, cut);
         write_file(file(), bytes);

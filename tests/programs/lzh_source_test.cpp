@@ -107,12 +107,13 @@ protected:
 // odd primes cut the decoders' requests at every kind of place.
 TEST_F(LzhSourceTest, EveryDecoderReadsPiecesOfAnySize) {
     const char* const archives[] = {
-        "lha213/lh0.lzh",       "lhmelt_16536/h1_lh1.lzh", "lengths/lh1-1m.lzh",
-        "lha213/lh5_long.lzh",  "lha_unix114i/h1_lh6.lzh", "lha_unix114i/h1_lh7.lzh",
-        "larc333/initial.lzs",  "larc333/long.lzs",        "lengths/lz5-64k.lzs",
-        "pmarc2/pm0.pma",       "pmarc2/pm2.pma",
+        "lha213/lh0.lzh",      "lhmelt_16536/h1_lh1.lzh", "lengths/lh1-1m.lzh",
+        "lha213/lh5_long.lzh", "lha_unix114i/h1_lh6.lzh", "lha_unix114i/h1_lh7.lzh",
+        "larc333/initial.lzs", "larc333/long.lzs",        "lengths/lz5-64k.lzs",
+        "pmarc2/pm0.pma",      "pmarc2/pm2.pma",
     };
-    const std::size_t pieces[] = {1, 2, 3, 5, 7, 13, 255, 256, 257, 4093, 4096, 65521, 65536, 65537};
+    const std::size_t pieces[] = {1,   2,   3,    5,    7,     13,    255,
+                                  256, 257, 4093, 4096, 65521, 65536, 65537};
     for (const char* name : archives) {
         SCOPED_TRACE(name);
         const Bytes expected = lhasa_printed(kFixtures / name);

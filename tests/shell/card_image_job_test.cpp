@@ -257,8 +257,7 @@ TEST_F(CardImageJob, TheCardLosingPowerMidJobLeavesTheImageSound) {
 TEST_F(CardImageJob, NamesTheDosCannotOpenGetNoRecordAndAreNamed) {
     m_image = m_root / "odd.img";
     std::string said;
-    ASSERT_EQ(host_command("mkfs.fat -C -F 12 -n CARD " + quoted(m_image) + " 2048 2>&1", &said),
-              0)
+    ASSERT_EQ(host_command("mkfs.fat -C -F 12 -n CARD " + quoted(m_image) + " 2048 2>&1", &said), 0)
         << said;
     int status = 0;
     said = mtools("mmd", m_image, "::/DATA ::/DATA/WORK", &status);
@@ -301,8 +300,7 @@ TEST_F(CardImageJob, NamesTheDosCannotOpenGetNoRecordAndAreNamed) {
         SCOPED_TRACE(o.shown);
         const std::size_t line = m_out.find("left out " + std::string(o.shown) + ": ");
         ASSERT_NE(line, std::string::npos) << m_out;
-        EXPECT_NE(m_out.substr(line, m_out.find('\n', line) - line).find(o.why),
-                  std::string::npos)
+        EXPECT_NE(m_out.substr(line, m_out.find('\n', line) - line).find(o.why), std::string::npos)
             << m_out;
     }
     const std::string records = card_file("DATA\\WORK\\DIRINFO.SYS");

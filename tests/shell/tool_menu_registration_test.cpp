@@ -149,9 +149,9 @@ TEST_F(Registration, WhatTheStoreRefusesIsToldAndChangesNothing) {
         {"the last entry cut after 1 byte", cut_menu(1), no_fault, "", kUnreadable},
         {"the last entry cut after 64 bytes", cut_menu(64), no_fault, "", kUnreadable},
         {"the last entry cut after 126 bytes", cut_menu(126), no_fault, "", kUnreadable},
-        {"counting 3 entries, holding 2", menu({other(1, "A:\\X.EXE"), other(2, "A:\\X.EXE")})
-                                              .replace(0, 1, 1, '\x03'),
-         no_fault, "", kUnreadable},
+        {"counting 3 entries, holding 2",
+         menu({other(1, "A:\\X.EXE"), other(2, "A:\\X.EXE")}).replace(0, 1, 1, '\x03'), no_fault,
+         "", kUnreadable},
         {"a main unit without a free byte", "",
          [](terminal::Machine& m) { m.dos().fill_drive('D', 0); }, "", kNoSpace},
         {"the first entry cannot be written", "", writes_fail, "", kFailed},

@@ -134,7 +134,8 @@ bool LzhSource::start_reading() {
 }
 
 bool LzhSource::refill() {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(m_reading_as.piece_bytes, m_packed_left));
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(m_reading_as.piece_bytes, m_packed_left));
     m_in.resize(want);
     m_in_at = 0;
     std::size_t done = 0;
