@@ -338,12 +338,15 @@ BlockStatus LzhSource::read_archive(std::span<const std::uint8_t>& block, std::s
     const void* data = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    const int r = archive_calls().read_data_block(m_archive, &data, &size, &offset);
+    int r = ARCHIVE_OK;
+    // Empty blocks come while libarchive waits for input (one for each
+    // small piece): asked again in a loop, never by recursion, whose depth
+    // would grow with the number of pieces.
+    do {
+        r = archive_calls().read_data_block(m_archive, &data, &size, &offset);
+    } while (r == ARCHIVE_OK && size == 0 && static_cast<std::uint64_t>(offset) == m_decoded);
     if (r == ARCHIVE_OK && static_cast<std::uint64_t>(offset) == m_decoded &&
         size <= m_header.original_size - m_decoded) {
-        if (size == 0) {
-            return read_archive(block, why);
-        }
         block = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size);
         m_decoded += size;
         return BlockStatus::Data;
