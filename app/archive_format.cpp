@@ -4,7 +4,8 @@ namespace app {
 
 namespace {
 
-// A uuencoded file holds a line "begin MODE NAME" somewhere near its top.
+// A uuencoded file holds a line "begin MODE NAME" (or "begin-base64 MODE
+// NAME") somewhere near its top.
 bool has_begin_line(std::string_view bytes) {
     std::size_t from = 0;
     for (int line = 0; line < 64 && from < bytes.size(); ++line) {
@@ -12,7 +13,10 @@ bool has_begin_line(std::string_view bytes) {
         if (end == std::string_view::npos) {
             end = bytes.size();
         }
-        const std::string_view text = bytes.substr(from, end - from);
+        std::string_view text = bytes.substr(from, end - from);
+        if (text.starts_with("begin-base64 ")) {
+            text.remove_prefix(7); // the rest reads as a classic begin line
+        }
         if (text.starts_with("begin ") && text.size() > 10 && text[6] >= '0' && text[6] <= '7') {
             return true;
         }
