@@ -13,11 +13,11 @@ bool has_begin_line(std::string_view bytes) {
         if (end == std::string_view::npos) {
             end = bytes.size();
         }
-        std::string_view text = bytes.substr(from, end - from);
-        if (text.starts_with("begin-base64 ")) {
-            text.remove_prefix(7); // the rest reads as a classic begin line
-        }
-        if (text.starts_with("begin ") && text.size() > 10 && text[6] >= '0' && text[6] <= '7') {
+        const std::string_view text = bytes.substr(from, end - from);
+        const std::size_t mode_at = text.starts_with("begin-base64 ") ? 13
+                                    : text.starts_with("begin ")      ? 6
+                                                                      : text.size();
+        if (text.size() > mode_at + 4 && text[mode_at] >= '0' && text[mode_at] <= '7') {
             return true;
         }
         from = end + 1;
