@@ -135,3 +135,23 @@ TEST_F(ScriptedSteps, AStepThatFitsNoWaitStopsTheRunAndChangesNothingFromThere) 
 }
 
 } // namespace
+
+namespace {
+
+// The report of a step that did not fit shows what could be done instead:
+// every item of a list, the selected one marked; and a screen it could not
+// save is not said to be saved.
+TEST_F(ScriptedSteps, AMismatchReportShowsEveryListItemAndOnlyAScreenItSaved) {
+    std::ofstream(m_root / "screens") << "a file where the screens folder would be";
+    EXPECT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"},
+                       "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[NOPE]\"\n"),
+              3);
+    EXPECT_NE(m_err.str().find("list 0xA90 [\"[送信BOX]\", \"[受信BOX]\", *\"[MAIL]\""),
+              std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(m_err.str().find("screen saved"), std::string::npos) << m_err.str();
+    EXPECT_NE(m_err.str().find("the screen could not be saved to "), std::string::npos)
+        << m_err.str();
+}
+
+} // namespace
