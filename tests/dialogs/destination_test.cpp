@@ -246,17 +246,20 @@ TEST_F(Destination, AFailedListingOrNoMemoryEndsTheDialogWithZero) {
 }
 
 TEST_F(Destination, ArrowsMoveTheFocusAsTabled) {
-    // The list has the focus once filled. Down (3) goes to OK, right (4)
-    // and left (2) step through switch, OK, Cancel with wrap-around, up
-    // (1) returns to the list, and left or right from the list do nothing.
+    // The list has the focus once filled; up and down move through it and,
+    // past its first and last item, the focus: down (3) from the last item
+    // goes to OK, right (4) and left (2) step through switch, OK, Cancel
+    // with wrap-around, up (1) returns to the list and from its first item
+    // to OK, and left or right from the list do nothing.
     struct Move {
         std::uint16_t key;
         std::uint16_t then_on;
     };
-    const Move moves[] = {{0x27, id::kList},   {0x28, id::kOk},     {0x27, id::kCancel},
-                          {0x27, id::kSwitch}, {0x27, id::kOk},     {0x25, id::kSwitch},
-                          {0x25, id::kCancel}, {0x26, id::kList},   {0x25, id::kList},
-                          {0x26, id::kOk},     {0x25, id::kSwitch}, {0x28, id::kList}};
+    const Move moves[] = {{0x27, id::kList},   {0x23, id::kList},   {0x28, id::kOk},
+                          {0x27, id::kCancel}, {0x27, id::kSwitch}, {0x27, id::kOk},
+                          {0x25, id::kSwitch}, {0x25, id::kCancel}, {0x26, id::kList},
+                          {0x25, id::kList},   {0x24, id::kList},   {0x26, id::kOk},
+                          {0x25, id::kSwitch}, {0x28, id::kList}};
     then(expect_focus(id::kList));
     for (const Move& m : moves) {
         then(key(m.key));
