@@ -105,7 +105,7 @@ bool takes_value(std::string_view option) {
 std::string unknown_command(int argc, const char* const* argv) {
     static constexpr std::string_view kCommands[] = {"compress", "decompress", "register", "demo",
                                                      "config",   "store",      "archive"};
-    static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list"};
+    static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list", "repair"};
     static constexpr std::string_view kArchiveCommands[] = {"list", "test"};
     bool in_store = false;
     bool in_archive = false;
@@ -314,6 +314,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     CLI::App* list = add_command(
         *store, "list", tr("list the documents of FOLDER, or without one the store's folders"));
     list->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"));
+    CLI::App* repair = add_command(*store, "repair",
+                                   tr("keep a list of FOLDER that cannot be read under a name of "
+                                      "its own and rebuild it"));
+    repair->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
 
     CLI::App* archive_cmd = add_command(
         cli, "archive", tr("show what an archive of the store holds, without extracting"));
@@ -389,6 +393,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         r.command = Command::StoreSync;
     } else if (list->parsed()) {
         r.command = Command::StoreList;
+    } else if (repair->parsed()) {
+        r.command = Command::StoreRepair;
     } else if (archive_list->parsed() || archive_test->parsed()) {
         r.command = archive_list->parsed() ? Command::ArchiveList : Command::ArchiveTest;
         r.files = {archive_name};

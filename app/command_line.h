@@ -22,6 +22,7 @@ enum class Command {
     StoreInit,
     StoreSync,
     StoreList,
+    StoreRepair,
     ArchiveList,
     ArchiveTest
 };

@@ -115,7 +115,8 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         return init_store_folder(r.init_dir, out, err, {r.main_unit_size, r.card_size},
                                  CardMedium{r.card_image, r.card_image_bytes});
     case Command::StoreSync:
-    case Command::StoreList: {
+    case Command::StoreList:
+    case Command::StoreRepair: {
         if (r.command == Command::StoreList && r.folder.empty()) {
             const auto store = resolve_store(r, err);
             return store ? list_store_folders(*store, r.card, out, err) : kStatusNoTerminal;
@@ -127,6 +128,9 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         const auto store = resolve_store(r, err);
         if (!store) {
             return kStatusNoTerminal;
+        }
+        if (r.command == Command::StoreRepair) {
+            return repair_store_folder(*store, r.folder, out, err);
         }
         return r.command == Command::StoreSync ? sync_store_folder(*store, r.folder, out, err)
                                                : list_store_folder(*store, r.folder, out, err);

@@ -24,6 +24,7 @@ struct SourceMember {
     bool packed_known = false;
     std::uint64_t packed = 0; // bytes the member's data takes in the archive
     std::string refused;      // why the member must not be extracted; empty when it may
+    std::string failed;       // why the member cannot be read at all; empty when it can
 };
 
 enum class NextStatus : std::uint8_t { Member, End, Failed };

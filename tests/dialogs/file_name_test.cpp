@@ -89,10 +89,12 @@ TEST_F(FileName, RefusedNamesShowTheirMessageAndKeepTheDialogOpen) {
         std::uint16_t field;
     };
     const Row rows[] = {
-        {u8"", u8"", 6, id::kTitle},         {u8"T", u8"", 7, id::kBaseName},
-        {u8"T", u8"con", 27, id::kBaseName}, {u8"T", u8"com1", 27, id::kBaseName},
-        {u8"T", u8"a b", 27, id::kBaseName}, {u8"T", u8"a\\b", 27, id::kBaseName},
-        {u8"T", u8"a.b", 27, id::kBaseName}, {u8"T", u8"x|y", 27, id::kBaseName},
+        {u8"", u8"", 6, id::kTitle},          {u8"T", u8"", 7, id::kBaseName},
+        {u8"T", u8"con", 27, id::kBaseName},  {u8"T", u8"com1", 27, id::kBaseName},
+        {u8"T", u8"a b", 27, id::kBaseName},  {u8"T", u8"a\\b", 27, id::kBaseName},
+        {u8"T", u8"a.b", 27, id::kBaseName},  {u8"T", u8"x|y", 27, id::kBaseName},
+        {u8"T", u8"lpt1", 27, id::kBaseName}, {u8"T", u8"CLOCK$", 27, id::kBaseName},
+        {u8"T", u8"a\tb", 27, id::kBaseName},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(reinterpret_cast<const char*>(row.base)));
@@ -117,11 +119,12 @@ TEST_F(FileName, ValidNamesRefuseForbiddenCharactersAndDeviceNamesOnly) {
         std::uint16_t valid;
     };
     const Row rows[] = {
-        {u8"ABC", 1}, {u8"conx", 1}, {u8"com5", 1}, {u8"NULL", 1}, {u8"ｱｲｳ", 1},
-        {u8"ソ", 1},  {u8"表能", 1}, {u8"con", 0},  {u8"Nul", 0},  {u8"prn", 0},
-        {u8"AUX", 0}, {u8"COM4", 0}, {u8"\\", 0},   {u8"a*", 0},   {u8"?", 0},
-        {u8"a/b", 0}, {u8"\"", 0},   {u8"a=b", 0},  {u8":", 0},    {u8";", 0},
-        {u8"[a]", 0}, {u8"+", 0},    {u8"<>", 0},   {u8",", 0},    {u8" a", 0},
+        {u8"ABC", 1},  {u8"conx", 1}, {u8"com5", 1}, {u8"NULL", 1},   {u8"ｱｲｳ", 1},  {u8"ソ", 1},
+        {u8"表能", 1}, {u8"con", 0},  {u8"Nul", 0},  {u8"prn", 0},    {u8"AUX", 0},  {u8"COM4", 0},
+        {u8"lpt1", 0}, {u8"LPT2", 0}, {u8"Lpt3", 0}, {u8"clock$", 0}, {u8"LPT4", 1}, {u8"CLOCK", 1},
+        {u8"\\", 0},   {u8"a*", 0},   {u8"?", 0},    {u8"a/b", 0},    {u8"\"", 0},   {u8"a=b", 0},
+        {u8":", 0},    {u8";", 0},    {u8"[a]", 0},  {u8"+", 0},      {u8"<>", 0},   {u8",", 0},
+        {u8" a", 0},
     };
     for (const Row& row : rows) {
         const std::string name = sjis(row.name);
@@ -262,6 +265,17 @@ TEST_F(FileName, FocusLeavesAFieldOnlyWhileTheInputIsFree) {
     then(expect_focus(id::kTitle));
     then(click(id::kCancel));
     EXPECT_EQ(dialogs::open_file_name_dialog(m_main), 1);
+}
+
+// Return in a field presses OK, as the dialog's default button.
+TEST_F(FileName, ReturnInAFieldPressesOk) {
+    then(type(id::kBaseName, u8"keys"));
+    then(expect_focus(id::kBaseName));
+    then(key(0x0D));
+    EXPECT_EQ(dialogs::open_file_name_dialog(m_main), 1);
+    EXPECT_STREQ(job_state.job.file_name, "KEYS.LZH");
+    EXPECT_EQ(job_state.job_cancelled, 0);
+    EXPECT_EQ(job_state.back_to_destination, 0);
 }
 
 } // namespace

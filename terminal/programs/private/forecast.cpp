@@ -182,6 +182,12 @@ bool Forecast::read_through(const SourceMember& entry, Comparison* candidates, s
 
 void Forecast::member(const SourceMember& entry) {
     ++m_counts.members;
+    if (!entry.failed.empty()) {
+        // The archive names a member it does not hold: an extraction fails it.
+        ++m_counts.bad;
+        row(entry, "failed: " + entry.failed);
+        return;
+    }
     if (!entry.refused.empty()) {
         refuse(entry, entry.refused);
         return;
@@ -331,7 +337,7 @@ std::uint8_t Forecast::run(const std::string& archive_path) {
         return 1;
     }
     const bool checked = m_counts.bad == 0 && m_counts.refused == 0;
-    return m_mode == ForecastMode::List || checked ? 0 : 1;
+    return m_mode == ForecastMode::List ? (m_counts.bad == 0 ? 0 : 1) : (checked ? 0 : 1);
 }
 
 } // namespace
