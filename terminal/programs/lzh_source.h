@@ -2,11 +2,11 @@
 // The members of an LZH archive read through a DOS file: headers by the LH5
 // library's reader, data decoded from exactly the member's packed bytes and
 // checked against the member's CRC-16 and size. Stored data is copied as it
-// is; liblhasa decodes every method it knows. -lh5- to -lh7- go first
-// through libarchive's decoder, three times faster, which checks their CRC
-// itself; where it gives up (it rejects some streams others read) liblhasa
-// decodes the member again from its start. A method no decoder knows
-// refuses that member only.
+// is; liblhasa decodes every method it knows. -lh5- to -lh7- of all but a
+// small archive go first through libarchive's decoder, three times faster,
+// which checks their CRC itself; where it gives up (it rejects some streams
+// others read) liblhasa decodes the member again from its start. A method
+// no decoder knows refuses that member only.
 
 #include "lh5/header_reader.h"
 #include "programs/dos_io.h"
