@@ -69,6 +69,16 @@ std::string list_label(const std::string& folder) {
     return "[" + (slash == std::string::npos ? folder : folder.substr(slash + 1)) + "]";
 }
 
+// As the tool stores a name: single-byte letters in capitals.
+std::string upper_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 void JobUser::refuse(std::string why) {
@@ -179,7 +189,7 @@ std::vector<AnswerStep> JobUser::message_box(const terminal::BoxView& box) {
             return {step(AnswerKind::Answer, 0, {}, kAnswerYes)};
         }
         refuse(fill(tr("an archive of the name {} is in {} already; --overwrite replaces it"),
-                    {m_choice.name, m_choice.folder}));
+                    {upper_ascii(m_choice.name), m_choice.folder}));
         return {step(AnswerKind::Answer, 0, {}, kAnswerNo)};
     }
     if (box.style == kRetryCancelStyle) {

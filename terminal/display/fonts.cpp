@@ -253,10 +253,19 @@ struct FontSet::Impl {
     std::unique_ptr<GlyphFile> kept_glyphs;
     bool kept_glyphs_tried = false;
 
-    Impl() {
-        if (FT_Init_FreeType(&library) != 0) {
-            library = nullptr;
+    bool library_tried = false;
+
+    // The font library starts with the first glyph rendered here: a run
+    // that finds every glyph in the glyph file never starts it (its start
+    // touches every font driver it holds).
+    bool start_library() {
+        if (!library_tried) {
+            library_tried = true;
+            if (FT_Init_FreeType(&library) != 0) {
+                library = nullptr;
+            }
         }
+        return library != nullptr;
     }
 
     ~Impl() {
@@ -272,7 +281,7 @@ struct FontSet::Impl {
 
     FT_Face face(FaceId id) {
         const auto index = static_cast<std::size_t>(id);
-        if (tried[index] || library == nullptr) {
+        if (tried[index] || !start_library()) {
             return faces[index];
         }
         tried[index] = true;
