@@ -23,6 +23,11 @@ Error Mount::load(std::uint32_t cluster, Folder& out) {
     bool sound = false;
     out.clusters = table.chain(cluster, sound);
     // A folder read as far as its chain is sound: a loop or a cut ends it.
+    // One that claims more entries than a folder can hold is refused, so
+    // what it claims never sizes what is read.
+    if (out.clusters.size() * (g.cluster_bytes / kEntryBytes) > kMostFolderEntries) {
+        return Error::Damaged;
+    }
     out.bytes.resize(out.clusters.size() * g.cluster_bytes);
     for (std::size_t i = 0; i < out.clusters.size(); ++i) {
         if (!image->read(g.cluster_offset(out.clusters[i]), out.bytes.data() + i * g.cluster_bytes,
@@ -44,7 +49,8 @@ Error Mount::walk(const Path& path, std::size_t depth, Folder& out) {
             (slot.record.attributes & attr::kDirectory) == 0) {
             return Error::PathNotFound;
         }
-        if (slot.record.cluster == 0 || !table.valid(slot.record.cluster)) {
+        if (slot.record.cluster == 0 || !table.valid(slot.record.cluster) ||
+            findings.refused.contains(offset_of(out, slot.index))) {
             return Error::Damaged;
         }
         if (const Error e = load(slot.record.cluster, out); e != Error::None) {
