@@ -31,6 +31,7 @@ namespace {
 std::unique_ptr<terminal::Machine> boot(const fs::path& store, std::ostream& err) {
     terminal::MachineOptions options;
     options.store = store;
+    options.report = &err; // damage found on a drive's image
     std::string error;
     std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
     if (!machine) {
