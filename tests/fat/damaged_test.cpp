@@ -216,3 +216,77 @@ TEST_F(FatDamage, WhatLiesAfterTheEndMarkStaysHiddenWhenTheSlotIsTaken) {
 }
 
 } // namespace
+
+namespace {
+
+// A sparse image of a 32 GiB FAT16 card (4096-byte sectors, 512 KiB
+// clusters) whose DATA folder's chain covers every cluster: a few hundred
+// KB on the disk, claiming a folder of 32 GiB.
+fs::path make_huge_card(const fs::path& dir) {
+    const fs::path image = dir / "huge.img";
+    constexpr std::uint32_t kSector = 4096;
+    constexpr std::uint32_t kClusters = 65524;
+    constexpr std::uint32_t kFatSectors = 32;
+    constexpr std::uint32_t kRootSectors = 4; // 512 entries
+    constexpr std::uint32_t kTotal = 1 + 2 * kFatSectors + kRootSectors + kClusters * 128;
+    std::vector<std::uint8_t> boot(kSector, 0);
+    boot[0] = 0xEB;
+    boot[1] = 0x3C;
+    boot[2] = 0x90;
+    std::memcpy(boot.data() + 3, "MSWIN4.1", 8);
+    terminal::bytes::write_le16(boot.data() + 11, kSector);
+    boot[13] = 128;
+    terminal::bytes::write_le16(boot.data() + 14, 1);
+    boot[16] = 2;
+    terminal::bytes::write_le16(boot.data() + 17, 512);
+    boot[21] = 0xF8;
+    terminal::bytes::write_le16(boot.data() + 22, kFatSectors);
+    terminal::bytes::write_le32(boot.data() + 32, kTotal);
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    std::vector<std::uint8_t> fat(std::size_t{kFatSectors} * kSector, 0);
+    terminal::bytes::write_le16(fat.data(), 0xFFF8);
+    terminal::bytes::write_le16(fat.data() + 2, 0xFFFF);
+    for (std::uint32_t c = 2; c < kClusters + 2; ++c) {
+        terminal::bytes::write_le16(fat.data() + c * 2,
+                                    static_cast<std::uint16_t>(c + 1 < kClusters + 2 ? c + 1 : 0xFFFF));
+    }
+    std::vector<std::uint8_t> root(std::size_t{kRootSectors} * kSector, 0);
+    std::memcpy(root.data(), "DATA       ", 11);
+    root[11] = fat::attr::kDirectory;
+    terminal::bytes::write_le16(root.data() + 26, 2);
+    std::ofstream out(image, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(boot.data()), static_cast<std::streamsize>(boot.size()));
+    for (int copy = 0; copy < 2; ++copy) {
+        out.write(reinterpret_cast<const char*>(fat.data()), static_cast<std::streamsize>(fat.size()));
+    }
+    out.write(reinterpret_cast<const char*>(root.data()), static_cast<std::streamsize>(root.size()));
+    out.close();
+    fs::resize_file(image, std::uint64_t{kTotal} * kSector);
+    return image;
+}
+
+// What a volume claims never sizes what is read: the 32 GiB folder is
+// named as damage and refused, the rest is listed, and nothing is written.
+TEST(FatHugeCard, AFolderClaimingTheWholeCardIsRefusedNotRead) {
+    TempDir dir;
+    const fs::path image = make_huge_card(dir.path());
+    const std::vector<std::uint8_t> head = read_head(image, 1 << 20);
+    std::string error;
+    auto v = fat::Volume::open(image, {}, error);
+    ASSERT_TRUE(v) << error;
+    ASSERT_EQ(v->damage().size(), 1U);
+    EXPECT_EQ(v->damage()[0].path, "DATA");
+    EXPECT_EQ(v->damage()[0].what, "the folder holds more than 65,536 entries");
+    std::vector<fat::Entry> list;
+    ASSERT_EQ(v->list({}, list), Error::None);
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(v->list(path({"DATA"}), list), Error::Damaged);
+    fat::FileId id = 0;
+    EXPECT_EQ(v->open_file(path({"DATA", "X.TXT"}), false, id), Error::Damaged);
+    EXPECT_EQ(v->create_file(path({"NEW.TXT"}), 0, id), Error::ReadOnly);
+    v.reset();
+    EXPECT_EQ(read_head(image, 1 << 20), head);
+}
+
+} // namespace
