@@ -1,5 +1,6 @@
 #include "docstore/store.h"
 
+#include "core/fresh_start.h"
 #include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/dos_files.h"
@@ -21,7 +22,7 @@ StoreState& store_state() {
 }
 
 void reset_store_state() {
-    store_values = StoreState{};
+    core::start_afresh(store_values);
 }
 
 void set_store_error(std::uint16_t code) {
