@@ -318,7 +318,7 @@ TEST_F(DamagedCard, EveryActionLeavesTheImageAsItWasAndEndsWithAClearStatus) {
                                                   (std::string(action.what) ==
                                                            "compress from the card"
                                                        ? (damage.note_gone
-                                                              ? "key enter\nbox \"正常に実行\"\n"
+                                                              ? "box \"正常に実行\"\n"
                                                                 "answer ok\n"
                                                               : "dialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n")
                                                        : ""));
