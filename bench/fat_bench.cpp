@@ -8,13 +8,13 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <vector>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -215,9 +215,11 @@ fs::path full_2gib_card() {
         std::memcpy(head.data() + 512 + fat.size(), fat.data(), fat.size());
         std::memcpy(head.data() + 512 + 2 * fat.size(), root.data(), root.size());
         std::ofstream out(p, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        out.write(reinterpret_cast<const char*>(head.data()),
+                  static_cast<std::streamsize>(head.size()));
         for (const auto& [cluster, bytes] : folders) {
-            out.seekp(static_cast<std::streamoff>(kData + std::uint64_t{cluster - 2} * kClusterBytes));
+            out.seekp(
+                static_cast<std::streamoff>(kData + std::uint64_t{cluster - 2} * kClusterBytes));
             out.write(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));
         }

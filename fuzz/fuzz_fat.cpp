@@ -39,7 +39,8 @@ bool shadowed(const std::vector<fat::Entry>& list, std::size_t index) {
         return s;
     };
     for (std::size_t j = 0; j < index; ++j) {
-        if ((list[j].attributes & fat::attr::kVolume) == 0 && folded(list[j]) == folded(list[index])) {
+        if ((list[j].attributes & fat::attr::kVolume) == 0 &&
+            folded(list[j]) == folded(list[index])) {
             return true;
         }
     }
@@ -48,8 +49,8 @@ bool shadowed(const std::vector<fat::Entry>& list, std::size_t index) {
 
 // Lists `folder` (reached through `path`) with both readers and reads each
 // file, walking down to a few levels.
-void compare(fat::Volume& v, const FatReference& ref, const fat::Path& path,
-             std::uint32_t folder, int depth, int& budget) {
+void compare(fat::Volume& v, const FatReference& ref, const fat::Path& path, std::uint32_t folder,
+             int depth, int& budget) {
     std::vector<fat::Entry> listed;
     if (v.list(path, listed) != fat::Error::None) {
         return; // refused (a damaged folder): no listing to judge

@@ -53,7 +53,8 @@ public:
     std::uint32_t cluster_bytes() const { return m_cluster_bytes; }
 
     std::uint32_t next(std::uint32_t c) const {
-        const std::uint64_t at = m_fat + (m_fat16 ? std::uint64_t{c} * 2 : std::uint64_t{c} * 3 / 2);
+        const std::uint64_t at =
+            m_fat + (m_fat16 ? std::uint64_t{c} * 2 : std::uint64_t{c} * 3 / 2);
         if (at + 1 >= m_b->size()) {
             return 0;
         }
@@ -94,7 +95,8 @@ public:
         std::vector<std::uint8_t> bytes;
         if (folder == 0) {
             bytes.assign(m_b->begin() + static_cast<long>(m_root),
-                         m_b->begin() + static_cast<long>(m_root + std::uint64_t{m_root_entries} * 32));
+                         m_b->begin() +
+                             static_cast<long>(m_root + std::uint64_t{m_root_entries} * 32));
         } else {
             for (const std::uint32_t c : chain(folder)) {
                 const std::vector<std::uint8_t> piece = cluster(c);

@@ -13,7 +13,8 @@ namespace err = platform::dos_error;
 
 namespace {
 
-constexpr std::size_t kCurrentFolderBytes = 64; // the current folder's report, its end mark included
+constexpr std::size_t kCurrentFolderBytes =
+    64; // the current folder's report, its end mark included
 
 constexpr std::uint16_t kCardAccessRequest = 0x086C; // category 08h, minor code 6Ch
 

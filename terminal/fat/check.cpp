@@ -20,7 +20,8 @@ constexpr std::uint32_t kUnclaimed = 0;
 // The value of `cluster`'s entry in a FAT copy held as stored.
 std::uint32_t entry_in(const std::vector<std::uint8_t>& copy, bool fat16, std::uint32_t cluster) {
     if (fat16) {
-        return copy[std::size_t{cluster} * 2] | (std::uint32_t{copy[std::size_t{cluster} * 2 + 1]} << 8);
+        return copy[std::size_t{cluster} * 2] |
+               (std::uint32_t{copy[std::size_t{cluster} * 2 + 1]} << 8);
     }
     const std::size_t at = std::size_t{cluster} * 3 / 2;
     const std::uint32_t pair = copy[at] | (std::uint32_t{copy[at + 1]} << 8);
@@ -218,7 +219,8 @@ private:
 
     Mount& m_m;
     Findings& m_out;
-    std::vector<std::uint32_t> m_owner; // by cluster: the chain that holds it (an index into m_paths + 1)
+    std::vector<std::uint32_t>
+        m_owner; // by cluster: the chain that holds it (an index into m_paths + 1)
     std::vector<std::string> m_paths;
     std::uint32_t m_bad;
 };

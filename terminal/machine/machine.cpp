@@ -9,8 +9,8 @@
 #include "platform/dos.h"
 #include "platform/gate.h"
 #include "programs/archivers.h"
-#include "text/cp932.h"
 #include "resources/bitmaps.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <functional>
@@ -154,11 +154,12 @@ bool open_drive_images(const fs::path& store, const Settings& settings, dos::Dri
 std::vector<std::string> damage_report(const DamagedImage& damaged) {
     std::vector<std::string> out = damaged.lines;
     const std::string image = damaged.image.string();
-    out.push_back(std::string(damaged.letter == 'A' ? "the card's image " : "the main unit's image ") +
-                  image + " is damaged, so nothing on it is written" +
-                  (damaged.letter == 'A' ? " (the card is used as write-protected)" : "") +
-                  "; repair a copy of the image with fsck.fat first (cp " + image +
-                  " COPY && fsck.fat -a COPY) and use the copy");
+    out.push_back(
+        std::string(damaged.letter == 'A' ? "the card's image " : "the main unit's image ") +
+        image + " is damaged, so nothing on it is written" +
+        (damaged.letter == 'A' ? " (the card is used as write-protected)" : "") +
+        "; repair a copy of the image with fsck.fat first (cp " + image +
+        " COPY && fsck.fat -a COPY) and use the copy");
     return out;
 }
 

@@ -363,13 +363,14 @@ TEST_F(StoreInit, AFailedInitWithACardImageLeavesNothingAndCanBeRetried) {
     };
     const std::vector<Row> rows = {
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0); }, "card's image"},
-        {"no boot sector", [&] { std::ofstream(image, std::ios::binary) << std::string(65536, 'x'); },
+        {"no boot sector",
+         [&] { std::ofstream(image, std::ios::binary) << std::string(65536, 'x'); },
          "card's image"},
         {"a damaged volume",
          [&] {
-             ASSERT_EQ(test_support::host_status("mkfs.fat -C '" + image.string() +
-                                                 "' 1440 >/dev/null"),
-                       0);
+             ASSERT_EQ(
+                 test_support::host_status("mkfs.fat -C '" + image.string() + "' 1440 >/dev/null"),
+                 0);
              // Cluster 2 points to itself in the first FAT copy only.
              std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
              f.seekp(512 + 3);
@@ -400,9 +401,9 @@ TEST_F(StoreInit, AFailedInitWithACardImageLeavesNothingAndCanBeRetried) {
             }
             // Mended, the same command makes the store.
             fs::remove(image);
-            ASSERT_EQ(test_support::host_status("mkfs.fat -C '" + image.string() +
-                                                "' 1440 >/dev/null"),
-                      0);
+            ASSERT_EQ(
+                test_support::host_status("mkfs.fat -C '" + image.string() + "' 1440 >/dev/null"),
+                0);
             m_err.str("");
             EXPECT_EQ(init_image(store, image), 0) << m_err.str();
         }

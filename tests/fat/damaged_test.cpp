@@ -248,19 +248,22 @@ fs::path make_huge_card(const fs::path& dir) {
     terminal::bytes::write_le16(fat.data(), 0xFFF8);
     terminal::bytes::write_le16(fat.data() + 2, 0xFFFF);
     for (std::uint32_t c = 2; c < kClusters + 2; ++c) {
-        terminal::bytes::write_le16(fat.data() + c * 2,
-                                    static_cast<std::uint16_t>(c + 1 < kClusters + 2 ? c + 1 : 0xFFFF));
+        terminal::bytes::write_le16(
+            fat.data() + c * 2, static_cast<std::uint16_t>(c + 1 < kClusters + 2 ? c + 1 : 0xFFFF));
     }
     std::vector<std::uint8_t> root(std::size_t{kRootSectors} * kSector, 0);
     std::memcpy(root.data(), "DATA       ", 11);
     root[11] = fat::attr::kDirectory;
     terminal::bytes::write_le16(root.data() + 26, 2);
     std::ofstream out(image, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(boot.data()), static_cast<std::streamsize>(boot.size()));
+    out.write(reinterpret_cast<const char*>(boot.data()),
+              static_cast<std::streamsize>(boot.size()));
     for (int copy = 0; copy < 2; ++copy) {
-        out.write(reinterpret_cast<const char*>(fat.data()), static_cast<std::streamsize>(fat.size()));
+        out.write(reinterpret_cast<const char*>(fat.data()),
+                  static_cast<std::streamsize>(fat.size()));
     }
-    out.write(reinterpret_cast<const char*>(root.data()), static_cast<std::streamsize>(root.size()));
+    out.write(reinterpret_cast<const char*>(root.data()),
+              static_cast<std::streamsize>(root.size()));
     out.close();
     fs::resize_file(image, std::uint64_t{kTotal} * kSector);
     return image;

@@ -26,8 +26,8 @@ public:
         }
         if (m_change == Change::Shrinks) {
             const std::uint64_t left = at < size / 2 ? size / 2 - at : 0;
-            return m_inner->read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(count, left)),
-                                 got);
+            return m_inner->read(
+                buffer, static_cast<std::size_t>(std::min<std::uint64_t>(count, left)), got);
         }
         if (!m_inner->read(buffer, count, got)) {
             return false;
@@ -109,9 +109,9 @@ TEST_F(ProgramTest, AFileThatChangesWhileItIsReadFailsTheJob) {
         Change change;
     };
     const std::string one(30000, 'o'); // large enough to be read in pieces
-    for (const Row r : {Row{"LHA", Change::Shrinks}, Row{"LHA", Change::Grows},
-                        Row{"PKZIP", Change::Shrinks}, Row{"PKZIP", Change::Grows},
-                        Row{"UUEX", Change::Shrinks}, Row{"UUEX", Change::Grows}}) {
+    for (const Row r :
+         {Row{"LHA", Change::Shrinks}, Row{"LHA", Change::Grows}, Row{"PKZIP", Change::Shrinks},
+          Row{"PKZIP", Change::Grows}, Row{"UUEX", Change::Shrinks}, Row{"UUEX", Change::Grows}}) {
         const std::string program = r.program;
         SCOPED_TRACE(program + (r.change == Change::Shrinks ? " of a file that shrinks"
                                                             : " of a file that grows"));

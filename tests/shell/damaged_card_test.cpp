@@ -87,7 +87,8 @@ struct Fat12 {
             raw += ext;
             found = 0;
             for (std::size_t i = 0; i < count && b[at + i * 32] != 0; ++i) {
-                if (std::equal(raw.begin(), raw.end(), b.begin() + static_cast<long>(at + i * 32))) {
+                if (std::equal(raw.begin(), raw.end(),
+                               b.begin() + static_cast<long>(at + i * 32))) {
                     found = at + i * 32;
                     break;
                 }
@@ -109,8 +110,8 @@ constexpr const char* kNoteLine = "zorvelt: A:\\DATA\\CARDDOC\\CARDNOTE.TXT: ";
 struct Damage {
     const char* what;
     std::function<void(Fat12&)> make;
-    std::string named;  // the line on stderr that names it
-    bool note_gone;     // CARDNOTE.TXT cannot be read whole
+    std::string named; // the line on stderr that names it
+    bool note_gone;    // CARDNOTE.TXT cannot be read whole
 };
 
 const std::vector<Damage>& damages() {
@@ -148,9 +149,7 @@ const std::vector<Damage>& damages() {
          },
          std::string(kNoteLine) + "its cluster chain is shorter than its size", true},
         {"PACK.LZH's chain runs on into CARDNOTE.TXT's",
-         [](Fat12& f) {
-             f.set(f.chain(f.first(f.entry(kPack))).back(), f.first(f.entry(kNote)));
-         },
+         [](Fat12& f) { f.set(f.chain(f.first(f.entry(kPack))).back(), f.first(f.entry(kNote))); },
          "zorvelt: A:\\DATA\\CARDDOC\\PACK.LZH: its cluster chain runs into that of "
          "A:\\DATA\\CARDDOC\\CARDNOTE.TXT",
          false},
@@ -234,16 +233,15 @@ protected:
                   0)
             << said;
         fs::remove_all(m_store);
-        ASSERT_EQ(zorvelt({"store", "init", m_store.string(), "--card-image", m_image.string()}),
-                  0)
+        ASSERT_EQ(zorvelt({"store", "init", m_store.string(), "--card-image", m_image.string()}), 0)
             << m_err;
         ASSERT_EQ(zorvelt({"store", "sync", "A:\\DATA\\CARDDOC"}), 0) << m_err;
-        ASSERT_EQ(zorvelt({"compress", "--folder", "A:\\DATA\\CARDDOC", "CARDNOTE.TXT",
-                           "OTHER.TXT"},
-                          "dialog \"圧縮解凍先指定\"\nclick 1\n"
-                          "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE76 \"pack\"\ntype 0xE77 \"pack\"\n"
-                          "click 1\nkey enter\ndialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n"),
-                  0)
+        ASSERT_EQ(
+            zorvelt({"compress", "--folder", "A:\\DATA\\CARDDOC", "CARDNOTE.TXT", "OTHER.TXT"},
+                    "dialog \"圧縮解凍先指定\"\nclick 1\n"
+                    "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE76 \"pack\"\ntype 0xE77 \"pack\"\n"
+                    "click 1\nkey enter\ndialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n"),
+            0)
             << m_err << m_out;
         ASSERT_EQ(host_command(mtools_line("mcopy -n", "::/DATA/CARDDOC/PACK.LZH " +
                                                            quoted(at("D/DATA/MAIL/PACK.LZH"))),
@@ -271,7 +269,8 @@ struct Action {
 // Choosing the card as the destination meets the tool's write-protected
 // message; the user cancels the dialog after it.
 const std::string kCardRefused = "dialog \"圧縮解凍先指定\"\nclick 0xA91\nbox \"" +
-                                 kWriteProtected + "\"\nanswer cancel\n"
+                                 kWriteProtected +
+                                 "\"\nanswer cancel\n"
                                  "dialog \"圧縮解凍先指定\"\nclick 2\n";
 
 const std::vector<Action>& actions() {
@@ -280,17 +279,21 @@ const std::vector<Action>& actions() {
         {"sync", {"store", "sync", "A:\\DATA\\CARDDOC"}, ""},
         {"compress from the card",
          {"compress", "--folder", "A:\\DATA\\CARDDOC", "CARDNOTE.TXT", "OTHER.TXT"},
-         "box \"" + kWriteProtected + "\"\nanswer cancel\n"
-         "dialog \"圧縮解凍先指定\"\nclick 0xA91\nselect 0xA90 \"[MAIL]\"\nclick 1\n"
-         "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE76 \"from the card\"\ntype 0xE77 \"fromcard\"\n"
-         "click 1\nkey enter\n"},
-        {"compress onto the card", {"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"},
+         "box \"" + kWriteProtected +
+             "\"\nanswer cancel\n"
+             "dialog \"圧縮解凍先指定\"\nclick 0xA91\nselect 0xA90 \"[MAIL]\"\nclick 1\n"
+             "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE76 \"from the card\"\ntype 0xE77 \"fromcard\"\n"
+             "click 1\nkey enter\n"},
+        {"compress onto the card",
+         {"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"},
          kCardRefused},
         {"overwrite the archive on the card",
          {"compress", "--folder", "A:\\DATA\\CARDDOC", "CARDNOTE.TXT"},
-         "box \"" + kWriteProtected + "\"\nanswer cancel\n"
-         "dialog \"圧縮解凍先指定\"\nclick 2\n"},
-        {"decompress onto the card", {"decompress", "--folder", "D:\\DATA\\MAIL", "PACK.LZH"},
+         "box \"" + kWriteProtected +
+             "\"\nanswer cancel\n"
+             "dialog \"圧縮解凍先指定\"\nclick 2\n"},
+        {"decompress onto the card",
+         {"decompress", "--folder", "D:\\DATA\\MAIL", "PACK.LZH"},
          kCardRefused},
     };
     return rows;
@@ -314,14 +317,13 @@ TEST_F(DamagedCard, EveryActionLeavesTheImageAsItWasAndEndsWithAClearStatus) {
             int status = -1;
             {
                 const Deadline deadline(std::string(damage.what) + " × " + action.what);
-                status = zorvelt(action.args, action.answers +
-                                                  (std::string(action.what) ==
-                                                           "compress from the card"
-                                                       ? (damage.note_gone
-                                                              ? "box \"正常に実行\"\n"
+                status = zorvelt(action.args,
+                                 action.answers +
+                                     (std::string(action.what) == "compress from the card"
+                                          ? (damage.note_gone ? "box \"正常に実行\"\n"
                                                                 "answer ok\n"
                                                               : "dialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n")
-                                                       : ""));
+                                          : ""));
             }
             EXPECT_TRUE(file_bytes(m_image) == damaged) << "the image was written";
             EXPECT_NE(m_err.find(damage.named), std::string::npos) << m_err;
@@ -344,10 +346,10 @@ TEST_F(DamagedCard, EveryActionLeavesTheImageAsItWasAndEndsWithAClearStatus) {
                     EXPECT_FALSE(fs::exists(at("D/DATA/MAIL/FROMCARD.LZH")));
                 } else {
                     EXPECT_EQ(status, 0) << m_err << m_out;
-                    EXPECT_EQ(host_command("lhasa -t " + quoted(at("D/DATA/MAIL/FROMCARD.LZH")) +
-                                               " 2>&1",
-                                           &said),
-                              0)
+                    EXPECT_EQ(
+                        host_command("lhasa -t " + quoted(at("D/DATA/MAIL/FROMCARD.LZH")) + " 2>&1",
+                                     &said),
+                        0)
                         << said;
                     fs::remove(at("D/DATA/MAIL/FROMCARD.LZH"));
                     ASSERT_EQ(zorvelt({"store", "sync", "D:\\DATA\\MAIL"}), 0) << m_err;

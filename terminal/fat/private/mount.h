@@ -11,9 +11,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <type_traits>
 #include <unordered_set>
-#include <memory>
 #include <utility>
 #include <vector>
 
