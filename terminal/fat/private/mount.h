@@ -4,6 +4,7 @@
 // cut in a safe order, and the open files.
 
 #include "fat/boot.h"
+#include "fat/private/folder_cache.h"
 #include "fat/private/image.h"
 #include "fat/private/names.h"
 #include "fat/private/table.h"
@@ -19,6 +20,7 @@
 
 namespace terminal::fat {
 
+<<<<<<< HEAD
 struct Folder {
     std::uint32_t cluster = 0; // 0: the root
     std::vector<std::uint32_t> clusters;
@@ -51,6 +53,8 @@ private:
     Error (*m_call)(void*, std::uint32_t, std::size_t);
 };
 
+=======
+>>>>>>> main
 // A live entry of a folder.
 struct Slot {
     std::size_t index = 0;
@@ -101,7 +105,13 @@ struct Mount {
     Table table;
     Options options;
     bool broken = false; // a write failed: memory and image may differ, so no more writes
+<<<<<<< HEAD
     Findings findings;   // when it lists damage, the volume is read-only
+=======
+    // Folders read lately, kept as the image holds them (it tells the cache
+    // of every write), so a lookup does not read them again.
+    FolderCache folders{g};
+>>>>>>> main
 
     std::map<std::uint64_t, std::shared_ptr<Node>> nodes; // by entry offset
     std::map<FileId, Handle> handles;
