@@ -34,17 +34,13 @@ Error Mount::load(std::uint32_t cluster, Folder& out) {
         return Error::None;
     }
     // A folder read as far as its chain is sound: a loop or a cut ends it.
-<<<<<<< HEAD
     // One that claims more entries than a folder can hold is refused, so
     // what it claims never sizes what is read.
     if (out.clusters.size() * (g.cluster_bytes / kEntryBytes) > kMostFolderEntries) {
         return Error::Damaged;
     }
-    out.bytes.resize(out.clusters.size() * g.cluster_bytes);
-=======
     std::vector<std::uint8_t>& bytes = out.own();
     bytes.resize(out.clusters.size() * g.cluster_bytes);
->>>>>>> main
     for (std::size_t i = 0; i < out.clusters.size(); ++i) {
         if (!image->read(g.cluster_offset(out.clusters[i]), bytes.data() + i * g.cluster_bytes,
                          g.cluster_bytes)) {

@@ -302,6 +302,7 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
         }
         const bool deflated = trial.shrinks();
         failed = failed || in.rewind() != err::kNone;
+        read_bytes = 0; // each pass reads the whole file
         ok = !failed && add_member(a, name, dos_to_unix(date, time), size, deflated, pump, &row);
         if (failed) {
             // A file that cannot be read whole fails the run (see below).

@@ -20,18 +20,6 @@
 
 namespace terminal::fat {
 
-<<<<<<< HEAD
-struct Folder {
-    std::uint32_t cluster = 0; // 0: the root
-    std::vector<std::uint32_t> clusters;
-    std::vector<std::uint8_t> bytes;
-    std::size_t count() const { return bytes.size() / kEntryBytes; }
-    std::uint8_t* entry(std::size_t index) { return bytes.data() + index * kEntryBytes; }
-    const std::uint8_t* entry(std::size_t index) const {
-        return bytes.data() + index * kEntryBytes;
-    }
-};
-
 // A borrowed callable that fills a new cluster before a chain reaches it:
 // no allocation per call, unlike std::function (a write of a few bytes
 // grows a chain as often as a cluster fills).
@@ -53,8 +41,6 @@ private:
     Error (*m_call)(void*, std::uint32_t, std::size_t);
 };
 
-=======
->>>>>>> main
 // A live entry of a folder.
 struct Slot {
     std::size_t index = 0;
@@ -105,13 +91,10 @@ struct Mount {
     Table table;
     Options options;
     bool broken = false; // a write failed: memory and image may differ, so no more writes
-<<<<<<< HEAD
     Findings findings;   // when it lists damage, the volume is read-only
-=======
     // Folders read lately, kept as the image holds them (it tells the cache
     // of every write), so a lookup does not read them again.
     FolderCache folders{g};
->>>>>>> main
 
     std::map<std::uint64_t, std::shared_ptr<Node>> nodes; // by entry offset
     std::map<FileId, Handle> handles;
