@@ -219,8 +219,16 @@ LzhMemberResult write_lzh_member(const LzhMemberMeta& meta, DosFile& in, std::ui
         }
         packed = stored_source.bytes();
     }
-    if (source->bytes() > 0xFFFFFFFFU || packed > 0xFFFFFFFFU) {
-        return result; // the file grew while it was read
+    // The member is the file as it was when it was opened: one that shrank
+    // or grew while it was read (or whose data ran out) is no whole copy.
+    std::uint8_t beyond = 0;
+    std::size_t more = 0;
+    if (source->bytes() != size || in.read(&beyond, 1, more) != err::kNone || more != 0) {
+        result.read_failed = true;
+        return result;
+    }
+    if (packed > 0xFFFFFFFFU) {
+        return result;
     }
     std::memcpy(h.method, compressed ? lh5::method_name(meta.coding.method) : "-lh0-", 5);
     h.packed_size = static_cast<std::uint32_t>(packed);
