@@ -87,11 +87,11 @@ std::string usage_error_text(const std::string& what) {
 // The options that take a value, at any level.
 bool takes_value(std::string_view option) {
     static constexpr std::string_view kWithValue[] = {
-        "--store",    "--card",       "--answers",    "--scale",
-        "--screens",  "--transcript", "--folder",     "--linkage",
-        "--compress", "--decompress", "--card-image", "--card-image-size",
-        "--to",       "--name",       "--title",      "--main-unit-size",
-        "--card-size"};
+        "--store",     "--card",       "--answers",    "--scale",
+        "--screens",   "--transcript", "--folder",     "--linkage",
+        "--compress",  "--decompress", "--card-image", "--card-image-size",
+        "--to",        "--name",       "--title",      "--main-unit-size",
+        "--card-size", "--lzh-method"};
     for (std::string_view o : kWithValue) {
         if (option == o) {
             return true;
