@@ -148,10 +148,15 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         }
         // The tool waits for its user at every dialog: without one the run
         // could only stop at the first, after the tool had begun to write.
-        if (r.answers.empty() && !r.interactive) {
+        if (!r.to.empty() && (!r.answers.empty() || r.interactive)) {
             err << "zorvelt: " << command_word(r.command)
-                << " needs a user: give --answers FILE (the steps of a scripted user) or "
-                   "--interactive (you, in a desktop window)\n";
+                << " --to makes the choices itself: give either --to or --answers/--interactive\n";
+            return kStatusUsage;
+        }
+        if (r.answers.empty() && !r.interactive && r.to.empty()) {
+            err << "zorvelt: " << command_word(r.command)
+                << " needs a user: give --to FOLDER (the job on the command line), --answers FILE "
+                   "(the steps of a scripted user) or --interactive (you, in a desktop window)\n";
             return kStatusUsage;
         }
         const auto answers = load_answers(r, {}, err);

@@ -233,8 +233,12 @@ bool System::Impl::idle() {
 }
 
 void System::Impl::give_up() {
+    const bool first = !abandoned;
     abandoned = true;
     wait_until.reset();
+    if (first && on_give_up) {
+        on_give_up();
+    }
 }
 
 void MessageQueue::start_timer(WindowHandle window, std::uint16_t id, std::uint16_t interval_ms) {
