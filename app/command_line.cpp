@@ -43,7 +43,7 @@ bool takes_value(std::string_view option) {
 std::string unknown_command(int argc, const char* const* argv) {
     static constexpr std::string_view kCommands[] = {"compress", "decompress", "register",
                                                      "demo",     "config",     "store"};
-    static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list"};
+    static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list", "repair"};
     bool in_store = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
@@ -236,6 +236,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     sync->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
     CLI::App* list = add_command(*store, "list", "list the documents of FOLDER");
     list->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
+    CLI::App* repair = add_command(
+        *store, "repair",
+        "keep a list of FOLDER that cannot be read under a name of its own and rebuild it");
+    repair->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
 
     ParseOutcome outcome;
     try {
@@ -289,6 +293,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         r.command = Command::StoreSync;
     } else if (list->parsed()) {
         r.command = Command::StoreList;
+    } else if (repair->parsed()) {
+        r.command = Command::StoreRepair;
     }
     outcome.request = r;
     return outcome;

@@ -21,7 +21,8 @@ enum class Command {
     Config,
     StoreInit,
     StoreSync,
-    StoreList
+    StoreList,
+    StoreRepair
 };
 
 struct Request {

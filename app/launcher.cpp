@@ -113,7 +113,8 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         return init_store_folder(r.init_dir, out, err, {r.main_unit_size, r.card_size},
                                  CardMedium{r.card_image, r.card_image_bytes});
     case Command::StoreSync:
-    case Command::StoreList: {
+    case Command::StoreList:
+    case Command::StoreRepair: {
         if (const DosName folder = check_store_folder(r.folder); !folder.sjis) {
             err << "zorvelt: " << folder.error << "\n";
             return kStatusUsage;
@@ -121,6 +122,9 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         const auto store = resolve_store(r, err);
         if (!store) {
             return kStatusNoTerminal;
+        }
+        if (r.command == Command::StoreRepair) {
+            return repair_store_folder(*store, r.folder, out, err);
         }
         return r.command == Command::StoreSync ? sync_store_folder(*store, r.folder, out, err)
                                                : list_store_folder(*store, r.folder, out, err);

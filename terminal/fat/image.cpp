@@ -25,10 +25,12 @@ bool Image::write(std::uint64_t offset, const void* buffer, std::size_t count) {
         return false;
     }
     ++m_writes;
-    if (m_fail_from != 0 && m_writes >= m_fail_from) {
-        return false;
+    const bool done =
+        (m_fail_from == 0 || m_writes < m_fail_from) && do_write(offset, buffer, count);
+    if (m_watcher != nullptr) {
+        m_watcher->written(offset, buffer, count, done);
     }
-    return do_write(offset, buffer, count);
+    return done;
 }
 
 namespace {
