@@ -202,7 +202,7 @@ void System::Impl::box_key(std::uint16_t key) {
     } else if (b->kind == WindowKind::Help) {
         // A line with the arrows, a page with page up and down, the ends
         // with home and end.
-        constexpr int kPage = 10;
+        constexpr int kPage = 8; // a screenful, less a line kept in view
         const int last = std::max(0, static_cast<int>(b->lines.size()) - 1);
         int to = b->first_line;
         switch (key) {
