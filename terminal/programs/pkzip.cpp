@@ -120,7 +120,11 @@ bool list_kept(platform::Dos& dos, const std::string& path, std::vector<KeptMemb
         m.name = *sjis;
         m.mtime = archive_calls().entry_mtime(entry);
         la_ssize_t n = 0;
-        ShrinkTrial trial;
+        // The size the header claims only lets the trial end early.
+        ShrinkTrial trial(archive_calls().entry_size_is_set(entry) != 0 &&
+                                  archive_calls().entry_size(entry) > 0
+                              ? static_cast<std::uint64_t>(archive_calls().entry_size(entry))
+                              : 0);
         while ((n = archive_calls().read_data(reader.get(), buffer.data(), buffer.size())) > 0) {
             m.bytes += static_cast<std::uint64_t>(n);
             trial.add(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
@@ -288,10 +292,11 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
         };
         ProgressRow row(console, 'F', name, size);
         row.update(0);
-        // The file is read twice: once to learn whether deflating shrinks it.
-        ShrinkTrial trial;
+        // The file is read twice: once (most often only its start) to
+        // learn whether deflating shrinks it.
+        ShrinkTrial trial(size);
         std::span<const std::uint8_t> piece;
-        while (pump(piece) && !piece.empty()) {
+        while (!trial.decided() && pump(piece) && !piece.empty()) {
             trial.add(piece);
         }
         const bool deflated = trial.shrinks();
