@@ -8,12 +8,22 @@ namespace terminal::archivers {
 namespace {
 constexpr int kRawDeflate = -15; // window bits of a raw stream, as in a ZIP member
 constexpr int kMemoryLevel = 8;
-constexpr std::uint64_t kFlushEvery = 0x10000;
+constexpr std::uint64_t kFirstFlush = 256;
+constexpr std::uint64_t kLongestFlushStep = 0x10000;
 } // namespace
 
-ShrinkTrial::ShrinkTrial(std::uint64_t size) : m_size(size) {
+ShrinkTrial::ShrinkTrial() {
     m_ready = deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawDeflate, kMemoryLevel,
                            Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+void ShrinkTrial::start(std::uint64_t size) {
+    m_ready = m_ready && deflateReset(&m_stream) == Z_OK;
+    m_decided = false;
+    m_size = size;
+    m_in = 0;
+    m_out = 0;
+    m_flush_at = kFirstFlush;
 }
 
 ShrinkTrial::~ShrinkTrial() {
@@ -37,20 +47,20 @@ void ShrinkTrial::pump(int flush) {
 
 void ShrinkTrial::add(std::span<const std::uint8_t> piece) {
     while (m_ready && !m_decided && !piece.empty()) {
-        // Up to the next flush, so that each flush comes every 64 KiB.
-        const std::size_t take = static_cast<std::size_t>(
-            std::min<std::uint64_t>(piece.size(), kFlushEvery - m_since_flush));
+        // Up to the next flush: at 256 bytes, 512 ... 64 KiB, then every 64 KiB,
+        // so that a small file is decided early too.
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), m_flush_at - m_in));
         m_stream.next_in = const_cast<Bytef*>(piece.data()); // zlib's interface is not const
         m_stream.avail_in = static_cast<uInt>(take);
         m_in += take;
-        m_since_flush += take;
         piece = piece.subspan(take);
-        const bool flush = m_since_flush == kFlushEvery && m_size > 0;
-        pump(flush ? Z_SYNC_FLUSH : Z_NO_FLUSH);
-        if (m_since_flush == kFlushEvery) {
-            m_since_flush = 0;
-        }
+        const bool flush = m_in == m_flush_at;
         if (flush) {
+            m_flush_at += std::min(m_flush_at, kLongestFlushStep);
+        }
+        pump(flush && m_size > 0 ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+        if (flush && m_size > 0) {
             check();
         }
     }
@@ -73,8 +83,6 @@ bool ShrinkTrial::shrinks() {
     }
     m_stream.avail_in = 0;
     pump(Z_FINISH);
-    deflateEnd(&m_stream);
-    m_ready = false;
     return m_out < m_in;
 }
 
