@@ -34,6 +34,7 @@ namespace {
 std::unique_ptr<terminal::Machine> boot(const fs::path& store, std::ostream& err) {
     terminal::MachineOptions options;
     options.store = store;
+    options.report = &err; // damage found on a drive's image
     std::string error;
     std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
     if (!machine) {
@@ -620,8 +621,30 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         }
         settings.drive_a_image = image_setting(dir, card.image);
     }
+    // A store that cannot be made whole leaves nothing behind: the folder
+    // is as it was (new or empty) and an image made for it goes, so the
+    // same command can be given again once the cause is mended.
+    std::error_code ec;
+    const bool folder_was_there = fs::exists(dir, ec);
+    bool image_made = false;
+    const auto undo = [&] {
+        std::error_code ignored;
+        if (folder_was_there) {
+            for (fs::directory_iterator it(dir, ignored), end; !ignored && it != end;
+                 it.increment(ignored)) {
+                std::error_code each;
+                fs::remove_all(it->path(), each);
+            }
+        } else {
+            fs::remove_all(dir, ignored);
+        }
+        if (image_made) {
+            fs::remove(card.image, ignored);
+        }
+    };
     std::string error = terminal::create_store_layout(dir, settings, terminal::help_file_bytes());
     if (error.empty() && card.new_image_bytes != 0) {
+        image_made = true;
         std::string why;
         if (!terminal::fat::format(card.image, card.new_image_bytes, {}, why)) {
             error = "cannot make the card image " + card.image.string() + ": " + why;
@@ -630,6 +653,7 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
     if (error.empty()) {
         std::unique_ptr<terminal::Machine> machine = boot(dir, err);
         if (!machine) {
+            undo();
             return kStatusNoTerminal;
         }
         error = add_card_folder(*machine);
@@ -639,6 +663,7 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
     }
     if (!error.empty()) {
         err << "zorvelt: " << error << "\n";
+        undo();
         return kStatusNoTerminal;
     }
     out << "made a terminal store in " << dir.string() << " (samples in D:\\DATA\\MAIL)";

@@ -20,20 +20,8 @@ bool Table::load(Image& image, const Geometry& g) {
     if (!image.read(m_offset, m_bytes.data(), m_bytes.size())) {
         return false;
     }
-    // A copy that differs from the first (a write cut short between them)
-    // is brought in step with it by the first commit.
-    std::vector<std::uint8_t> other(m_bytes.size());
-    for (std::uint32_t copy = 1; copy < m_copies; ++copy) {
-        if (!image.read(m_offset + std::uint64_t{copy} * m_bytes.size(), other.data(),
-                        other.size())) {
-            continue;
-        }
-        for (std::size_t at = 0; at < other.size(); at += m_sector) {
-            if (std::memcmp(other.data() + at, m_bytes.data() + at, m_sector) != 0) {
-                m_dirty.insert(static_cast<std::uint32_t>(at / m_sector));
-            }
-        }
-    }
+    // Copies that differ are damage the check at mounting reports; none is
+    // ever copied over another, as which one is right cannot be known here.
     m_free = 0;
     for (std::uint32_t c = 2; c < m_count + 2; ++c) {
         if (get(c) == kFree) {
@@ -120,19 +108,24 @@ std::vector<std::uint32_t> Table::chain(std::uint32_t first, bool& sound) const 
     std::vector<std::uint32_t> out;
     sound = first == 0;
     std::uint32_t c = first;
-    std::vector<bool> seen(std::size_t{m_count} + 2);
-    while (valid(c) && !seen[c]) {
-        seen[c] = true;
+    // The marks of clusters seen are kept from call to call and cleared
+    // after each: no allocation the size of the volume per chain.
+    m_seen.resize(std::size_t{m_count} + 2);
+    while (valid(c) && !m_seen[c]) {
         const std::uint32_t next = get(c);
         if (next == kFree) {
             break; // a chain through a free cluster is broken here
         }
+        m_seen[c] = true;
         out.push_back(c);
         if (is_end(next)) {
             sound = true;
             break;
         }
         c = next;
+    }
+    for (const std::uint32_t seen : out) {
+        m_seen[seen] = false;
     }
     return out;
 }

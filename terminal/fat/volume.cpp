@@ -3,6 +3,7 @@
 
 #include "fat/volume.h"
 
+#include "fat/private/check.h"
 #include "fat/private/mount.h"
 
 #include <cstring>
@@ -68,6 +69,12 @@ bool mount(Mount& m, std::string& error) {
     if (!m.table.load(*m.image, m.g)) {
         error = "the FAT could not be read";
         return false;
+    }
+    // A damaged volume is read as far as it is sound and never written:
+    // any write could give one file's clusters to another.
+    check_volume(m, m.findings);
+    if (!m.findings.damage.empty()) {
+        m.options.read_only = true;
     }
     return true;
 }
@@ -145,6 +152,14 @@ Error Volume::flush() {
 
 std::uint64_t Volume::writes() const {
     return m_mount->image->writes();
+}
+
+const std::vector<Damage>& Volume::damage() const {
+    return m_mount->findings.damage;
+}
+
+std::size_t Volume::unlisted_damage() const {
+    return m_mount->findings.unlisted;
 }
 
 bool Volume::overran() const {

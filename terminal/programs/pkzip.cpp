@@ -285,20 +285,28 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
             failed = true;
             break;
         }
+        // A file that shrank or grew while it was read is no whole member:
+        // it fails as one that cannot be read (a failed write stops the
+        // pump before either shows).
+        std::uint64_t read_bytes = 0;
         const DataPump pump = [&](std::span<const std::uint8_t>& piece) {
             std::size_t got = 0;
             const bool read = in.read(buffer.data(), buffer.size(), got) == err::kNone;
             piece = std::span<const std::uint8_t>(buffer.data(), got);
-            failed = failed || !read;
-            return read;
+            read_bytes += got;
+            const bool changed = read_bytes > size || (got == 0 && read_bytes < size);
+            failed = failed || !read || changed;
+            return read && !changed;
         };
         ProgressRow row(console, 'F', name, size);
         row.update(0);
-        // Whether deflating shrinks it, from its start most often; a file
-        // larger than one read is read again from its start for the archive.
+        // Whether deflating shrinks it, from its start most often. A file
+        // that one read gets whole (it came short of the buffer: its end)
+        // goes into the archive from the buffer; a larger one is read
+        // again from its start.
         trial.start(size);
         std::span<const std::uint8_t> first;
-        const bool whole = pump(first) && first.size() == size && size <= buffer.size();
+        const bool whole = pump(first) && first.size() == size && size < buffer.size();
         trial.add(first);
         std::span<const std::uint8_t> piece;
         while (!whole && !failed && !trial.decided() && pump(piece) && !piece.empty()) {
@@ -306,6 +314,7 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
         }
         const bool deflated = trial.shrinks();
         failed = failed || (!whole && in.rewind() != err::kNone);
+        read_bytes = 0; // the pass for the archive reads the whole file
         bool given = false;
         const DataPump from_buffer = [&](std::span<const std::uint8_t>& to) {
             to = given ? std::span<const std::uint8_t>() : first;

@@ -266,7 +266,11 @@ TEST_P(FatVolume, AReadOnlyVolumeReadsAndChangesNothing) {
     EXPECT_EQ(read_bytes(m_image), before);
 }
 
-TEST_P(FatVolume, ASecondFatOutOfStepIsBroughtInStepByTheNextChange) {
+// Which of two differing FAT copies is right cannot be told here: the
+// volume says so and writes nothing, neither a new file nor one copy over
+// the other; files still read by the first copy.
+TEST_P(FatVolume, FatCopiesOutOfStepMakeTheVolumeReadOnly) {
+    m_check_clean = false;
     {
         auto v = open_volume(m_image);
         ASSERT_EQ(put_file(*v, path({"A.TXT"}), pattern(10000, 6)), Error::None);
@@ -282,9 +286,13 @@ TEST_P(FatVolume, ASecondFatOutOfStepIsBroughtInStepByTheNextChange) {
     EXPECT_NE(fsck_complaints(m_image).find("FATs differ"), std::string::npos);
     {
         auto v = open_volume(m_image);
-        ASSERT_EQ(put_file(*v, path({"B.TXT"}), "b"), Error::None);
+        ASSERT_EQ(v->damage().size(), 1U);
+        EXPECT_EQ(v->damage()[0].path, "");
+        EXPECT_EQ(v->damage()[0].what.rfind("its FAT copies differ from cluster ", 0), 0U);
+        EXPECT_EQ(put_file(*v, path({"B.TXT"}), "b"), Error::ReadOnly);
+        EXPECT_EQ(get_file(*v, path({"A.TXT"})), pattern(10000, 6));
     }
-    EXPECT_EQ(mtools_read(m_image, "A.TXT"), pattern(10000, 6));
+    EXPECT_EQ(read_bytes(m_image), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatVolume, ::testing::Values(2048U, 16384U), type_name);

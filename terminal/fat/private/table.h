@@ -46,6 +46,7 @@ private:
     std::uint32_t m_count = 0;
     std::uint32_t m_free = 0;
     std::uint32_t m_hint = 2;
+    mutable std::vector<bool> m_seen; // chain()'s marks, all clear between calls
     bool m_fat16 = false;
 };
 
