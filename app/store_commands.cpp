@@ -9,6 +9,7 @@
 #include "dos_names.h"
 #include "fat/boot.h"
 #include "fat/volume.h"
+#include "recovery.h"
 #include "machine/store_layout.h"
 #include "resources/help.h"
 #include "storage/far_memory.h"
@@ -35,6 +36,8 @@ std::unique_ptr<terminal::Machine> boot(const fs::path& store, std::ostream& err
     std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
     if (!machine) {
         err << "zorvelt: " << error << "\n";
+    } else {
+        recover_store(*machine, err);
     }
     return machine;
 }

@@ -3,6 +3,7 @@
 // faults a test injected.
 
 #include "card/card.h"
+#include "common/death_point.h"
 #include "dos/private/state.h"
 
 namespace terminal {
@@ -38,6 +39,7 @@ std::uint16_t DosMachine::State::raise_critical(int drive, int code, bool writes
 }
 
 std::uint16_t DosMachine::State::guard(DosCall call, int drive, bool writes) {
+    death_tick();
     if (const std::uint16_t e = check_card(drive, writes); e != platform::dos_error::kNone) {
         return e;
     }

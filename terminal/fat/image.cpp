@@ -3,6 +3,8 @@
 
 #include "fat/private/image.h"
 
+#include "common/death_point.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +26,7 @@ bool Image::write(std::uint64_t offset, const void* buffer, std::size_t count) {
         m_overran = true;
         return false;
     }
+    death_tick();
     ++m_writes;
     if (m_fail_from != 0 && m_writes >= m_fail_from) {
         return false;

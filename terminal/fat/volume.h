@@ -32,7 +32,7 @@ enum class Error : std::uint8_t {
     BadHandle,
     Damaged,  // the chain or folder is unsound here; nothing was written
     ReadOnly, // the volume was opened read-only
-    Io,       // the image could not be read or written; no further writes this session
+    Io,       // the image could not be read or written; the next write starts from the image
 };
 const char* describe(Error error);
 

@@ -2,6 +2,7 @@
 // procedure, paint messages made when the queue is empty, timers on virtual
 // time, and the wait for the user, which asks the user agent.
 
+#include "common/interruption.h"
 #include "system/private/state.h"
 
 #include <algorithm>
@@ -225,7 +226,8 @@ bool System::Impl::idle() {
     if (abandoned) {
         return false;
     }
-    if (user == nullptr || user->act(desk) == Step::Stop) {
+    // A run asked to stop ends at its next wait, as when the user gives up.
+    if (interruption() != 0 || user == nullptr || user->act(desk) == Step::Stop) {
         give_up();
         return false;
     }

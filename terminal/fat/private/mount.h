@@ -65,15 +65,16 @@ struct Mount {
     Geometry g;
     Table table;
     Options options;
-    bool broken = false; // a write failed: memory and image may differ, so no more writes
+    bool broken = false; // a write failed: the FAT is read again before the next write
 
     std::map<std::uint64_t, std::shared_ptr<Node>> nodes; // by entry offset
     std::map<FileId, Handle> handles;
     FileId next_id = 1;
 
-    // Writes are allowed (not read-only, nothing failed yet).
-    Error writable() const;
-    Error fail(); // a failed write: Io from now on
+    // Writes are allowed (not read-only; after a failed write, the FAT
+    // read back from the image).
+    Error writable();
+    Error fail(); // a failed write: Io, and the FAT taken from the image again
     void now(std::uint16_t& time, std::uint16_t& date) const;
 
     // Folders (folders.cpp).
