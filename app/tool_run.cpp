@@ -2,6 +2,7 @@
 
 #include "archive_format.h"
 #include "card_in_hand.h"
+#include "common/interruption.h"
 #include "desktop/interactive_user.h"
 #include "dos/host.h"
 #include "dos_files.h"
@@ -415,6 +416,10 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     print_made(made, out);
     if (!made.empty()) {
         out << unencoded;
+    }
+    // Stopped by a signal: the command says so itself, in one line.
+    if (terminal::interruption() != 0) {
+        return kStatusCancelled;
     }
     if (outcome.answers_mismatched) {
         return kStatusAnswers;
