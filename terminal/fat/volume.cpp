@@ -68,6 +68,11 @@ bool mount(Mount& m, std::string& error) {
         error = "the FAT could not be read";
         return false;
     }
+    // Copies left differing by a write cut short between them are made one
+    // again at once, from the first, rather than at the next change.
+    if (!m.options.read_only && m.table.pending() && !m.table.commit(*m.image)) {
+        m.broken = true;
+    }
     return true;
 }
 

@@ -76,6 +76,15 @@ bool walk_all() {
     return mode != nullptr && std::string(mode) == "all";
 }
 
+std::string case_name(const std::tuple<std::string, Medium>& param) {
+    const char* medium[] = {"folder", "fat12", "fat16"};
+    return std::get<0>(param) + "_" + medium[static_cast<int>(std::get<1>(param))];
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::tuple<std::string, Medium>>& info) {
+    return case_name(info.param);
+}
+
 class CrashWalk : public tool_run_test::ToolRun,
                   public ::testing::WithParamInterface<std::tuple<std::string, Medium>> {
 protected:
@@ -375,8 +384,10 @@ TEST_P(CrashWalk, ADeathAtAnyPointLosesNothing) {
     for (std::uint64_t n = 1; n <= points; n += step) {
         deaths.push_back(n);
     }
-    deaths.push_back(points);
-    std::cerr << std::get<0>(GetParam()) << ": " << points << " death points, walking "
+    if (deaths.back() != points) {
+        deaths.push_back(points);
+    }
+    std::cerr << case_name(GetParam()) << ": " << points << " death points, walking "
               << deaths.size() << "\n";
     for (const std::uint64_t n : deaths) {
         SCOPED_TRACE("death at point " + std::to_string(n) + " of " + std::to_string(points));
@@ -400,17 +411,12 @@ TEST_P(CrashWalk, ADeathAtAnyPointLosesNothing) {
     }
 }
 
-std::string case_name(const ::testing::TestParamInfo<std::tuple<std::string, Medium>>& info) {
-    const char* medium[] = {"folder", "fat12", "fat16"};
-    return std::get<0>(info.param) + "_" + medium[static_cast<int>(std::get<1>(info.param))];
-}
-
 INSTANTIATE_TEST_SUITE_P(Jobs, CrashWalk,
                          ::testing::Combine(::testing::Values("compress_new", "compress_overwrite",
                                                               "decompress", "menu_add",
                                                               "menu_remove", "store_sync"),
                                             ::testing::Values(Medium::Folder, Medium::Fat12,
                                                               Medium::Fat16)),
-                         case_name);
+                         test_name);
 
 } // namespace
