@@ -47,6 +47,7 @@ const char* signal_name(int number) {
 } // namespace
 
 int main(int argc, char** argv) {
+    catch_signals();
     const app::ParseOutcome parsed = app::parse_command_line(argc, argv);
     if (!parsed.request) {
         (parsed.output_is_error ? std::cerr : std::cout) << parsed.output;
@@ -59,7 +60,6 @@ int main(int argc, char** argv) {
     app::Launch launch;
     launch.tool = shell::tool_main;
     launch.live_console = isatty(STDOUT_FILENO) == 1;
-    catch_signals();
     const int status = app::run_request(*parsed.request, launch, std::cout, std::cerr);
     if (const int number = terminal::interruption(); number != 0) {
         std::cout.flush();

@@ -193,8 +193,11 @@ std::uint8_t run_uudx(ProgramRun& run) {
         if (const std::uint16_t r = out.close(); r != err::kNone && why.empty()) {
             why = "close failed (error " + std::to_string(r) + ")";
         }
-        if (why.empty() && run.dos.rename(temp.c_str(), target.c_str()) != err::kNone) {
-            why = "cannot give " + target + " its name";
+        if (why.empty()) {
+            if (const std::uint16_t r = run.dos.rename(temp.c_str(), target.c_str());
+                r != err::kNone) {
+                why = "cannot create " + target + " (error " + std::to_string(r) + ")";
+            }
         }
         if (!why.empty()) {
             if (!temp.empty()) {

@@ -85,6 +85,35 @@ std::string test_name(const ::testing::TestParamInfo<std::tuple<std::string, Med
     return case_name(info.param);
 }
 
+class StoreInitWalk : public tool_run_test::ToolRun {
+protected:
+    // Runs `store init` in a child dying at its nth point (0: never).
+    int init_child(const std::vector<std::string>& args, std::uint64_t nth,
+                   std::uint64_t* ticks = nullptr) {
+        int pipe_fds[2];
+        EXPECT_EQ(::pipe(pipe_fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe_fds[0]);
+            terminal::set_death_point(nth);
+            const int status = run(args);
+            const std::uint64_t passed = terminal::death_ticks();
+            [[maybe_unused]] const ssize_t put = ::write(pipe_fds[1], &passed, sizeof passed);
+            ::_exit(status);
+        }
+        ::close(pipe_fds[1]);
+        std::uint64_t passed = 0;
+        const bool told = ::read(pipe_fds[0], &passed, sizeof passed) == sizeof passed;
+        ::close(pipe_fds[0]);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        if (ticks != nullptr) {
+            *ticks = told ? passed : 0;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
 class CrashWalk : public tool_run_test::ToolRun,
                   public ::testing::WithParamInterface<std::tuple<std::string, Medium>> {
 protected:
@@ -408,6 +437,53 @@ TEST_P(CrashWalk, ADeathAtAnyPointLosesNothing) {
         if (HasFailure()) {
             break;
         }
+    }
+}
+
+// A store init that dies leaves no store under the name, and the next
+// start removes what it had made; a new init then makes the store whole.
+TEST_F(StoreInitWalk, ADeathAtAnyPointLeavesNoHalfStore) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> extra; // after "store init DIR"
+    };
+    const fs::path dir = m_root / "new";
+    const std::string image = (dir / "card.img").string();
+    const Row rows[] = {
+        {"a folder store", {}},
+        {"a FAT12 card image in it", {"--card-image", image, "--card-image-size", "1M"}},
+        {"a FAT16 card image in it", {"--card-image", image, "--card-image-size", "32M"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> args{"store", "init", dir.string()};
+        args.insert(args.end(), row.extra.begin(), row.extra.end());
+        std::uint64_t points = 0;
+        ASSERT_EQ(init_child(args, 0, &points), 0);
+        ASSERT_GT(points, 0U);
+        ASSERT_TRUE(fs::exists(dir / "terminal.conf"));
+        fs::remove_all(dir);
+        const std::uint64_t step = walk_all() ? 1 : std::max<std::uint64_t>(1, points / 12);
+        std::cerr << "store init, " << row.what << ": " << points << " death points\n";
+        for (std::uint64_t n = 1; n <= points; n += step) {
+            SCOPED_TRACE("death at point " + std::to_string(n) + " of " + std::to_string(points));
+            ASSERT_EQ(init_child(args, n), terminal::kDeathStatus);
+            EXPECT_FALSE(fs::exists(dir)) << "a half store under its name";
+            // Any command on it: no store there, and what the init made goes.
+            EXPECT_EQ(run({"--store", dir.string(), "store", "list", "D:\\DATA\\MAIL"}), 1);
+            EXPECT_NE(m_err.str().find("half-made store"), std::string::npos) << m_err.str();
+            std::vector<std::string> beside;
+            for (const auto& e : fs::directory_iterator(m_root)) {
+                beside.push_back(e.path().filename().string());
+            }
+            EXPECT_EQ(beside, std::vector<std::string>{"store"}) << "something of the run is left";
+            if (HasFailure()) {
+                break;
+            }
+        }
+        ASSERT_EQ(run(args), 0) << m_err.str();
+        EXPECT_EQ(run({"--store", dir.string(), "store", "list", "D:\\DATA\\MAIL"}), 0) << m_err.str();
+        fs::remove_all(dir);
     }
 }
 

@@ -117,6 +117,8 @@ def make_store(zorvelt, root):
 
 def kill_test(zorvelt, root):
     s = make_store(zorvelt, root / "kill")
+    pristine = root / "kill-pristine"
+    shutil.copytree(s.store, pristine, symlinks=True)
     old = md5(s.mail / "PACK.LZH")
     check(s.title_of("PACK.LZH") == "古い版", "the old archive's title before the runs")
     full = time.monotonic()
@@ -124,12 +126,11 @@ def kill_test(zorvelt, root):
     full = time.monotonic() - full
     check(r.returncode == 0, "a whole overwrite runs: " + r.stderr)
     new = md5(s.mail / "PACK.LZH")
-    # Back to the old archive for the kills.
-    shutil.rmtree(s.store)
-    s = make_store(zorvelt, root / "kill2")
-    old = md5(s.mail / "PACK.LZH")
     said = []
     for fraction in (0.05, 0.2, 0.4, 0.6, 0.8, 0.95):
+        # Each kill starts from the old archive, its files' times kept.
+        shutil.rmtree(s.store)
+        shutil.copytree(pristine, s.store, symlinks=True)
         p = s.start("compress", "--folder", "D:\\DATA\\MAIL", "BIG.TXT", answers=ANSWERS_OVERWRITE)
         time.sleep(full * fraction)
         p.send_signal(signal.SIGKILL)
@@ -147,11 +148,6 @@ def kill_test(zorvelt, root):
         check(s.leftovers() == [], "nothing left after kill -9 at %.2f: %s" % (fraction, s.leftovers()))
         check(s.run("store", "list", "D:\\DATA\\MAIL").stderr == "",
               "a second start recovers nothing more")
-        if now == new:
-            # Start again from the old archive for the later moments.
-            shutil.rmtree(s.store)
-            s = make_store(zorvelt, root / ("kill-%d" % int(fraction * 100)))
-            old = md5(s.mail / "PACK.LZH")
     return said
 
 
