@@ -28,7 +28,7 @@ bool Image::write(std::uint64_t offset, const void* buffer, std::size_t count) {
     }
     death_tick();
     ++m_writes;
-    if (m_fail_from != 0 && m_writes >= m_fail_from) {
+    if ((m_fail_from != 0 && m_writes >= m_fail_from) || m_writes == m_fail_only) {
         return false;
     }
     return do_write(offset, buffer, count);
