@@ -25,8 +25,11 @@ CLI::App* add_command(CLI::App& parent, const char* name, const char* descriptio
 // The options that take a value, at any level.
 bool takes_value(std::string_view option) {
     static constexpr std::string_view kWithValue[] = {
-        "--store",  "--card",    "--answers",  "--scale",      "--screens",    "--transcript",
-        "--folder", "--linkage", "--compress", "--decompress", "--card-image", "--card-image-size"};
+        "--store",    "--card",       "--answers",    "--scale",
+        "--screens",  "--transcript", "--folder",     "--linkage",
+        "--compress", "--decompress", "--card-image", "--card-image-size",
+        "--to",       "--name",       "--title",      "--main-unit-size",
+        "--card-size"};
     for (std::string_view o : kWithValue) {
         if (option == o) {
             return true;
@@ -40,7 +43,7 @@ bool takes_value(std::string_view option) {
 std::string unknown_command(int argc, const char* const* argv) {
     static constexpr std::string_view kCommands[] = {"compress", "decompress", "register",
                                                      "demo",     "config",     "store"};
-    static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list"};
+    static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list", "repair"};
     bool in_store = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
@@ -63,6 +66,32 @@ std::string unknown_command(int argc, const char* const* argv) {
             return {};
         }
         in_store = true;
+    }
+    return {};
+}
+
+// The first option no command knows, as "--bogus"; empty when there is none.
+std::string unknown_option(int argc, const char* const* argv) {
+    static constexpr std::string_view kFlags[] = {"--interactive", "--quiet",   "--help",     "-h",
+                                                  "--version",     "--on-card", "--overwrite"};
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (word == "--") {
+            break;
+        }
+        if (!word.starts_with("-")) {
+            continue;
+        }
+        if (const std::size_t equals = word.find('='); equals != std::string_view::npos) {
+            word = word.substr(0, equals);
+        }
+        if (takes_value(word)) {
+            ++i;
+            continue;
+        }
+        if (std::find(std::begin(kFlags), std::end(kFlags), word) == std::end(kFlags)) {
+            return std::string(word);
+        }
     }
     return {};
 }
@@ -117,31 +146,59 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                  "print only what the run made and the errors, not the archiver's rows");
     cli.require_subcommand(1);
     cli.footer(
+        "Common jobs, no answers file needed:\n"
+        "  zorvelt compress --folder 'D:\\DATA\\MAIL' NOTE.TXT REPORT.UST --to 'D:\\DATA\\MAIL' "
+        "--name notes\n"
+        "  zorvelt decompress --folder 'D:\\DATA\\MAIL' NOTES.LZH --to 'D:\\DATA\\受信BOX'\n"
+        "  (--title TITLE, --overwrite to replace an archive of that name; A:\\DATA\\... is the "
+        "card)\n"
+        "Anything else: --answers FILE (a scripted user) or --interactive.\n"
+        "\n"
         "Exit status:\n"
         "  0  the job was done (archive made and registered, files extracted and registered,\n"
-        "     the tool menu registered, kept or removed)\n"
-        "  1  the terminal could not run the tool (no store, unreadable settings)\n"
+        "     the tool menu registered, kept or removed), whatever messages came before\n"
+        "  1  the terminal could not run the tool (no store, unreadable settings, a full drive)\n"
         "  2  usage (also names that are no DOS names, or no user for a run that needs one)\n"
-        "  3  the answers did not fit what the tool showed\n"
-        "  4  the user cancelled (a dialog cancelled, Escape, the window closed); nothing was "
-        "made\n"
-        "  5  the job failed: the tool showed a failure message, or the archiver failed\n"
-        "On 4 and 5 stderr says what happened, the last message shown and what the archiver "
-        "printed.\nSee zorvelt(1).");
+        "  3  the answers did not fit what the tool showed; nothing more was written\n"
+        "  4  the user cancelled (a dialog cancelled, Escape, the window closed), also after a\n"
+        "     message; nothing was registered\n"
+        "  5  the job failed: a message ended it, the archiver failed, the store refused the\n"
+        "     archive, or --to would not do what it needed (replace without --overwrite, ...)\n"
+        "On 4 and 5 stderr says what happened, the last message shown (in English beside the\n"
+        "device's text) and what the archiver printed.\nSee zorvelt(1) for the dialogs' "
+        "controls and every message.");
 
-    CLI::App* compress = add_command(cli, "compress", "compress the selected documents");
+    CLI::App* compress = add_command(
+        cli, "compress", "compress the selected documents (--to FOLDER --name NAME: no answers)");
     compress->add_option("--folder", r.folder, "DOS folder of the documents, e.g. D:\\DATA\\MAIL")
         ->required();
     compress->add_option("--linkage", r.linkage,
                          "DOS path of the linkage file (where nothing is yet)");
     compress->add_option("FILE", r.files, "DOS names of the documents")->required();
+    CLI::Option* compress_to = compress->add_option(
+        "--to", r.to, "the folder the archive goes to, e.g. D:\\DATA\\MAIL (no answers needed)");
+    compress->add_option("--name", r.name, "the archive's name, 1-8 characters (with --to)")
+        ->needs(compress_to);
+    compress
+        ->add_option("--title", r.title,
+                     "the archive's document title (with --to; default: the first "
+                     "document's title)")
+        ->needs(compress_to);
+    compress
+        ->add_flag("--overwrite", r.overwrite,
+                   "replace an archive of that name (with --to; without it an existing "
+                   "archive is never replaced)")
+        ->needs(compress_to);
 
-    CLI::App* decompress = add_command(cli, "decompress", "decompress one archive");
+    CLI::App* decompress =
+        add_command(cli, "decompress", "decompress one archive (--to FOLDER: no answers)");
     decompress->add_option("--folder", r.folder, "DOS folder of the archive, e.g. D:\\DATA\\MAIL")
         ->required();
     decompress->add_option("--linkage", r.linkage,
                            "DOS path of the linkage file (where nothing is yet)");
     decompress->add_option("ARCHIVE", archive, "DOS name of the archive")->required();
+    decompress->add_option("--to", r.to,
+                           "the folder the files go to, e.g. D:\\DATA\\MAIL (no answers needed)");
 
     CLI::App* reg = add_command(cli, "register", "start without a job (tool-menu registration)");
     CLI::App* demo = add_command(cli, "demo", "the main job on a fresh sample store");
@@ -179,6 +236,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     sync->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
     CLI::App* list = add_command(*store, "list", "list the documents of FOLDER");
     list->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
+    CLI::App* repair = add_command(
+        *store, "repair",
+        "keep a list of FOLDER that cannot be read under a name of its own and rebuild it");
+    repair->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
 
     ParseOutcome outcome;
     try {
@@ -195,6 +256,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
             code != 0 && !unknown.empty()) {
             outcome.output =
                 "zorvelt: unknown command \"" + unknown + "\"\nRun with --help for the commands.\n";
+        } else if (const std::string option = unknown_option(argc, argv);
+                   code != 0 && !option.empty()) {
+            outcome.output =
+                "zorvelt: unknown option \"" + option + "\"\nRun with --help for the options.\n";
         } else if (code != 0 && outcome.output.find("zorvelt") != 0) {
             outcome.output = "zorvelt: " + outcome.output;
         }
@@ -228,6 +293,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         r.command = Command::StoreSync;
     } else if (list->parsed()) {
         r.command = Command::StoreList;
+    } else if (repair->parsed()) {
+        r.command = Command::StoreRepair;
     }
     outcome.request = r;
     return outcome;

@@ -21,7 +21,8 @@ enum class Command {
     Config,
     StoreInit,
     StoreSync,
-    StoreList
+    StoreList,
+    StoreRepair
 };
 
 struct Request {
@@ -35,7 +36,14 @@ struct Request {
     std::string transcript;
     std::string linkage; // a DOS path; empty: the main unit's system folder
     std::string folder;  // DOS folder of compress/decompress, or the store command's folder
-    std::vector<std::string> files;     // compress: documents; decompress: the archive
+    std::vector<std::string> files; // compress: documents; decompress: the archive
+    // A job on the command line alone: the destination folder (empty: the
+    // user is an answers file or the desktop), the archive's base name and
+    // title, and whether an archive of that name may be replaced.
+    std::string to;
+    std::string name;
+    std::string title;
+    bool overwrite = false;
     std::string init_dir;               // store init
     std::string card_image;             // store init: the card's image (host path), empty: a folder
     std::uint64_t card_image_bytes = 0; // store init: make the image this size; 0: use it as it is

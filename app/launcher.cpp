@@ -115,7 +115,8 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         return init_store_folder(r.init_dir, out, err, {r.main_unit_size, r.card_size},
                                  CardMedium{r.card_image, r.card_image_bytes});
     case Command::StoreSync:
-    case Command::StoreList: {
+    case Command::StoreList:
+    case Command::StoreRepair: {
         if (const DosName folder = check_store_folder(r.folder); !folder.sjis) {
             err << "zorvelt: " << folder.error << "\n";
             return kStatusUsage;
@@ -123,6 +124,9 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         const auto store = resolve_store(r, err);
         if (!store) {
             return kStatusNoTerminal;
+        }
+        if (r.command == Command::StoreRepair) {
+            return repair_store_folder(*store, r.folder, out, err);
         }
         return r.command == Command::StoreSync ? sync_store_folder(*store, r.folder, out, err)
                                                : list_store_folder(*store, r.folder, out, err);
@@ -150,10 +154,15 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         }
         // The tool waits for its user at every dialog: without one the run
         // could only stop at the first, after the tool had begun to write.
-        if (r.answers.empty() && !r.interactive) {
+        if (!r.to.empty() && (!r.answers.empty() || r.interactive)) {
             err << "zorvelt: " << command_word(r.command)
-                << " needs a user: give --answers FILE (the steps of a scripted user) or "
-                   "--interactive (you, in a desktop window)\n";
+                << " --to makes the choices itself: give either --to or --answers/--interactive\n";
+            return kStatusUsage;
+        }
+        if (r.answers.empty() && !r.interactive && r.to.empty()) {
+            err << "zorvelt: " << command_word(r.command)
+                << " needs a user: give --to FOLDER (the job on the command line), --answers FILE "
+                   "(the steps of a scripted user) or --interactive (you, in a desktop window)\n";
             return kStatusUsage;
         }
         const auto answers = load_answers(r, {}, err);

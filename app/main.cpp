@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <unistd.h>
 
@@ -17,11 +18,25 @@ namespace {
 // The first SIGINT, SIGTERM or SIGHUP ends the run as a cancel does (the
 // tool's own clean-up, the old archive as it was); a second one ends the
 // process at once, and the next start recovers what it left.
+// A signal sent to the process and to its group at once (as timeout(1)
+// does) comes twice within a moment: that is still the first.
+constexpr long kSameSignalNs = 250'000'000;
+volatile std::sig_atomic_t g_first_s = 0;
+volatile std::sig_atomic_t g_first_ns = 0;
+
 void on_signal(int number) {
-    if (terminal::interruption() != 0) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    if (terminal::interruption() == 0) {
+        g_first_s = static_cast<std::sig_atomic_t>(now.tv_sec);
+        g_first_ns = static_cast<std::sig_atomic_t>(now.tv_nsec);
+        terminal::note_interruption(number);
+        return;
+    }
+    const long since = (now.tv_sec - g_first_s) * 1'000'000'000L + (now.tv_nsec - g_first_ns);
+    if (since >= kSameSignalNs) {
         ::_exit(128 + number);
     }
-    terminal::note_interruption(number);
 }
 
 void catch_signals() {

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "dos_names.h"
+#include "message_glosses.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +15,6 @@ namespace {
 
 using terminal::Event;
 
-// Messages that ask the user to mend an entry in a dialog that stays open,
-// or put a question: none of them ends the job.
-constexpr std::array kAskingMessages{6, 7, 22, 23, 27, 29};
 // The card checks' retry/cancel questions: retry goes on, cancel stops.
 constexpr std::array kCardQuestions{2, 3};
 // The tool menu registered and removed.
@@ -30,7 +28,8 @@ constexpr std::string_view kDecompressDone = "正常に終了しました。";
 // The captions of the buttons that give a job up, in the terminal's dialogs.
 constexpr std::array<std::string_view, 2> kCancelCaptions{"キャンセル", "中止"};
 constexpr std::int64_t kBoxCancel = 2;
-constexpr std::int64_t kBoxRetry = 4;
+// The completion dialog could not be shown: the archive is registered.
+constexpr int kCompletionNotShown = 39;
 
 const Event::Value* field(const Event& event, std::string_view name) {
     for (const auto& [key, value] : event.fields) {
@@ -65,6 +64,11 @@ bool is_ascii_letter(char c) {
 std::string program_name(const std::string& path) {
     const std::size_t slash = path.find_last_of('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string shown_message(int n) {
+    return n != 0 ? "the tool showed message " + std::to_string(n)
+                  : "the tool showed a failure message";
 }
 
 } // namespace
@@ -130,11 +134,16 @@ std::string one_line(const std::string& utf8_text) {
 Judgement judge_run(Command command, const std::vector<Event>& events,
                     const std::vector<MadeFile>& made) {
     Judgement j;
-    std::optional<std::string> failure;   // the first thing that went wrong
+    // How the job ended decides; what came before (a message that asked
+    // the user to mend an entry, a retried card) does not.
+    std::optional<std::string> failure;   // the first thing that ended the job undone
     std::optional<std::string> cancelled; // how the user gave the job up
     std::optional<std::string> done;      // what shows the job was done
+    int open_dialogs = 0;
     bool dialogs_shown = false;
     bool decompress_done_box = false;
+    bool archiver_ran = false;
+    bool ended_after_run = false; // a message ended the job after the archiver ran
     std::int64_t interpreter_code = -1;
     std::size_t failed_rows = 0;
 
@@ -143,6 +152,9 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
             j.console_rows.push_back(text_of(e, "text"));
         } else if (e.name == "dialog") {
             dialogs_shown = true;
+            ++open_dialogs;
+        } else if (e.name == "dialog_end") {
+            open_dialogs = std::max(0, open_dialogs - 1);
         } else if (e.name == "button") {
             const std::string caption = text_of(e, "caption");
             const std::string dialog = text_of(e, "template");
@@ -157,6 +169,7 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
         } else if (e.name == "program_exit") {
             const std::int64_t code = number_of(e, "code");
             interpreter_code = code;
+            archiver_ran = true;
             if (code != 0 && !j.archiver_failed) {
                 j.archiver_failed = true;
                 // What the failed program printed, not what the batch printed after it.
@@ -179,15 +192,23 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
             } else if (n == 0 && text.starts_with(kDecompressDone)) {
                 decompress_done_box = true;
             } else if (one_of(kCardQuestions, n)) {
-                if (answer == kBoxCancel) {
+                // Retry goes on where it was asked; cancel gives the job up,
+                // or in a dialog only what the dialog was about to do.
+                if (answer == kBoxCancel && open_dialogs == 0) {
                     cancelled = "the user answered cancel to message " + std::to_string(n);
-                } else if (answer != kBoxRetry && !failure) {
-                    failure = "the tool showed message " + std::to_string(n);
                 }
-            } else if (!one_of(kAskingMessages, n) && !failure) {
-                failure = n != 0 ? "the tool showed message " + std::to_string(n)
-                                 : "the tool showed a failure message";
+            } else if (open_dialogs == 0) {
+                // Outside a dialog a message ends the job (the completion
+                // dialog that cannot be shown ends a job that was done).
+                if (archiver_ran && n != kCompletionNotShown) {
+                    ended_after_run = true;
+                }
+                if (!failure && n != kCompletionNotShown) {
+                    failure = shown_message(n);
+                }
             }
+            // In a dialog a message asks for another entry: the dialog
+            // stays open and the job goes on from there.
         }
     }
 
@@ -200,7 +221,9 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
     }
     switch (command) {
     case Command::Compress:
-        if (documents > 0 && unregistered == 0) {
+        // The archive is there with its record, and nothing said that the
+        // archiver or the registration failed.
+        if (documents > 0 && unregistered == 0 && !j.archiver_failed && !ended_after_run) {
             done = "the archive was made and registered";
         }
         break;
@@ -224,20 +247,32 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
     if (j.archiver_failed) {
         j.console_rows.resize(failed_rows);
     }
-    if (failure) {
-        j.status = 5;
-        j.what = "the job failed: " + *failure;
-    } else if (done) {
+    if (done) {
         j.status = 0;
         j.what = *done;
+    } else if (failure) {
+        j.status = 5;
+        j.what = "the job failed: " + *failure;
     } else if (cancelled) {
         j.status = 4;
-        j.what = "cancelled: " + *cancelled + "; nothing was made";
+        j.what = "cancelled: " + *cancelled;
+        j.what += made.empty() ? "; nothing was made" : "; what was made is not registered";
     } else {
+        // The job ended in a dialog: its last message said why.
         j.status = 5;
-        j.what = "the job failed: the tool ended without doing the job";
+        j.what = "the job failed: " + (j.last_message.empty()
+                                           ? std::string("the tool ended without doing the job")
+                                           : shown_message(j.last_message_number));
     }
     return j;
+}
+
+std::string describe_message(int number, const std::string& one_line_text) {
+    if (number == 0) {
+        return one_line_text;
+    }
+    return "message " + std::to_string(number) + " (" + std::string(message_gloss(number)) +
+           "): " + one_line_text;
 }
 
 } // namespace app

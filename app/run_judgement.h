@@ -45,6 +45,10 @@ Judgement judge_run(Command command, const std::vector<terminal::Event>& events,
 // is none of them.
 int message_number(const std::string& utf8_text);
 
+// "message 30 (the document's information could not be read): 文書情報の…";
+// a text that is none of the numbered messages stands alone.
+std::string describe_message(int number, const std::string& one_line_text);
+
 // A message box text as one line: its lines joined in the order the box
 // shows them, the blanks that pad or indent each line dropped.
 std::string one_line(const std::string& utf8_text);

@@ -2,8 +2,11 @@
 
 #include "common/ascii.h"
 #include "common/host_file.h"
+#include "core/dos_names.h"
+#include "docstore/info_files.h"
 #include "docstore/listing.h"
 #include "docstore/records.h"
+#include "docstore/repair.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "dos_names.h"
@@ -172,6 +175,37 @@ std::vector<LeftOut> left_out_files(const fs::path& host_folder) {
     return out;
 }
 
+// The plain files the DOS shows in a folder under a name it does not open
+// them by (a card image may hold any bytes as a name): the synchronisation
+// gives them no record. Each with the reason, in the order found.
+std::vector<LeftOut> unusable_dos_names(const std::string& sjis_folder) {
+    std::vector<LeftOut> out;
+    namespace attr = platform::attribute;
+    constexpr std::uint8_t kNotPlain =
+        attr::kDirectory | attr::kHidden | attr::kSystem | attr::kVolume;
+    const std::string pattern = sjis_folder + "\\*.*";
+    platform::FindData entry{};
+    std::uint16_t found = platform::dos().find_first(pattern.c_str(), attr::kNormal, entry);
+    for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
+        const std::string name(entry.name, strnlen(entry.name, sizeof entry.name));
+        const core::NameFault fault = core::dos_name_fault(name.c_str());
+        if ((entry.attributes & kNotPlain) == 0 && fault != core::NameFault::kUsable) {
+            out.push_back({sjis_to_utf8(name),
+                           std::string("not a usable DOS name: ") + core::name_fault_text(fault)});
+        }
+    }
+    return out;
+}
+
+// What to do about a list the store cannot read, when `code` says so.
+void point_at_repair(std::uint16_t code, const std::string& folder, std::ostream& err) {
+    if (code == docstore::store_code::kMissing || code == docstore::store_code::kReadFailed) {
+        err << "zorvelt: if a list of " << folder << " is damaged, \"zorvelt store repair "
+            << folder
+            << "\" keeps it under a name of its own and rebuilds it from the folder's files\n";
+    }
+}
+
 } // namespace
 
 namespace {
@@ -214,11 +248,10 @@ std::optional<std::vector<std::string>> exact_names(const std::string& bytes, co
     return names;
 }
 
-// True when the address list's pruning would leave ADRINFO.SYS and the
-// folder's .ADR files as they are: an exact list whose records all belong
-// to listed documents, and every .ADR file named by one of them.
-bool addresses_in_step(const std::string& bytes, const std::vector<std::string>& documents,
-                       const std::vector<std::string>& address_files) {
+// True when the address list's pruning would leave ADRINFO.SYS as it is:
+// an exact list whose records all belong to listed documents. The .ADR
+// files no record names do not count: this synchronisation keeps them.
+bool addresses_in_step(const std::string& bytes, const std::vector<std::string>& documents) {
     namespace d = docstore;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     if (bytes.size() < d::kInfoHeaderBytes ||
@@ -230,7 +263,6 @@ bool addresses_in_step(const std::string& bytes, const std::vector<std::string>&
         bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * d::kAddressRecordBytes) {
         return false;
     }
-    std::vector<d::AddressRecord> records;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* at = data + d::kInfoHeaderBytes + i * d::kAddressRecordBytes;
         const d::AddressRecord record = d::decode_address_record(at);
@@ -243,25 +275,24 @@ bool addresses_in_step(const std::string& bytes, const std::vector<std::string>&
             })) {
             return false;
         }
-        records.push_back(record);
     }
-    return std::all_of(address_files.begin(), address_files.end(), [&](const std::string& file) {
-        return std::any_of(records.begin(), records.end(), [&](const d::AddressRecord& record) {
-            return d::names_equal_case_blind(record.address, file.c_str());
-        });
-    });
+    return true;
 }
 
 // What a search of `pattern` with `mask` finds, as the synchronisation
-// takes each name: at most 12 bytes, letters in capitals, empty ones left
-// out. False when the search broke off.
+// takes each name: at most 12 bytes, letters in capitals, names the DOS
+// would not open by left out. False when the search broke off.
 bool dos_listing(const std::string& pattern, std::uint8_t mask,
                  std::vector<std::pair<std::string, std::uint8_t>>& found_entries) {
     platform::FindData entry{};
     std::uint16_t found = platform::dos().find_first(pattern.c_str(), mask, entry);
     for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
-        std::string name = terminal::sjis_upper(
-            std::string_view(entry.name, strnlen(entry.name, docstore::kNameBytes - 1)));
+        const std::string raw(entry.name, strnlen(entry.name, docstore::kNameBytes - 1));
+        // A name the DOS does not open its entry by gets no record either.
+        if (core::dos_name_fault(raw.c_str()) != core::NameFault::kUsable) {
+            continue;
+        }
+        std::string name = terminal::sjis_upper(raw);
         if (!name.empty()) {
             found_entries.emplace_back(std::move(name), entry.attributes);
         }
@@ -371,7 +402,7 @@ bool list_in_step(const fs::path& store, const char* drive, const std::string& s
         }
     }
     const std::optional<std::string> addresses = info_file_bytes(folder / "ADRINFO.SYS");
-    return addresses && addresses_in_step(*addresses, *names, address_files);
+    return addresses && addresses_in_step(*addresses, *names);
 }
 
 } // namespace
@@ -406,7 +437,11 @@ std::size_t sync_whole_store(const fs::path& store, bool with_card) {
                 continue;
             }
             const std::string folder = std::string(letter) + ":\\DATA\\" + name;
-            done += docstore::sync_documents(folder.c_str()) == 0 ? 1U : 0U;
+            // Before a run nothing is deleted: the user did not ask for it.
+            done +=
+                docstore::sync_documents(folder.c_str(), nullptr, docstore::AddressFiles::Keep) == 0
+                    ? 1U
+                    : 0U;
         }
     }
     // The tool starts from its own store state.
@@ -665,6 +700,7 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     const std::vector<std::string> before = record_names(opened.machine->dos(), sjis);
     if (const std::uint16_t code = docstore::sync_documents(sjis.c_str()); code != 0) {
         err << "zorvelt: cannot synchronise " << folder << ": " << store_code_text(code) << "\n";
+        point_at_repair(code, folder, err);
         return kStatusNoTerminal;
     }
     const std::vector<std::string> after = record_names(opened.machine->dos(), sjis);
@@ -680,6 +716,9 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     }
     const fs::path host = opened.machine->dos().host_path(sjis);
     for (const LeftOut& file : left_out_files(host)) {
+        out << "left out " << file.name << ": " << file.why << "\n";
+    }
+    for (const LeftOut& file : unusable_dos_names(sjis)) {
         out << "left out " << file.name << ": " << file.why << "\n";
     }
     // The list holds at most kMaxRecords documents; the files past it stay
@@ -712,9 +751,25 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
     list_folder(sjis, listing);
     if (listing.code != 0) {
         err << "zorvelt: cannot list " << folder << ": " << store_code_text(listing.code) << "\n";
+        point_at_repair(listing.code, folder, err);
         return kStatusNoTerminal;
     }
+    // The store lists a list it cannot read as empty; the user hears why.
+    platform::FileHandle file = 0;
+    std::uint32_t records = 0;
+    const std::uint16_t readable =
+        docstore::open_info_file(sjis.c_str(), &file, &records, docstore::InfoAccess::Read);
+    if (readable == docstore::store_code::kOk) {
+        docstore::close_guarded(file);
+    }
     out << folder << ": " << count_of(listing.count, "document") << "\n";
+    if (readable == docstore::store_code::kMissing ||
+        readable == docstore::store_code::kReadFailed) {
+        err << "zorvelt: the document list of " << folder
+            << " cannot be read: " << store_code_text(readable) << "\n";
+        point_at_repair(readable, folder, err);
+        return kStatusFailed;
+    }
     for (std::uint16_t i = 0; i < listing.count; ++i) {
         const docstore::DocumentEntry& e = listing.entries[i];
         // Shift-JIS bytes are screen columns: a double-byte character is two.
@@ -725,6 +780,50 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
         out << sjis_to_utf8(name) << std::string(name.size() < 12 ? 12 - name.size() : 0, ' ')
             << tail << sjis_to_utf8(field_text(e.record.title, sizeof e.record.title))
             << (e.record.hidden == 1 ? "  (hidden)" : "") << "\n";
+    }
+    return kStatusDone;
+}
+
+int repair_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+                        std::ostream& err) {
+    OpenFolder opened;
+    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+        return status;
+    }
+    const std::string& sjis = opened.sjis;
+    docstore::RepairOutcome outcome;
+    const std::uint16_t code = docstore::repair_folder_lists(sjis.c_str(), outcome);
+    if (outcome.documents_kept_as[0] != '\0') {
+        out << folder << ": the document list could not be read; kept it as "
+            << outcome.documents_kept_as << " and rebuilt the list from the folder's files\n";
+    }
+    if (outcome.addresses_kept_as[0] != '\0') {
+        out << folder << ": the address list could not be read; kept it as "
+            << outcome.addresses_kept_as << " and took over "
+            << count_of(outcome.address_records, "record")
+            << " whose names were whole; no address file is deleted while "
+            << outcome.addresses_kept_as << " is in the folder\n";
+    }
+    if (code != 0) {
+        err << "zorvelt: cannot repair " << folder << ": " << store_code_text(code) << "\n";
+        return kStatusNoTerminal;
+    }
+    if (outcome.documents_kept_as[0] == '\0' && outcome.addresses_kept_as[0] == '\0') {
+        out << folder << ": its lists can be read; nothing to repair\n";
+    }
+    Listing listing;
+    list_folder(sjis, listing);
+    out << folder << ": " << count_of(listing.count, "document") << " registered\n";
+    for (std::uint16_t i = 0; i < listing.count; ++i) {
+        const docstore::DocumentRecord& record = listing.entries[i].record;
+        out << "registered " << sjis_to_utf8(field_text(record.name, sizeof record.name)) << ": "
+            << sjis_to_utf8(field_text(record.title, sizeof record.title)) << "\n";
+    }
+    if (outcome.unregistered != 0) {
+        err << "zorvelt: " << count_of(outcome.unregistered, "file") << " in " << folder
+            << " not registered: a folder holds at most " << docstore::kMaxRecords
+            << " documents\n";
+        return kStatusFailed;
     }
     return kStatusDone;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The store commands around a job, built on the tool's own store
 // operations run on the terminal's DOS: a fresh store with its sample
-// documents, registering the files of a folder that have no record, and
-// listing a folder's documents with title, size and date.
+// documents, registering the files of a folder that have no record,
+// listing a folder's documents with title, size and date, and repairing a
+// folder whose lists cannot be read.
 
 #include "launcher.h"
 
@@ -42,6 +43,12 @@ int sync_store_folder(const std::filesystem::path& store, const std::string& fol
                       std::ostream& out, std::ostream& err);
 int list_store_folder(const std::filesystem::path& store, const std::string& folder,
                       std::ostream& out, std::ostream& err);
+// `store repair FOLDER`: a list of the folder that cannot be read is kept
+// under a name of its own and rebuilt (the documents from the files and
+// their titles, the addresses from the records whose names are whole);
+// says what it did. Deletes no file.
+int repair_store_folder(const std::filesystem::path& store, const std::string& folder,
+                        std::ostream& out, std::ostream& err);
 
 // Makes the card's A:\DATA where it is not yet (on a card image); empty on
 // success, else what failed.

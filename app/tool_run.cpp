@@ -198,7 +198,8 @@ std::vector<MadeFile> made_files(platform::Dos& dos, const Snapshot& before, con
 
 void print_made(const std::vector<MadeFile>& made, std::ostream& out) {
     for (const MadeFile& f : made) {
-        out << (f.changed ? "changed " : "made ") << f.dos_path << " (" << f.bytes << " bytes)";
+        out << (f.changed ? "changed " : "made ") << f.dos_path << " (" << f.bytes
+            << (f.bytes == 1 ? " byte)" : " bytes)");
         switch (f.place) {
         case MadeFile::Place::Document:
             out << ", a document of " << f.folder;
@@ -279,6 +280,55 @@ std::string single_file_note(terminal::Machine& machine, const Request& r, const
     return note + "\n";
 }
 
+// The most bytes of a document title, as the file-name dialog takes it.
+constexpr std::size_t kTitleBytes = 30;
+constexpr std::size_t kBaseNameBytes = 8;
+
+bool check_choice(const Request& r, Job& job, std::ostream& err) {
+    const DosName to = check_store_folder(r.to);
+    if (!to.sjis) {
+        err << "zorvelt: --to: " << to.error << "\n";
+        return false;
+    }
+    JobChoice choice;
+    choice.decompress = r.command == Command::Decompress;
+    choice.folder = sjis_to_utf8(*to.sjis);
+    choice.title = r.title;
+    choice.overwrite = r.overwrite;
+    if (!choice.decompress) {
+        if (r.name.empty()) {
+            err << "zorvelt: compress --to needs --name NAME, the archive's name (1-8 "
+                   "characters; the extension comes from the archiver)\n";
+            return false;
+        }
+        const DosName name = check_dos_name(r.name);
+        if (!name.sjis) {
+            err << "zorvelt: --name: " << name.error << "\n";
+            return false;
+        }
+        if (name.sjis->find('.') != std::string::npos || name.sjis->size() > kBaseNameBytes) {
+            err << "zorvelt: --name: " << r.name
+                << " is no base name: give 1-8 characters without an extension (the archiver "
+                   "gives it)\n";
+            return false;
+        }
+        choice.name = sjis_to_utf8(*name.sjis);
+        const std::string title = utf8_to_sjis(r.title);
+        if (sjis_to_utf8(title) != r.title || title.find_first_of("\r\n") != std::string::npos) {
+            err << "zorvelt: --title: the title must be one line that Shift-JIS can write\n";
+            return false;
+        }
+        if (title.size() > kTitleBytes) {
+            err << "zorvelt: --title: at most " << kTitleBytes
+                << " bytes of Shift-JIS (15 full-width characters); this one has " << title.size()
+                << "\n";
+            return false;
+        }
+    }
+    job.choice = choice;
+    return true;
+}
+
 } // namespace
 
 std::optional<Job> check_job(const Request& r, std::ostream& err) {
@@ -312,6 +362,9 @@ std::optional<Job> check_job(const Request& r, std::ostream& err) {
         }
         job.linkage_path = *path.sjis;
     }
+    if (!r.to.empty() && !check_choice(r, job, err)) {
+        return std::nullopt;
+    }
     return job;
 }
 
@@ -327,6 +380,11 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     options.store = store;
     options.card = r.card;
     options.answers = answers;
+    std::shared_ptr<JobUser> job_user;
+    if (job && job->choice) {
+        job_user = std::make_shared<JobUser>(*job->choice);
+        options.planner = plan_with(job_user);
+    }
     options.screens = r.screens;
     options.transcript = r.transcript;
     options.report = &err;
@@ -424,7 +482,12 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     if (outcome.answers_mismatched) {
         return kStatusAnswers;
     }
-    const Judgement judged = judge_run(r.command, outcome.events, made);
+    Judgement judged = judge_run(r.command, outcome.events, made);
+    // A job left undone on purpose by the command line's user failed.
+    if (job_user && !job_user->refusal().empty() && judged.status != kStatusDone) {
+        judged.status = kStatusFailed;
+        judged.what = "the job failed: " + job_user->refusal();
+    }
     if (judged.status == kStatusDone && made.empty() && !judged.last_message.empty()) {
         out << "last message: " << judged.last_message << "\n";
     }
@@ -447,11 +510,8 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     if (judged.status != kStatusDone) {
         err << "zorvelt: " << judged.what << "\n";
         if (!judged.last_message.empty()) {
-            err << "zorvelt: last message";
-            if (judged.last_message_number != 0) {
-                err << " (" << judged.last_message_number << ")";
-            }
-            err << ": " << judged.last_message << "\n";
+            err << "zorvelt: last message: "
+                << describe_message(judged.last_message_number, judged.last_message) << "\n";
         }
         if (judged.archiver_failed) {
             err << "zorvelt: the archiver printed:\n";

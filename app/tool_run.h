@@ -3,6 +3,7 @@
 // it (linkage file written, the tool started with its path, the file
 // removed afterwards), the start without a job, and the demo.
 
+#include "job_user.h"
 #include "launcher.h"
 #include "linkage_file.h"
 
@@ -14,6 +15,9 @@ namespace app {
 struct Job {
     LinkageRequest linkage;
     std::string linkage_path; // Shift-JIS DOS path
+    // The job given on the command line alone; empty: the answers or the
+    // desktop's user choose.
+    std::optional<JobChoice> choice;
 };
 
 // Checks every name of a compress or decompress request; on a refusal

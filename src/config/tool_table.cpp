@@ -1,6 +1,7 @@
 #include "config/tool_table.h"
 
 #include "core/bounded_text.h"
+#include "core/fresh_start.h"
 #include "core/job_state.h"
 #include "platform/dos.h"
 #include "storage/card_checks.h"
@@ -12,7 +13,7 @@ namespace config {
 ToolTable tool_table;
 
 void reset_tool_table() {
-    tool_table = ToolTable{};
+    core::start_afresh(tool_table);
 }
 
 namespace {

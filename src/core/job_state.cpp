@@ -1,5 +1,6 @@
 #include "core/job_state.h"
 
+#include "core/fresh_start.h"
 #include "platform/dos.h"
 
 namespace core {
@@ -7,7 +8,7 @@ namespace core {
 JobState job_state;
 
 void reset_job_state() {
-    job_state = JobState{};
+    start_afresh(job_state);
 }
 
 const char* file_list_entry(std::uint16_t index) {

@@ -1,6 +1,7 @@
 #include "core/process.h"
 
 #include "core/bounded_text.h"
+#include "core/fresh_start.h"
 #include "core/sjis_text.h"
 
 #include <cstring>
@@ -10,7 +11,7 @@ namespace core {
 ProcessValues process;
 
 void reset_process_values() {
-    process = ProcessValues{};
+    start_afresh(process);
 }
 
 void keep_arguments(int argc, const char* const* argv) {

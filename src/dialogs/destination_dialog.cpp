@@ -1,5 +1,6 @@
 #include "dialogs/destination_dialog.h"
 
+#include "core/fresh_start.h"
 #include "core/job_state.h"
 #include "core/process.h"
 #include "dialogs/dialog_frame.h"
@@ -18,7 +19,7 @@ DestinationDialogState destination_dialog;
 void reset_destination_dialog() {
     free_folder_list();
     storage::release_far_block(&destination_dialog.folder_names);
-    destination_dialog = DestinationDialogState{};
+    core::start_afresh(destination_dialog);
 }
 
 std::int16_t open_destination_dialog(platform::WindowHandle owner) {

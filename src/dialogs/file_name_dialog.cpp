@@ -2,6 +2,7 @@
 
 #include "config/tool_table.h"
 #include "core/bounded_text.h"
+#include "core/fresh_start.h"
 #include "core/job_state.h"
 #include "core/sjis_text.h"
 #include "dialogs/dialog_frame.h"
@@ -93,7 +94,7 @@ void on_command(platform::WindowHandle dialog, std::uint16_t command, platform::
 void reset_file_name_dialog() {
     storage::release_far_block(&state().title_field_buffer);
     storage::release_far_block(&state().file_field_buffer);
-    state() = FileNameDialogState{};
+    core::start_afresh(state());
 }
 
 std::int16_t open_file_name_dialog(platform::WindowHandle owner) {

@@ -4,6 +4,7 @@
 
 #include "config/tool_table.h"
 #include "core/bounded_text.h"
+#include "core/dos_names.h"
 #include "core/job_state.h"
 #include "core/messages.h"
 #include "core/sjis_text.h"
@@ -19,12 +20,11 @@ using core::job_state;
 
 namespace {
 
-// Single-byte characters a base name may not hold, and the device names
-// DOS would open instead of a file.
+// Single-byte characters a base name may not hold. The device names DOS
+// would open instead of a file are all those it knows (core::is_device_name):
+// LPT1 or CLOCK$ named a device as much as CON does.
 constexpr char kForbiddenNameChars[] = {'*', '?', '/', '"', '=', '\\', ':', ';', '|',
                                         '[', ']', '+', '<', '>', '.',  ',', ' '};
-constexpr const char* kReservedDeviceNames[] = {"NUL",  "CON",  "PRN",  "AUX",
-                                                "COM1", "COM2", "COM3", "COM4"};
 
 std::uint16_t refuse(std::uint16_t message, std::uint16_t result) {
     core::show_message(core::process.main_window, message, platform::box::kStyleOk);
@@ -62,12 +62,7 @@ std::uint16_t is_valid_file_name(const char* name) {
         }
     }
     core::upper_case(copy);
-    for (const char* reserved : kReservedDeviceNames) {
-        if (std::strcmp(copy, reserved) == 0) {
-            return 0;
-        }
-    }
-    return 1;
+    return core::is_device_name(copy) == 1 ? 0 : 1;
 }
 
 std::uint16_t accept_names(platform::WindowHandle) {
@@ -103,6 +98,15 @@ std::uint16_t accept_names(platform::WindowHandle) {
     // archive's name: the archiver would overwrite the list and the store
     // would refuse to register it.
     if (docstore::is_reserved_name(name)) {
+        return refuse(27, 3);
+    }
+    // The archive becomes a document: its whole name passes the rule every
+    // document name does (a control byte in the base, an extension the
+    // tool table made too long).
+    char upper[sizeof name];
+    core::copy_text(upper, sizeof upper, name);
+    core::upper_case(upper);
+    if (core::dos_name_fault(upper) != core::NameFault::kUsable) {
         return refuse(27, 3);
     }
     if (path[0] == 'A' && storage::check_card_writable(core::process.main_window,

@@ -1,9 +1,11 @@
+#include "core/sjis_text.h"
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/dos_files.h"
 #include "docstore/private/far_block.h"
 #include "docstore/private/record_reader.h"
 #include "docstore/records.h"
+#include "docstore/repair.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 
@@ -152,9 +154,36 @@ std::uint16_t delete_unreferenced(const char* folder, const detail::GrowList& ke
     return store_code::kOk;
 }
 
+// Whether the folder holds an address list a repair kept (ADRINFO.001,
+// ...): the links it held may name address files the new list has lost.
+// 9 when the search broke off.
+std::uint16_t find_kept_address_list(const char* folder, bool& present) {
+    present = true;
+    char pattern[kPathBytes];
+    if (!build_store_path(pattern, sizeof pattern, kNoDrive, folder, "\\ADRINFO.*")) {
+        return store_code::kOk;
+    }
+    platform::FindData entry{};
+    std::uint16_t found = platform::dos().find_first(pattern, platform::attribute::kNormal, entry);
+    present = false;
+    for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
+        char name[kNameBytes];
+        core::copy_text(name, sizeof name, entry.name, sizeof entry.name);
+        core::upper_case(name);
+        present = present || is_kept_list_name(name);
+    }
+    if (!detail::search_ended(found)) {
+        present = true;
+        set_store_error(store_code::kReadFailed);
+        return store_code::kReadFailed;
+    }
+    return store_code::kOk;
+}
+
 } // namespace
 
-std::uint16_t prune_address_info(const char* folder, platform::FileHandle file) {
+std::uint16_t prune_address_info(const char* folder, platform::FileHandle file,
+                                 AddressFiles address_files) {
     char* names = nullptr;
     std::uint16_t n = 0;
     std::uint16_t result = read_document_names(file, &names, n);
@@ -175,8 +204,13 @@ std::uint16_t prune_address_info(const char* folder, platform::FileHandle file) 
     if (result == store_code::kOk) {
         const auto count = static_cast<std::uint16_t>(kept.bytes / kAddressRecordBytes);
         result = write_kept(address, kept, count);
-        if (result == store_code::kOk || result == store_code::kCloseFailed) {
-            const std::uint16_t deleted = delete_unreferenced(folder, kept, count);
+        const bool may_delete = address_files == AddressFiles::Prune && store_state().repaired == 0;
+        if (may_delete && (result == store_code::kOk || result == store_code::kCloseFailed)) {
+            bool kept_list = true;
+            std::uint16_t deleted = find_kept_address_list(folder, kept_list);
+            if (deleted == store_code::kOk && !kept_list) {
+                deleted = delete_unreferenced(folder, kept, count);
+            }
             if (result == store_code::kOk) {
                 result = deleted;
             }

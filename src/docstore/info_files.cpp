@@ -134,6 +134,7 @@ std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t
         return store_code::kOk;
     }
     if (length < kInfoHeaderBytes) {
+        store_state().repaired = 1;
         const std::uint16_t result = recreate_and_open(info, top_flag, handle);
         if (result != store_code::kOk) {
             return result;
@@ -159,7 +160,16 @@ std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t
     }
     const std::uint32_t counted = core::get_u32(header + 4);
     const std::uint32_t stride = top ? kFolderRecordBytes : kDocumentRecordBytes;
-    const std::uint32_t records = held_records(counted, length, stride);
+    std::uint32_t records = held_records(counted, length, stride);
+    if (!top && access == InfoAccess::Change && records < counted && counted <= kMaxRecords) {
+        // A document list cut short (its last record or more): the file is
+        // extended with zero bytes to its count, so a part of a record keeps
+        // its name, title and texts as far as they reach. A missing record
+        // reads as one with an empty name, which the next synchronisation
+        // drops. A count past the limit is no list cut short but a damaged
+        // count, and only the records held are taken.
+        records = counted;
+    }
     if (access == InfoAccess::Read) {
         // A listing changes nothing; it shows what a listing can hold.
         *file = handle;
@@ -172,6 +182,9 @@ std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t
         close_guarded(handle);
         set_store_error(store_code::kTooManyRecords);
         return store_code::kTooManyRecords;
+    }
+    if (records != counted || (!top && length != kInfoHeaderBytes + stride * records)) {
+        store_state().repaired = 1;
     }
     if (records != counted) {
         std::uint8_t bytes[4];
@@ -190,8 +203,9 @@ std::uint16_t open_info_file(const char* folder, FileHandle* file, std::uint32_t
         const std::uint32_t expected = kInfoHeaderBytes + stride * records;
         if (length != expected) {
             // Only bytes past the counted records go: records appended by a
-            // change that did not finish, or a part of one. A file whose
-            // length cannot be set is left as it is and reported.
+            // change that did not finish, or a part of one; or zero bytes
+            // complete a list cut short. A file whose length cannot be set
+            // is left as it is and reported.
             if (platform::dos().set_length(handle, expected) != platform::dos_error::kNone ||
                 !detail::seek_to(handle, kInfoHeaderBytes)) {
                 return fail_read(handle);
@@ -237,6 +251,47 @@ std::uint16_t create_info_file(const char* path, std::uint16_t top) {
 
 namespace docstore {
 
+namespace {
+
+constexpr std::uint16_t kTailCut = 0xFFFF;
+
+// The bytes past the whole address records of a file `length` bytes long:
+// 0 when there are none; 1 when they are a record cut short whose two names
+// are whole, which zero bytes then complete in the file; kTailCut when a
+// name is cut there (or the file cannot be read or extended).
+std::uint16_t take_short_address_record(platform::FileHandle file, std::uint32_t length) {
+    const std::uint32_t tail = (length - kInfoHeaderBytes) % kAddressRecordBytes;
+    if (tail == 0) {
+        return 0;
+    }
+    std::uint8_t bytes[kAddressRecordBytes] = {};
+    std::uint16_t done = 0;
+    if (!detail::seek_to(file, length - tail) ||
+        platform::dos().read(file, bytes, static_cast<std::uint16_t>(tail), done) !=
+            platform::dos_error::kNone ||
+        done != tail) {
+        return kTailCut;
+    }
+    const auto ends_within = [&](std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t i = from; i < to && i < tail; ++i) {
+            if (bytes[i] == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!ends_within(0, kNameBytes) || !ends_within(kNameBytes, kAddressRecordBytes)) {
+        return kTailCut;
+    }
+    if (platform::dos().set_length(file, length - tail + kAddressRecordBytes) !=
+        platform::dos_error::kNone) {
+        return kTailCut;
+    }
+    return 1;
+}
+
+} // namespace
+
 std::uint16_t open_address_info(const char* folder, platform::FileHandle* file,
                                 std::uint16_t* count) {
     char path[kPathBytes];
@@ -274,11 +329,25 @@ std::uint16_t open_address_info(const char* folder, platform::FileHandle* file,
             return store_state().store_error;
         }
         std::uint32_t length = 0;
-        if (!detail::file_length(handle, length) || !detail::seek_to(handle, kInfoHeaderBytes)) {
+        if (!detail::file_length(handle, length)) {
             return fail_read(handle);
         }
-        const std::uint32_t records =
-            held_records(core::get_u32(header + 4), length, kAddressRecordBytes);
+        const std::uint32_t counted = core::get_u32(header + 4);
+        std::uint32_t records = held_records(counted, length, kAddressRecordBytes);
+        if (records < counted) {
+            const std::uint16_t tail = take_short_address_record(handle, length);
+            if (tail == kTailCut) {
+                return fail_read(handle);
+            }
+            records += tail;
+        }
+        if (records != counted ||
+            length != kInfoHeaderBytes + std::uint32_t{kAddressRecordBytes} * records) {
+            store_state().repaired = 1;
+        }
+        if (!detail::seek_to(handle, kInfoHeaderBytes)) {
+            return fail_read(handle);
+        }
         *file = handle;
         *count = static_cast<std::uint16_t>(records > kMaxRecords ? kMaxRecords : records);
         return store_code::kOk;

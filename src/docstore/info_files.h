@@ -18,10 +18,12 @@ enum class InfoAccess : std::uint8_t { Change, Read };
 // standing at offset 8, and gives out its record count: the counted records
 // the file holds whole. A missing file is created (and, for DATA, filled
 // from the disk). For a change a DIRINFO.SYS shorter than its header is
-// recreated, a count above the records held is lowered to them, the bytes
+// recreated, one shorter than its count (at most 500) is extended with zero
+// bytes to it, a larger count is lowered to the records held, the bytes
 // past the counted records are cut, and a file holding more than 500
-// records is refused (13) as it is. For reading nothing is written and at
-// most 500 records are counted.
+// records is refused (13) as it is; each such repair sets the store's
+// `repaired` flag. For reading nothing is written and at most 500 whole
+// records are counted.
 std::uint16_t open_info_file(const char* folder, platform::FileHandle* file, std::uint32_t* count,
                              InfoAccess access = InfoAccess::Change);
 
@@ -30,7 +32,11 @@ std::uint16_t open_info_file(const char* folder, platform::FileHandle* file, std
 std::uint16_t create_info_file(const char* path, std::uint16_t top);
 
 // Opens (or creates empty) the folder's ADRINFO.SYS, standing at offset 8;
-// the count is that of the records the file holds, at most 500.
+// the count is that of the records the file holds, at most 500. A last
+// record cut short whose two names are whole is completed with zero bytes
+// and counted; one whose names are cut makes the file unreadable (9) and it
+// is left as it is. A count that differs from the records held sets the
+// store's `repaired` flag.
 std::uint16_t open_address_info(const char* folder, platform::FileHandle* file,
                                 std::uint16_t* count);
 

@@ -1,8 +1,10 @@
 #include "docstore/store.h"
 
+#include "core/fresh_start.h"
 #include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/dos_files.h"
+#include "docstore/repair.h"
 #include "platform/sjis.h"
 
 #include <initializer_list>
@@ -21,7 +23,7 @@ StoreState& store_state() {
 }
 
 void reset_store_state() {
-    store_values = StoreState{};
+    core::start_afresh(store_values);
 }
 
 void set_store_error(std::uint16_t code) {
@@ -145,6 +147,10 @@ bool is_reserved_name(const char* name) {
     }
     const char* extension = detail::extension_of(upper, sizeof upper);
     if (extension != nullptr && names_equal_exact(extension, "ADR", 4)) {
+        return true;
+    }
+    // The damaged lists a repair keeps (DIRINFO.001, ADRINFO.001, ...).
+    if (is_kept_list_name(upper)) {
         return true;
     }
     for (const char* own : {".", "..", "CONTRL.FIL"}) {

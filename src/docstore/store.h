@@ -50,6 +50,7 @@ inline constexpr std::uint16_t kNameBytes = 13;
 struct StoreState {
     std::uint16_t store_error = 0;  // code of the most recent failure
     std::uint16_t hide_setting = 0; // 1: hidden documents are left out of listings
+    std::uint16_t repaired = 0;     // 1: an information file was mended since it was cleared
 };
 
 StoreState& store_state();

@@ -55,6 +55,7 @@ void release_sync_lists(SyncLists& lists) {
     detail::release_block(&lists.names);
     lists.count = 0;
     lists.capacity = 0;
+    lists.beyond = 0;
 }
 
 // One more name in the lists, marked 0.
@@ -116,10 +117,12 @@ std::uint16_t sync_folders(std::uint8_t drive) {
     return close_with(file, result);
 }
 
-std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered) {
+std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered,
+                             AddressFiles address_files) {
     if (unregistered != nullptr) {
         *unregistered = 0;
     }
+    store_state().repaired = 0;
     platform::FileHandle file = 0;
     std::uint16_t records = 0;
     SyncLists lists;
@@ -129,12 +132,13 @@ std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered) {
     }
     // Every name found on disk keeps or gets a record up to the limit; the
     // list is cut to 500 after the append, and only new names lie past it.
-    std::uint32_t on_disk = 0;
+    std::uint32_t on_disk = lists.beyond;
     for (std::uint16_t i = 0; i < lists.count; ++i) {
         on_disk += lists.marks[i] == 0 ? 1U : 0U;
     }
     if (unregistered != nullptr && on_disk > kMaxRecords) {
-        *unregistered = static_cast<std::uint16_t>(on_disk - kMaxRecords);
+        const std::uint32_t left = on_disk - kMaxRecords;
+        *unregistered = static_cast<std::uint16_t>(left > 0xFFFF ? 0xFFFF : left);
     }
     // A failed append still leaves the address links to be pruned against
     // the records the file holds; it is reported all the same, since the
@@ -142,7 +146,7 @@ std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered) {
     const std::uint16_t appended =
         append_records(file, records, lists.count, lists, folder, SyncMode::Documents);
     release_sync_lists(lists);
-    result = prune_address_info(folder, file);
+    result = prune_address_info(folder, file, address_files);
     if (result == store_code::kOk) {
         result = appended;
     }

@@ -18,11 +18,15 @@ enum class SyncMode : std::uint8_t { Folders, Documents };
 // release_sync_lists: `names` holds `count` 13-byte names (the records' in
 // record order, then the names found on disk without a record); `marks`
 // one byte per name, 1 = no such name on disk.
+// New names are bounded by what a list can hold, not by the files on the
+// disk: past 500 new names a scan only counts them in `beyond`, since no
+// list could take them.
 struct SyncLists {
     std::uint8_t* marks = nullptr;
     char* names = nullptr;
     std::uint16_t count = 0;
     std::uint16_t capacity = 0; // names the blocks hold
+    std::uint32_t beyond = 0;   // new names found past the bound, not kept
 };
 
 // Lists for `records` records, marks set to 1; false when DOS has no memory.
@@ -31,10 +35,17 @@ void release_sync_lists(SyncLists& lists);
 
 // Synchronises the folder list of a drive (0 main unit, else card).
 std::uint16_t sync_folders(std::uint8_t drive);
+// Whether a synchronisation may delete the .ADR files no address record
+// names, or leaves every file of the folder where it is.
+enum class AddressFiles : std::uint8_t { Prune, Keep };
+
 // Synchronises X:\DATA\name\DIRINFO.SYS and prunes its ADRINFO.SYS.
 // `unregistered` (may be null) receives how many files of the folder got
 // no record because the list holds 500 (0 on a failure before the append).
-std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered = nullptr);
+// No file is deleted when either list had to be mended on the way: what
+// the address list no longer names may be what its damage lost.
+std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered = nullptr,
+                             AddressFiles address_files = AddressFiles::Prune);
 
 // Reads the names of the file's `lists.count` records, then marks the names
 // found in `folder` and adds those without a record.
@@ -50,7 +61,10 @@ std::uint16_t append_records(platform::FileHandle file, std::uint16_t old_count,
 std::uint16_t remove_records(platform::FileHandle file, std::uint32_t count, std::uint16_t k,
                              const char* names, SyncMode mode);
 // Keeps only the ADRINFO.SYS records of documents listed in the open
-// DIRINFO.SYS and deletes every .ADR file no kept record names.
-std::uint16_t prune_address_info(const char* folder, platform::FileHandle file);
+// DIRINFO.SYS and, with Prune, no list mended since the store's `repaired`
+// flag was cleared and no damaged address list kept by a repair in the
+// folder, deletes every .ADR file no kept record names.
+std::uint16_t prune_address_info(const char* folder, platform::FileHandle file,
+                                 AddressFiles address_files = AddressFiles::Prune);
 
 } // namespace docstore

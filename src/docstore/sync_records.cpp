@@ -1,3 +1,4 @@
+#include "core/dos_names.h"
 #include "core/sjis_text.h"
 #include "docstore/info_files.h"
 #include "docstore/private/bytes.h"
@@ -58,6 +59,12 @@ bool wanted_entry(const platform::FindData& entry, SyncMode mode) {
     return (attributes & kNotPlain) == 0;
 }
 
+bool is_usable_entry_name(const platform::FindData& entry) {
+    char name[sizeof entry.name + 1] = {};
+    detail::copy_bytes(name, entry.name, sizeof entry.name);
+    return core::dos_name_fault(name) == core::NameFault::kUsable;
+}
+
 } // namespace
 
 std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const char* folder,
@@ -81,8 +88,9 @@ std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const cha
     for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
         core::copy_text(name, sizeof name, entry.name, sizeof entry.name);
-        core::upper_case_bounded(name, static_cast<std::uint16_t>(sizeof name));
-        if (!wanted_entry(entry, mode) || name[0] == '\0' || is_reserved_name(name)) {
+        // Only a name the DOS opens as this entry gets a record (a volume
+        // may hold names it shows but never opens by them).
+        if (!wanted_entry(entry, mode) || !is_usable_entry_name(entry) || is_reserved_name(name)) {
             continue;
         }
         bool matched = false;
@@ -94,7 +102,14 @@ std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const cha
                 break;
             }
         }
-        if (!matched && !add_sync_name(lists, name)) {
+        if (matched) {
+            continue;
+        }
+        if (lists.count - records >= kMaxRecords) {
+            ++lists.beyond;
+            continue;
+        }
+        if (!add_sync_name(lists, name)) {
             return store_code::kNoMemory;
         }
     }

@@ -43,7 +43,8 @@ void release_menu(Menu& menu) {
 }
 
 // Reads the file with room for `extra` more entries. 0; 1 no memory; 3 the
-// file cannot be opened; 9 it cannot be read (shorter than its count field).
+// file cannot be opened; 9 it cannot be read (shorter than its count field,
+// or than the entries it counts).
 std::uint16_t load_menu(Menu& menu, std::uint16_t extra) {
     menu = Menu{};
     const detail::Presence presence = detail::probe(kToolMenuPath);
@@ -68,9 +69,15 @@ std::uint16_t load_menu(Menu& menu, std::uint16_t extra) {
         if (!detail::file_length(file, length) || !detail::seek_to(file, kCountBytes)) {
             return fail_read(file);
         }
-        // A count above the entries the file holds takes those it holds.
+        // The file belongs to the e-mail application: one that holds fewer
+        // entries than it counts (a count above five taken as five) cannot
+        // be read, and is left as it is. Past five, what it holds is kept.
         const std::uint32_t whole = (length - kCountBytes) / kToolMenuEntryBytes;
         const std::uint16_t counted = core::get_u16(bytes);
+        const std::uint16_t needed = counted < kMaxToolEntries ? counted : kMaxToolEntries;
+        if (whole < needed) {
+            return fail_read(file);
+        }
         held = static_cast<std::uint16_t>(whole < counted ? whole : counted);
     }
     const std::uint32_t room = std::uint32_t{held} + extra;

@@ -91,9 +91,13 @@ std::uint16_t check_job_inputs(std::uint16_t direction) {
     char path[kRunnerPathBytes];
     const char* source = job_state.linkage.source_folder;
     if (direction == kDirectionExtract) {
-        // A path that cannot be built names no file the run could read.
-        if (join_path(path, sizeof path, source, job_state.job.file_name) == 0 ||
-            core::file_exists(path) == 0) {
+        // A path that cannot be built names no file the run could read; an
+        // empty name (the source folder itself) or a folder's is no archive.
+        std::uint8_t attributes = 0;
+        if (job_state.job.file_name[0] == '\0' ||
+            join_path(path, sizeof path, source, job_state.job.file_name) == 0 ||
+            platform::dos().get_attributes(path, attributes) != platform::dos_error::kNone ||
+            (attributes & platform::attribute::kDirectory) != 0) {
             report(8);
             return 0;
         }

@@ -1,5 +1,6 @@
 #include "runner/console_emulation.h"
 
+#include "core/fresh_start.h"
 #include "runner/console_display.h"
 
 #include <cstring>
@@ -10,7 +11,7 @@ namespace runner {
 ConsoleState console_state;
 
 void reset_console_state() {
-    console_state = ConsoleState{};
+    core::start_afresh(console_state);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "storage/critical_error.h"
 
+#include "core/fresh_start.h"
 #include "platform/dos.h"
 
 namespace storage {
@@ -13,7 +14,7 @@ StorageState& storage_state() {
 }
 
 void reset_storage_state() {
-    storage_values = StorageState{};
+    core::start_afresh(storage_values);
 }
 
 void install_critical_error_hook() {

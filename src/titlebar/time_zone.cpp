@@ -1,3 +1,4 @@
+#include "core/fresh_start.h"
 #include "platform/dos.h"
 #include "storage/far_memory.h"
 #include "titlebar/clock.h"
@@ -9,7 +10,7 @@ namespace titlebar {
 ClockState clock_state;
 
 void reset_clock_state() {
-    clock_state = ClockState{};
+    core::start_afresh(clock_state);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "titlebar/title_bar.h"
 
+#include "core/fresh_start.h"
 #include "platform/device.h"
 #include "titlebar/clock.h"
 #include "titlebar/private/places.h"
@@ -9,7 +10,7 @@ namespace titlebar {
 TitleBarState title_bar;
 
 void reset_title_bar_state() {
-    title_bar = TitleBarState{};
+    core::start_afresh(title_bar);
     reset_clock_state();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Little-endian 16- and 32-bit fields in byte buffers, the byte order of
+// Little-endian 16-, 32- and 64-bit fields in byte buffers, the byte order of
 // every DOS-side record the terminal reads or writes.
 
 #include <cstddef>
@@ -15,6 +15,11 @@ constexpr std::uint16_t read_le16(const std::uint8_t* at) {
 constexpr std::uint32_t read_le32(const std::uint8_t* at) {
     return static_cast<std::uint32_t>(read_le16(at)) |
            (static_cast<std::uint32_t>(read_le16(at + 2)) << 16);
+}
+
+constexpr std::uint64_t read_le64(const std::uint8_t* at) {
+    return static_cast<std::uint64_t>(read_le32(at)) |
+           (static_cast<std::uint64_t>(read_le32(at + 4)) << 32);
 }
 
 constexpr void write_le16(std::uint8_t* at, std::uint16_t value) {

@@ -420,9 +420,13 @@ struct FontSet::Impl {
     Glyph make(Font font, std::uint16_t code) {
         if (!kept_glyphs_tried) {
             kept_glyphs_tried = true;
-            kept_glyphs =
-                GlyphFile::open(font_cache_folder(), glyph_key(),
-                                [this](Font f, std::uint16_t c) { return render_glyph(f, c); });
+            // The build's file, unless the fonts here are not those it was
+            // rendered from: then the user's own.
+            const std::string key = glyph_key();
+            kept_glyphs = GlyphFile::map(built_glyph_file(), key);
+            if (!kept_glyphs) {
+                kept_glyphs = GlyphFile::open(font_cache_folder(), key, renderer());
+            }
         }
         Glyph glyph;
         if (!kept_glyphs || !kept_glyphs->find(font, code, glyph)) {
@@ -430,6 +434,10 @@ struct FontSet::Impl {
         }
         add_row_masks(glyph);
         return glyph;
+    }
+
+    GlyphFile::Render renderer() {
+        return [this](Font f, std::uint16_t c) { return render_glyph(f, c); };
     }
 
     static void add_row_masks(Glyph& glyph) {
@@ -476,6 +484,15 @@ FontSet& FontSet::shared() {
 
 FontSet::FontSet() : m_impl(std::make_unique<Impl>()) {}
 FontSet::~FontSet() = default;
+
+bool FontSet::write_glyph_file(const std::filesystem::path& file) {
+    const std::lock_guard<std::mutex> hold(m_impl->lock);
+    return GlyphFile::write(file, glyph_key(), m_impl->renderer());
+}
+
+bool write_font_glyphs(const std::filesystem::path& file) {
+    return FontSet::shared().write_glyph_file(file);
+}
 
 const Glyph& FontSet::glyph(Font font, std::uint16_t code) {
     // Single bytes, most of what is drawn, are found without the lock once

@@ -223,6 +223,15 @@ fs::path font_cache_folder() {
     return {};
 }
 
+fs::path built_glyph_file() {
+    std::error_code failed;
+    const fs::path program = fs::read_symlink("/proc/self/exe", failed);
+    if (failed || program.empty()) {
+        return {};
+    }
+    return program.parent_path().parent_path() / "share" / "zorvelt" / "glyphs.bin";
+}
+
 std::size_t GlyphFile::glyph_bytes() {
     std::size_t bytes = 0;
     for (const Font font : kFonts) {
@@ -231,47 +240,62 @@ std::size_t GlyphFile::glyph_bytes() {
     return bytes;
 }
 
+std::unique_ptr<GlyphFile> GlyphFile::map(const fs::path& file, const std::string& key) {
+    if (file.empty() || key.size() > kLongestKey) {
+        return nullptr;
+    }
+    const std::string header = header_of(key);
+    const std::size_t whole = header.size() + glyph_bytes();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st {};
+    void* mapped = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) == whole) {
+        mapped = mmap(nullptr, whole, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto* data = static_cast<const std::uint8_t*>(mapped);
+    if (std::memcmp(data, header.data(), header.size()) != 0) {
+        munmap(mapped, whole); // made for other fonts or another renderer
+        return nullptr;
+    }
+    return std::unique_ptr<GlyphFile>(new GlyphFile(data, whole, header.size()));
+}
+
+bool GlyphFile::write(const fs::path& file, const std::string& key, const Render& render) {
+    if (file.empty() || key.size() > kLongestKey) {
+        return false;
+    }
+    // Only where the file can be kept: a build a run cannot keep would cost
+    // every run that much.
+    Partial partial(file);
+    if (!partial.ready()) {
+        return false;
+    }
+    const std::string bytes = build(key, render);
+    return bytes.size() == header_of(key).size() + glyph_bytes() && partial.keep(bytes);
+}
+
 std::unique_ptr<GlyphFile> GlyphFile::open(const fs::path& folder, const std::string& key,
                                            const Render& render) {
-    if (folder.empty() || key.size() > kLongestKey) {
+    if (folder.empty()) {
         return nullptr;
     }
     const fs::path file = folder / name_of(key);
-    const std::string header = header_of(key);
-    const std::size_t whole = header.size() + glyph_bytes();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd >= 0) {
-            struct stat st {};
-            void* mapped = MAP_FAILED;
-            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<std::size_t>(st.st_size) == whole) {
-                mapped = mmap(nullptr, whole, PROT_READ, MAP_PRIVATE, fd, 0);
-            }
-            ::close(fd);
-            if (mapped != MAP_FAILED) {
-                const auto* data = static_cast<const std::uint8_t*>(mapped);
-                if (std::memcmp(data, header.data(), header.size()) == 0) {
-                    return std::unique_ptr<GlyphFile>(new GlyphFile(data, whole, header.size()));
-                }
-                munmap(mapped, whole); // another key of the same name: made anew
-            }
-        }
-        if (attempt == 0) {
-            // Only where the file can be kept: a build a run cannot keep
-            // would cost every run that much.
-            Partial partial(file);
-            if (!partial.ready()) {
-                return nullptr;
-            }
-            const std::string bytes = build(key, render);
-            if (bytes.size() != whole || !partial.keep(bytes)) {
-                return nullptr;
-            }
-            remove_old_glyph_files(folder);
-        }
+    if (auto kept = map(file, key)) {
+        return kept;
     }
-    return nullptr;
+    if (!write(file, key, render)) {
+        return nullptr;
+    }
+    remove_old_glyph_files(folder);
+    return map(file, key);
 }
 
 GlyphFile::GlyphFile(const std::uint8_t* data, std::size_t size, std::size_t glyphs_at)

@@ -1,11 +1,13 @@
 #pragma once
-// Every glyph of the three fonts, rendered once and kept between runs in a
-// file of the user's cache folder: opening the 16- and 12-dot kanji fonts
-// costs more than all else a short job draws, so a run maps the file and
-// reads the few glyphs it draws instead. The file is named after a key
-// that changes with the font files and with the renderer (a changed font or
-// a rebuilt renderer makes a new file), is built whole by the first run
-// that misses it and takes its name only when complete.
+// Every glyph of the three fonts, rendered once and kept in a file: opening
+// the 16- and 12-dot kanji fonts costs more than all else a short job draws,
+// so a run maps the file and reads the few glyphs it draws instead. The build
+// renders the file and installs it with the program (built_glyph_file); the
+// user's cache folder keeps one only where that file does not fit the fonts
+// found at run time. A file carries a key that changes with the font files
+// and with the renderer (a changed font or a rebuilt renderer needs a new
+// file); in the cache folder it is named after its key, built whole by the
+// first run that misses it and takes its name only when complete.
 //
 // Kept: each font's single bytes 0x00-0xFF and the double-byte codes of
 // every Shift-JIS lead byte with a trail of 0x40-0xFC, as bits, row by row.
@@ -43,9 +45,28 @@ struct Glyph {
 // ~/.cache/zorvelt/fonts); empty when neither is set.
 std::filesystem::path font_cache_folder();
 
+// The glyph file the build renders and an install puts beside the program:
+// <program folder>/../share/zorvelt/glyphs.bin (build/<preset>/share/... in
+// a build tree, /usr/share/... when installed); empty when the program's
+// own path cannot be read.
+std::filesystem::path built_glyph_file();
+
+// Renders every glyph of the screen's fonts into `file`, keyed for the fonts
+// found here and this renderer: what the build installs as
+// built_glyph_file(). False when it cannot be written.
+bool write_font_glyphs(const std::filesystem::path& file);
+
 class GlyphFile {
 public:
     using Render = std::function<Glyph(Font font, std::uint16_t code)>;
+
+    // `file` when it is whole and carries `key`; never renders.
+    static std::unique_ptr<GlyphFile> map(const std::filesystem::path& file,
+                                          const std::string& key);
+    // Renders every kept glyph into `file`, which takes its name only when
+    // written whole; false when it cannot be written.
+    static bool write(const std::filesystem::path& file, const std::string& key,
+                      const Render& render);
 
     // The file of `key` in `folder`, built there with `render` when it is
     // missing or not whole; empty when it can be neither read nor made.

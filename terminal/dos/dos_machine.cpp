@@ -140,6 +140,10 @@ void DosMachine::unfill_drive(char letter) {
     }
 }
 
+void DosMachine::refuse_writes(bool on) {
+    m_state->writes_refused = on;
+}
+
 void DosMachine::exhaust_memory(bool on) {
     m_state->memory_exhausted = on;
 }
@@ -293,6 +297,9 @@ std::uint16_t DosMachine::exec(const char* program, const char* command_tail,
     exit_code = 0;
     if (program == nullptr) {
         return err::kFileNotFound;
+    }
+    if (s.writes_refused) {
+        return err::kAccessDenied;
     }
     FileHandle file = 0;
     const std::uint16_t opened = open(program, platform::open_mode::kRead, file);

@@ -87,6 +87,10 @@ public:
     void unfill_drive(char letter);
     // Every memory request fails while set.
     void exhaust_memory(bool on);
+    // While set, every call that would change a drive (and exec) is refused
+    // with "access denied", raising no critical error: a run that was given
+    // up leaves the store as it was when it stopped.
+    void refuse_writes(bool on);
     // Keeps hidden/system bits in the folder's side file even where the host
     // has user extended attributes (to exercise the fallback).
     void force_attribute_fallback(bool on);

@@ -89,6 +89,9 @@ std::uint16_t DosMachine::open(const char* path, std::uint16_t mode, FileHandle&
     if (const std::uint16_t e = open_device(s, p.parts.back(), device, handle); device) {
         return e;
     }
+    if (access != platform::open_mode::kRead && s.writes_refused) {
+        return err::kAccessDenied;
+    }
     if (const std::uint16_t e = s.guard(DosCall::Open, p.drive, false); e != err::kNone) {
         return e;
     }

@@ -40,6 +40,9 @@ std::uint16_t DosMachine::State::raise_critical(int drive, int code, bool writes
 
 std::uint16_t DosMachine::State::guard(DosCall call, int drive, bool writes) {
     death_tick();
+    if (writes && writes_refused) {
+        return platform::dos_error::kAccessDenied;
+    }
     if (const std::uint16_t e = check_card(drive, writes); e != platform::dos_error::kNone) {
         return e;
     }

@@ -133,6 +133,9 @@ bool parse_boot(const std::uint8_t* b, std::uint64_t image_bytes, Geometry& g, s
 
 namespace {
 
+constexpr std::uint64_t kLargestVolume = std::uint64_t{2} << 30U;
+constexpr std::uint32_t kLargestClusterSectors = 64; // 32 KB, as DOS takes them
+
 struct Floppy {
     std::uint32_t kb;
     std::uint8_t sectors_per_cluster;
@@ -156,8 +159,9 @@ bool layout_for(std::uint64_t size_bytes, Geometry& g, std::string& error) {
         error = "a volume needs at least 64 KB";
         return false;
     }
-    if (size_bytes >= 512 * kKb * kKb) {
-        error = "a volume of 512 MB or more would be FAT32; a card is FAT12 or FAT16";
+    // FAT16 reaches 2 GB with clusters of 32 KB; more would be FAT32.
+    if (size_bytes >= kLargestVolume) {
+        error = "a volume of 2 GB or more would be FAT32; a card is FAT12 or FAT16";
         return false;
     }
     const std::uint64_t kb = size_bytes / kKb;
@@ -188,9 +192,10 @@ bool layout_for(std::uint64_t size_bytes, Geometry& g, std::string& error) {
             std::uint64_t up_to_kb;
             std::uint16_t sectors, heads;
         };
-        constexpr Chs kChs[] = {{2048, 16, 2},       {16384, 32, 2},   {32768, 32, 4},
-                                {131072, 32, 8},     {262144, 32, 16}, {516096, 63, 16},
-                                {UINT64_MAX, 63, 32}};
+        // From 504 MB the heads double each time the cylinders would pass 1024.
+        constexpr Chs kChs[] = {{2048, 16, 2},     {16384, 32, 2},    {32768, 32, 4},
+                                {131072, 32, 8},   {262144, 32, 16},  {516096, 63, 16},
+                                {1032192, 63, 32}, {2064384, 63, 64}, {UINT64_MAX, 63, 128}};
         for (const Chs& c : kChs) {
             if (kb <= c.up_to_kb) {
                 g.sectors_per_track = c.sectors;
@@ -210,7 +215,7 @@ bool layout_for(std::uint64_t size_bytes, Geometry& g, std::string& error) {
     const auto aligned = [&](std::uint32_t v, std::uint32_t to) {
         return align ? (v + to - 1) / to * to : v;
     };
-    for (; cluster <= 128; cluster *= 2) {
+    for (; cluster <= kLargestClusterSectors; cluster *= 2) {
         const std::uint32_t reserved = aligned(1, cluster);
         std::uint32_t root_sectors = ceil_div(std::uint64_t{g.root_entries} * 32, bps);
         std::uint16_t root_entries = g.root_entries;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace terminal::fat {
 
@@ -13,23 +14,35 @@ Error Mount::load(std::uint32_t cluster, Folder& out) {
     out = Folder{};
     out.cluster = cluster;
     if (cluster == 0) {
-        out.bytes.resize(std::size_t{g.root_entries} * kEntryBytes);
-        return image->read(g.root_offset, out.bytes.data(), out.bytes.size()) ? Error::None
-                                                                              : Error::Io;
+        if (folders.find(0, out.clusters, out)) {
+            return Error::None;
+        }
+        std::vector<std::uint8_t>& bytes = out.own();
+        bytes.resize(std::size_t{g.root_entries} * kEntryBytes);
+        if (!image->read(g.root_offset, bytes.data(), bytes.size())) {
+            return Error::Io;
+        }
+        folders.keep(out);
+        return Error::None;
     }
     if (!table.valid(cluster)) {
         return Error::Damaged;
     }
     bool sound = false;
     out.clusters = table.chain(cluster, sound);
+    if (folders.find(cluster, out.clusters, out)) {
+        return Error::None;
+    }
     // A folder read as far as its chain is sound: a loop or a cut ends it.
-    out.bytes.resize(out.clusters.size() * g.cluster_bytes);
+    std::vector<std::uint8_t>& bytes = out.own();
+    bytes.resize(out.clusters.size() * g.cluster_bytes);
     for (std::size_t i = 0; i < out.clusters.size(); ++i) {
-        if (!image->read(g.cluster_offset(out.clusters[i]), out.bytes.data() + i * g.cluster_bytes,
+        if (!image->read(g.cluster_offset(out.clusters[i]), bytes.data() + i * g.cluster_bytes,
                          g.cluster_bytes)) {
             return Error::Io;
         }
     }
+    folders.keep(out);
     return Error::None;
 }
 
@@ -124,6 +137,27 @@ std::vector<Slot> Mount::slots(const Folder& folder) const {
 
 bool Mount::find(const Folder& folder, const Raw& name, Slot& out) const {
     const Raw wanted = folded(name);
+    // A large folder is looked up by its index, made by one pass of the
+    // same scan: the first live entry of each name, labels left out.
+    constexpr std::size_t kIndexedFrom = 64;
+    if (folder.count() >= kIndexedFrom) {
+        if (folder.index() == nullptr) {
+            auto index = std::make_unique<Folder::NameIndex>();
+            scan(folder, [&index](std::size_t i, std::size_t first, const std::uint8_t* e) {
+                if ((e[11] & attr::kVolume) == 0) {
+                    index->emplace(match_key(e), std::make_pair(i, first));
+                }
+                return false;
+            });
+            folder.set_index(std::move(index));
+        }
+        const auto it = folder.index()->find(wanted);
+        if (it == folder.index()->end()) {
+            return false;
+        }
+        out = Slot{it->second.first, it->second.second, decode(folder.entry(it->second.first))};
+        return true;
+    }
     bool found = false;
     scan(folder, [&](std::size_t index, std::size_t first, const std::uint8_t* e) {
         // A label is no file.
@@ -167,7 +201,7 @@ Error Mount::write_entries(const Folder& folder, std::size_t first, std::size_t 
 
 Error Mount::free_slot(Folder& folder, std::size_t& index) {
     for (std::size_t i = 0; i < folder.count(); ++i) {
-        const std::uint8_t b = folder.entry(i)[0];
+        const std::uint8_t b = std::as_const(folder).entry(i)[0];
         if (b == 0x00 || b == kDeleted) {
             index = i;
             // An end mark stays one: what a careless writer left after it must
@@ -194,7 +228,8 @@ Error Mount::free_slot(Folder& folder, std::size_t& index) {
         return e;
     }
     index = folder.count();
-    folder.bytes.resize(folder.bytes.size() + g.cluster_bytes, 0);
+    std::vector<std::uint8_t>& bytes = folder.own();
+    bytes.resize(bytes.size() + g.cluster_bytes, 0);
     return Error::None;
 }
 

@@ -38,16 +38,16 @@ bool label_raw(std::string_view label, Raw& out, std::string& error) {
     return true;
 }
 
-} // namespace
-
-bool format_bytes(std::vector<std::uint8_t>& bytes, std::uint64_t size_bytes,
-                  std::string_view label, std::string& error) {
+// The boot sector, both FATs and the root folder of a fresh volume: all of
+// it that is not zero.
+bool fresh_head(std::vector<std::uint8_t>& bytes, std::uint64_t size_bytes, std::string_view label,
+                std::string& error) {
     Geometry g;
     Raw raw{};
     if (!layout_for(size_bytes, g, error) || !label_raw(label, raw, error)) {
         return false;
     }
-    bytes.assign(size_bytes, 0);
+    bytes.assign(g.data_offset, 0);
     const auto id =
         static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
     write_boot(g, id, raw, bytes.data());
@@ -70,10 +70,21 @@ bool format_bytes(std::vector<std::uint8_t>& bytes, std::uint64_t size_bytes,
     return true;
 }
 
+} // namespace
+
+bool format_bytes(std::vector<std::uint8_t>& bytes, std::uint64_t size_bytes,
+                  std::string_view label, std::string& error) {
+    if (!fresh_head(bytes, size_bytes, label, error)) {
+        return false;
+    }
+    bytes.resize(size_bytes, 0);
+    return true;
+}
+
 bool format(const std::filesystem::path& image, std::uint64_t size_bytes, std::string_view label,
             std::string& error) {
     std::vector<std::uint8_t> bytes;
-    if (!format_bytes(bytes, size_bytes, label, error)) {
+    if (!fresh_head(bytes, size_bytes, label, error)) {
         return false;
     }
     const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -93,6 +104,13 @@ bool format(const std::filesystem::path& image, std::uint64_t size_bytes, std::s
             return false;
         }
         done += static_cast<std::size_t>(put);
+    }
+    // The data clusters: a hole to the volume's end (a card of 2 GB is
+    // neither held in memory nor written out).
+    if (::ftruncate(fd, static_cast<off_t>(size_bytes)) != 0) {
+        error = "cannot write the image " + image.string() + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         error = "cannot write the image " + image.string();

@@ -28,10 +28,12 @@ bool Image::write(std::uint64_t offset, const void* buffer, std::size_t count) {
     }
     death_tick();
     ++m_writes;
-    if ((m_fail_from != 0 && m_writes >= m_fail_from) || m_writes == m_fail_only) {
-        return false;
+    const bool failing = (m_fail_from != 0 && m_writes >= m_fail_from) || m_writes == m_fail_only;
+    const bool done = !failing && do_write(offset, buffer, count);
+    if (m_watcher != nullptr) {
+        m_watcher->written(offset, buffer, count, done);
     }
-    return do_write(offset, buffer, count);
+    return done;
 }
 
 namespace {

@@ -179,6 +179,24 @@ bool matches(const std::uint8_t* stored, const Raw& wanted) {
     return true;
 }
 
+Raw match_key(const std::uint8_t* stored) {
+    // As matches() compares: the bytes it takes as they are, the others upper-cased.
+    Raw key{};
+    for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, 8}, {8, 11}}) {
+        bool trail = false;
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint8_t b = stored[i];
+            if (trail || lead_byte(b) || (i == 0 && b == kEscapedE5)) {
+                key[i] = b;
+                trail = !trail;
+                continue;
+            }
+            key[i] = upper(b);
+        }
+    }
+    return key;
+}
+
 std::uint8_t long_name_checksum(const Raw& raw) {
     std::uint8_t sum = 0;
     for (const std::uint8_t b : raw) {

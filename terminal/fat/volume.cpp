@@ -45,6 +45,7 @@ Volume::Volume(std::unique_ptr<Image> image, const Options& options)
     m_mount->options = options;
     m_mount->image->fail_from(options.fail_from_write);
     m_mount->image->fail_only(options.fail_only_write);
+    m_mount->image->watch(&m_mount->folders);
 }
 
 Volume::~Volume() {

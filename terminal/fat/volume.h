@@ -151,7 +151,9 @@ private:
 
 // Formats `image` (created or replaced, `size_bytes` long) as a card of that
 // size: FAT12 for small sizes, FAT16 above, with the layout mkfs.fat chooses
-// for the size. Sizes under 64 KB and from 512 MB (FAT32) are refused.
+// for the size (as `mkfs.fat -F 16` from 512 MB, with clusters up to 32 KB).
+// Sizes under 64 KB and from 2 GB (FAT32) are refused. The data region is
+// left a hole of the file, read as zeros.
 bool format(const std::filesystem::path& image, std::uint64_t size_bytes, std::string_view label,
             std::string& error);
 // The same into bytes (resized to `size_bytes`).

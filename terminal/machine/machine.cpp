@@ -277,10 +277,14 @@ Machine::Machine(const MachineOptions& options, Settings settings, dos::Drives d
     ScriptedUserOptions user_options;
     user_options.screens_dir = m_options.screens;
     user_options.report = m_options.report;
+    user_options.planner = m_options.planner;
     m_user = std::make_unique<ScriptedUser>(m_options.answers, m_log.get(), user_options);
     m_system = std::make_unique<System>(*m_display, *m_dos, m_settings, m_log.get(), m_user.get());
     // The card's power follows the DOS's card, which the launcher may
     // change around writing the linkage file.
+    // A run given up changes nothing more: what the tool or a program
+    // would still write is refused until the run is over.
+    m_system->on_give_up([this] { m_dos->refuse_writes(true); });
     m_system->set_card_power(
         [this](std::uint16_t request) { return card_power_answer(m_dos->card_state(), request); });
     // The tool's window as it was when the tool handed back, before the
@@ -337,6 +341,7 @@ RunOutcome Machine::run_tool(ToolEntry entry, const std::vector<std::string>& ar
 
     RunOutcome outcome;
     outcome.tool_status = entry(static_cast<int>(args.size()), argv.data());
+    m_dos->refuse_writes(false);
     m_console->finish();
     m_system->paint_pending();
     m_user->finish(*m_system);

@@ -32,6 +32,7 @@ struct MachineOptions {
     std::filesystem::path store;
     std::optional<CardState> card;    // overrides terminal.conf for this run
     std::vector<AnswerStep> answers;  // the scripted user's steps
+    StepPlanner planner;              // the steps after those, for what is on screen
     std::filesystem::path screens;    // empty: no screens
     std::filesystem::path transcript; // empty: no transcript
     std::ostream* report = nullptr;   // where a mismatch of the answers is told
@@ -90,6 +91,8 @@ public:
     DosMachine& dos() { return *m_dos; }
     System& system() { return *m_system; }
     Display& display() { return *m_display; }
+    // The user the answers drive (the system's user unless one was set).
+    ScriptedUser& scripted_user() { return *m_user; }
     EventLog& events();
 
 private:

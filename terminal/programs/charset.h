@@ -1,18 +1,15 @@
 #pragma once
 // Shift-JIS (code page 932) and UTF-8 for names crossing into libarchive,
 // and a scope in which libarchive's locale is UTF-8: with it, names given in
-// UTF-8 leave as CP932 bytes and CP932 headers arrive as UTF-8.
+// UTF-8 leave as CP932 bytes and CP932 headers arrive as UTF-8. The
+// conversions of names are the terminal's one pair, the strict
+// `cp932_to_utf8` and `utf8_to_cp932` of text/cp932.h.
+
+#include "text/cp932.h"
 
 #include <locale.h>
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace terminal::archivers {
-
-// Exact conversions; nullopt when a character has no counterpart.
-std::optional<std::string> cp932_to_utf8(std::string_view sjis);
-std::optional<std::string> utf8_to_cp932(std::string_view utf8);
 
 // Sets this thread's character type locale to UTF-8 while it lives.
 class Utf8Locale {

@@ -6,7 +6,8 @@
 // through libarchive's decoder, three times faster, which checks their CRC
 // itself; where it gives up (it rejects some streams others read) liblhasa
 // decodes the member again from its start. A method no decoder knows
-// refuses that member only.
+// refuses that member only. Every request of a decoder is filled whole,
+// across refills: liblhasa takes a short answer as the end of the data.
 
 #include "lh5/header_reader.h"
 #include "programs/dos_io.h"
@@ -24,9 +25,17 @@ typedef struct _LHADecoderType LHADecoderType;
 
 namespace terminal::archivers {
 
+// How a source reads: the packed bytes are taken from the file in pieces of
+// `piece_bytes`, and -lh5- to -lh7- go to libarchive first unless
+// `libarchive_first` is off (then liblhasa decodes every method).
+struct LzhReading {
+    std::size_t piece_bytes = 0x10000;
+    bool libarchive_first = true;
+};
+
 class LzhSource : public MemberSource {
 public:
-    explicit LzhSource(DosFile& file);
+    explicit LzhSource(DosFile& file, LzhReading reading = {});
     ~LzhSource() override;
     LzhSource(const LzhSource&) = delete;
     LzhSource& operator=(const LzhSource&) = delete;
@@ -50,6 +59,7 @@ private:
     void end_member();
 
     DosFile& m_file;
+    LzhReading m_reading_as;
     bool m_sized = false;
     std::uint64_t m_archive_bytes = 0;
     std::uint64_t m_next = 0;        // offset of the next member header

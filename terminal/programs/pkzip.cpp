@@ -1,6 +1,7 @@
-// PKZIP.EXE: adds files to a ZIP archive (deflate) through libarchive, names
-// as Shift-JIS bytes without the UTF-8 flag, as DOS tools wrote them, and
-// made on VFAT (see zip_names.h).
+// PKZIP.EXE: adds files to a ZIP archive through libarchive, deflated or,
+// where deflating does not shrink them, stored; names as Shift-JIS bytes
+// without the UTF-8 flag, as DOS tools wrote them, and made on VFAT (see
+// zip_names.h).
 // PKUNZIP.EXE: extracts one; "-d" recreates folders, "-n" only newer files.
 
 #include "common/ascii.h"
@@ -12,6 +13,7 @@
 #include "programs/private/archive_calls.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/heap.h"
+#include "programs/private/shrink_trial.h"
 #include "programs/zip_names.h"
 
 #include <cerrno>
@@ -48,12 +50,13 @@ la_ssize_t write_callback(struct archive* a, void* context, const void* buffer,
 // empty piece at the end.
 using DataPump = std::function<bool(std::span<const std::uint8_t>& piece)>;
 
-// One member of `size` bytes into the archive; false on any error or warning,
-// or when the pump gives another count of bytes.
+// One member of `size` bytes into the archive, deflated or stored; false on
+// any error or warning, or when the pump gives another count of bytes.
 bool add_member(struct archive* a, const std::string& sjis_name, std::time_t mtime,
-                std::uint64_t size, const DataPump& pump, ProgressRow* row) {
+                std::uint64_t size, bool deflated, const DataPump& pump, ProgressRow* row) {
     const std::optional<std::string> utf8 = cp932_to_utf8(sjis_name);
-    if (!utf8) {
+    if (!utf8 || (deflated ? archive_calls().zip_compression_deflate(a)
+                           : archive_calls().zip_compression_store(a)) != ARCHIVE_OK) {
         return false;
     }
     struct archive_entry* entry = archive_calls().entry_new();
@@ -82,6 +85,7 @@ struct KeptMember {
     std::string name; // Shift-JIS bytes
     std::time_t mtime = 0;
     std::uint64_t bytes = 0;
+    bool deflated = true; // whether deflating shrinks it
 };
 
 // Reads the regular members of an existing archive through, streamed, for
@@ -116,9 +120,12 @@ bool list_kept(platform::Dos& dos, const std::string& path, std::vector<KeptMemb
         m.name = *sjis;
         m.mtime = archive_calls().entry_mtime(entry);
         la_ssize_t n = 0;
+        ShrinkTrial trial;
         while ((n = archive_calls().read_data(reader.get(), buffer.data(), buffer.size())) > 0) {
             m.bytes += static_cast<std::uint64_t>(n);
+            trial.add(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
         }
+        m.deflated = trial.shrinks();
         if (n < 0) {
             error = reader.error();
             return false;
@@ -160,7 +167,7 @@ bool copy_kept(platform::Dos& dos, const std::string& path, const std::vector<Ke
         }
         const KeptMember& m = kept[next++];
         if (replaced.count(sjis_upper(m.name)) == 0 &&
-            !add_member(a, m.name, m.mtime, m.bytes, pump, nullptr)) {
+            !add_member(a, m.name, m.mtime, m.bytes, m.deflated, pump, nullptr)) {
             return false;
         }
     }
@@ -285,13 +292,23 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
         };
         ProgressRow row(console, 'F', name, size);
         row.update(0);
-        ok = add_member(a, name, dos_to_unix(date, time), size, pump, &row);
+        // The file is read twice: once to learn whether deflating shrinks it.
+        ShrinkTrial trial;
+        std::span<const std::uint8_t> piece;
+        while (pump(piece) && !piece.empty()) {
+            trial.add(piece);
+        }
+        const bool deflated = trial.shrinks();
+        failed = failed || in.rewind() != err::kNone;
+        ok = !failed && add_member(a, name, dos_to_unix(date, time), size, deflated, pump, &row);
         if (failed) {
             // A file that cannot be read whole fails the run (see below).
             row.finish_frozen("cannot read");
             break;
         }
-        row.finish_frozen(ok ? std::to_string(size) + " bytes  deflated" : "failed");
+        row.finish_frozen(!ok ? "failed"
+                              : std::to_string(size) +
+                                    (deflated ? " bytes  deflated" : " bytes  stored"));
         total += size;
         ++count;
     }

@@ -69,10 +69,6 @@ constexpr std::array kTemplates{
 
 } // namespace
 
-std::span<const DialogTemplate> dialog_templates() {
-    return kTemplates;
-}
-
 const DialogTemplate* find_dialog_template(std::string_view sjis_name) {
     for (const DialogTemplate& t : kTemplates) {
         if (platform::sjis(t.name) == sjis_name) {

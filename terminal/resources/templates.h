@@ -33,6 +33,5 @@ struct DialogTemplate {
 
 // The template of that Shift-JIS name, or null when the resources have none.
 const DialogTemplate* find_dialog_template(std::string_view sjis_name);
-std::span<const DialogTemplate> dialog_templates();
 
 } // namespace terminal

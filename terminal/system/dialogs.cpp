@@ -69,7 +69,7 @@ std::int16_t System::Impl::modal_dialog(const platform::args::ModalDialog& a) {
     show_window(dialog, true);
 
     bool quit_seen = false;
-    bool close_sent = false;
+    int give_up_stage = 0;
     for (;;) {
         const Window* w = find(dialog);
         if (w == nullptr || w->ended) {
@@ -77,7 +77,7 @@ std::int16_t System::Impl::modal_dialog(const platform::args::ModalDialog& a) {
         }
         // A quit ends the dialog as giving up does.
         if (modal_turn(quit_seen) != ModalTurn::Went) {
-            give_up_dialog(dialog, close_sent);
+            give_up_dialog(dialog, give_up_stage);
         }
     }
     const Window* w = find(dialog);
@@ -110,11 +110,19 @@ void System::Impl::record_button(const Window& dialog, std::uint16_t id) {
              {"caption", cp932_to_utf8_replacing(button->control.text)}}});
 }
 
-void System::Impl::give_up_dialog(WindowHandle dialog, bool& close_sent) {
-    // First as the user would leave it, so that the dialog releases what it
+void System::Impl::give_up_dialog(WindowHandle dialog, int& stage) {
+    // A run given up leaves a dialog by its own cancel first (the tool's
+    // dialogs take Escape as their cancel button), so that the job stops
+    // there rather than going on as after a dialog ended without a choice.
+    if (abandoned && stage == 0) {
+        stage = 1;
+        deliver(dialog, platform::msg::kKeyDown, 0x1B, 0, true);
+        return;
+    }
+    // Then as the user would close it, so that the dialog releases what it
     // holds; a dialog that stays open is ended with 0.
-    if (!close_sent) {
-        close_sent = true;
+    if (stage < 2) {
+        stage = 2;
         deliver(dialog, msg::kClose, 0, 0, true);
         return;
     }

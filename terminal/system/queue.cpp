@@ -226,8 +226,15 @@ bool System::Impl::idle() {
     if (abandoned) {
         return false;
     }
-    // A run asked to stop ends at its next wait, as when the user gives up.
-    if (interruption() != 0 || user == nullptr || user->act(desk) == Step::Stop) {
+    // A run asked to stop ends at its next wait as a cancel does: what
+    // waits answers its negative button, and the tool's own clean-up (the
+    // old archive put back, its work files removed) may still write.
+    if (interruption() != 0) {
+        abandoned = true;
+        wait_until.reset();
+        return false;
+    }
+    if (user == nullptr || user->act(desk) == Step::Stop) {
         give_up();
         return false;
     }
@@ -235,8 +242,12 @@ bool System::Impl::idle() {
 }
 
 void System::Impl::give_up() {
+    const bool first = !abandoned;
     abandoned = true;
     wait_until.reset();
+    if (first && on_give_up) {
+        on_give_up();
+    }
 }
 
 void MessageQueue::start_timer(WindowHandle window, std::uint16_t id, std::uint16_t interval_ms) {

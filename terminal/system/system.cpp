@@ -344,8 +344,8 @@ void System::set_settings(const Settings& settings) {
 void System::set_input_busy(bool busy) {
     m_impl->input_busy = busy;
 }
-void System::abandon() {
-    m_impl->give_up();
+void System::on_give_up(std::function<void()> told) {
+    m_impl->on_give_up = std::move(told);
 }
 bool System::abandoned() const {
     return m_impl->abandoned;

@@ -48,12 +48,14 @@ public:
     // What the busy query of service 127 (request 0x61) reports.
     void set_input_busy(bool busy);
 
-    // The run was given up (the user agent stopped, or abandon() was
-    // called): message boxes answer their negative button, modal dialogs
-    // are closed with result 0, the main window is closed, and get message
-    // answers the quit message once nothing is left to deliver.
-    void abandon();
+    // The run was given up (the user agent stopped): message boxes answer
+    // their negative button, modal dialogs are left by Escape (the tool's
+    // dialogs take it as their cancel), then closed with result 0, the main
+    // window is closed, and get message answers the quit message once nothing
+    // is left to deliver.
     bool abandoned() const;
+    // Told once, when the run is given up, before anything unwinds.
+    void on_give_up(std::function<void()> told);
 
     // Paints every window that waits for a paint now, the tool's own by
     // their procedures, as the system does before it shows the screen.

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
-#include <iterator>
 
 namespace terminal {
 
@@ -48,7 +47,7 @@ const Converter& cp932_to_utf32() {
     return converter;
 }
 
-enum class OnFault { Fail, Replace, Drop };
+enum class OnFault { Fail, Replace };
 
 // The length of the UTF-8 sequence that starts with this byte; 1 for a
 // byte that starts none, so that it is skipped alone.
@@ -94,19 +93,12 @@ bool convert(iconv_t cd, std::string_view text, OnFault on_fault, std::string& o
             continue;
         }
         // EILSEQ or EINVAL: unmappable, malformed or cut short.
-        std::size_t skip = 1;
-        switch (on_fault) {
-        case OnFault::Fail:
+        if (on_fault == OnFault::Fail) {
             return false;
-        case OnFault::Replace:
-            out += kReplacement;
-            break;
-        case OnFault::Drop:
-            skip = utf8_skip(in, in_left);
-            break;
         }
-        in += skip;
-        in_left -= skip;
+        out += kReplacement;
+        ++in;
+        --in_left;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     return true;
@@ -136,8 +128,16 @@ std::optional<std::string> cp932_to_utf8(std::string_view sjis) {
     return strict(from_cp932(), sjis);
 }
 
+// The code page maps a few characters one way only (the yen sign and the
+// overline to 0x5C and 0x7E, the em dash to the horizontal bar's code):
+// they would come back as other characters, 0x5C even as a path
+// separator, so they count as lacking.
 std::optional<std::string> utf8_to_cp932(std::string_view utf8) {
-    return strict(to_cp932(), utf8);
+    std::optional<std::string> sjis = strict(to_cp932(), utf8);
+    if (sjis && strict(from_cp932(), *sjis) != utf8) {
+        return std::nullopt;
+    }
+    return sjis;
 }
 
 std::string cp932_to_utf8_replacing(std::string_view sjis) {
@@ -160,12 +160,15 @@ std::string cp932_to_utf8_replacing(std::string_view sjis) {
 
 std::string utf8_to_cp932_dropping(std::string_view utf8) {
     std::string out;
-    const Converter& converter = to_cp932();
-    if (!converter.valid()) {
-        std::copy_if(utf8.begin(), utf8.end(), std::back_inserter(out), is_ascii);
-        return out;
+    // One character at a time, so that what converts one way only is left
+    // out as what does not convert at all.
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = utf8_skip(utf8.data() + at, utf8.size() - at);
+        if (const auto sjis = utf8_to_cp932(utf8.substr(at, length))) {
+            out += *sjis;
+        }
+        at += length;
     }
-    convert(converter.handle(), utf8, OnFault::Drop, out);
     return out;
 }
 

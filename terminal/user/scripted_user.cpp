@@ -58,14 +58,18 @@ std::filesystem::path ScriptedUser::next_screen_file() {
     return m_options.screens_dir / name;
 }
 
-void ScriptedUser::save_screen(const Desk& desk, const std::filesystem::path& file) {
+bool ScriptedUser::save_screen(const Desk& desk, const std::filesystem::path& file) {
     std::error_code ec;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
     }
-    if (desk.save_screen(file) && m_events != nullptr) {
+    if (!desk.save_screen(file)) {
+        return false;
+    }
+    if (m_events != nullptr) {
         m_events->record({"screen", {{"file", file.string()}}});
     }
+    return true;
 }
 
 void ScriptedUser::record_dialog_texts(const Desk& desk) {
@@ -91,8 +95,9 @@ Step ScriptedUser::stop(Desk& desk, const std::string& why) {
         file = m_options.screens_dir / "mismatch.png";
     }
     if (!file.empty()) {
-        save_screen(desk, file);
-        text << "\nscreen saved: " << file.string();
+        text << (save_screen(desk, file) ? "\nscreen saved: "
+                                         : "\nthe screen could not be saved to ")
+             << file.string();
         m_mismatch = text.str();
     }
     if (m_events != nullptr) {
@@ -110,7 +115,14 @@ Step ScriptedUser::act(Desk& desk) {
     }
     const WaitKind waiting = desk.waiting_on();
     // Checks ("dialog", "box") run until a step that acts.
-    while (m_next < m_steps.size()) {
+    for (;;) {
+        if (m_next == m_steps.size() && m_options.planner) {
+            std::vector<AnswerStep> more = m_options.planner(desk);
+            m_steps.insert(m_steps.end(), more.begin(), more.end());
+        }
+        if (m_next == m_steps.size()) {
+            break;
+        }
         const AnswerStep& step = m_steps[m_next];
         const std::string expected =
             "expected " + describe_step(step) + " (line " + std::to_string(step.line) + ")";
@@ -131,6 +143,7 @@ Step ScriptedUser::act(Desk& desk) {
                 return mismatch("the dialog \"" + cp932_to_utf8_replacing(dialog->template_name) +
                                 "\" is open");
             }
+            m_named_dialog = dialog->template_name;
             ++m_next;
             continue;
         case AnswerKind::Box: {
@@ -160,6 +173,11 @@ Step ScriptedUser::act(Desk& desk) {
             if (!on_dialog) {
                 return mismatch(std::string("the tool waits on ") + wait_name(waiting));
             }
+            if (!m_named_dialog.empty() && dialog->template_name != m_named_dialog) {
+                return mismatch("the dialog \"" + cp932_to_utf8_replacing(dialog->template_name) +
+                                "\" is open, not \"" + cp932_to_utf8_replacing(m_named_dialog) +
+                                "\"");
+            }
             record_dialog_texts(desk);
             bool done = false;
             if (step.kind == AnswerKind::Click) {
@@ -177,8 +195,11 @@ Step ScriptedUser::act(Desk& desk) {
             return Step::Acted;
         }
         case AnswerKind::Key:
-            if (on_dialog) {
-                record_dialog_texts(desk);
+            // A key press is for the tool's key wait; in a dialog or on a
+            // message box the same key would press one of their buttons.
+            if (waiting != WaitKind::Idle && waiting != WaitKind::Help) {
+                return mismatch(std::string("the tool waits on ") + wait_name(waiting) +
+                                ", not on a key");
             }
             desk.key(static_cast<std::uint16_t>(step.value));
             ++m_next;

@@ -41,6 +41,10 @@ TEST_F(ExitStatus, EachEndOfARunHasItsStatusAndSaysWhy) {
     };
     const std::vector<std::string> compress{"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT",
                                             "REPORT.UST"};
+    std::vector<std::string> low_battery = compress;
+    low_battery.insert(low_battery.begin(), {"--card", "low-battery"});
+    const char* const kSwitchToTheCard =
+        "dialog \"圧縮解凍先指定\"\nclick 0xA91\nbox \"電池\"\nanswer ok\n";
     const Case cases[] = {
         {"the archive made and registered",
          compress,
@@ -65,9 +69,9 @@ TEST_F(ExitStatus, EachEndOfARunHasItsStatusAndSaysWhy) {
          {"zorvelt: cancelled: the user pressed キャンセル in the dialog 圧縮解凍先指定; nothing "
           "was made\n"},
          {}},
-        {"Escape in the file-name dialog",
+        {"中止 in the file-name dialog",
          compress,
-         "dialog \"圧縮解凍先指定\"\nclick 1\ndialog \"ﾌｧｲﾙ名指定\"\nkey esc\n",
+         "dialog \"圧縮解凍先指定\"\nclick 1\ndialog \"ﾌｧｲﾙ名指定\"\nclick 0xE75\n",
          "",
          4,
          {"zorvelt: cancelled: the user pressed 中止 in the dialog ﾌｧｲﾙ名指定; nothing was made\n"},
@@ -85,7 +89,8 @@ TEST_F(ExitStatus, EachEndOfARunHasItsStatusAndSaysWhy) {
          "",
          5,
          {"zorvelt: the job failed: the tool showed message 30\n",
-          "zorvelt: last message (30): 文書情報の読み込みに失敗しました。\n"},
+          "zorvelt: last message: message 30 (the document's information could not be read): "
+          "文書情報の読み込みに失敗しました。\n"},
          {}},
         {"the archiver failed: it cannot be found",
          compress,
@@ -101,7 +106,8 @@ TEST_F(ExitStatus, EachEndOfARunHasItsStatusAndSaysWhy) {
          "[COMMAND]\r\nFREEZE=\"ECHO " + std::string(120, 'X') + "\"\r\n",
          5,
          {"zorvelt: the job failed: the tool showed message 28\n",
-          "zorvelt: last message (28): 圧縮／解凍処理が正常に実行できませんでした。\n"},
+          "zorvelt: last message: message 28 (compressing or decompressing did not run "
+          "correctly): 圧縮／解凍処理が正常に実行できませんでした。\n"},
          {}},
         {"a configured command that fails",
          compress,
@@ -110,6 +116,28 @@ TEST_F(ExitStatus, EachEndOfARunHasItsStatusAndSaysWhy) {
          5,
          {"zorvelt: the job failed: COMMAND.COM ended with code 1\n",
           "zorvelt: the archiver printed:\n"},
+         {}},
+        // A warning the user answered does not outrank how the job ended.
+        {"the card refused on switching, then the archive made",
+         low_battery,
+         std::string(kSwitchToTheCard) +
+             "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[MAIL]\"\nclick 1\ndialog \"ﾌｧｲﾙ名指定\"\n"
+             "type 0xE77 \"card\"\nclick 1\nkey enter\ndialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n",
+         "",
+         0,
+         {},
+         {"made D:\\DATA\\MAIL\\CARD.LZH ("}},
+        {"the card refused on switching, then cancelled",
+         low_battery,
+         std::string(kSwitchToTheCard) + "click 2\n",
+         "",
+         4,
+         {"zorvelt: cancelled: the user pressed キャンセル in the dialog 圧縮解凍先指定; nothing "
+          "was made\n",
+          "zorvelt: last message: message 1 (the AA batteries are too low to use the card; "
+          "connect AC power or change the batteries): "
+          "単３形電池残量が少ないためカードが使用できません。ＡＣ接続あるいは電池交換後ご利用く"
+          "ださい。\n"},
          {}},
     };
     for (const Case& c : cases) {
@@ -199,6 +227,9 @@ TEST_F(ExitStatus, TheArchiversRowsReachStdoutAndTheTranscript) {
 }
 
 TEST_F(ExitStatus, WithoutAUserNothingIsWritten) {
+    const std::string kNeedsAUser =
+        " needs a user: give --to FOLDER (the job on the command line), --answers FILE (the "
+        "steps of a scripted user) or --interactive (you, in a desktop window)\n";
     const char* saved = std::getenv("XDG_DATA_HOME");
     const std::string saved_value = saved != nullptr ? saved : "";
     setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
@@ -216,10 +247,7 @@ TEST_F(ExitStatus, WithoutAUserNothingIsWritten) {
                 full.insert(full.begin(), {"--store", m_store.string()});
             }
             EXPECT_EQ(run(full), 2);
-            EXPECT_EQ(m_err.str(), "zorvelt: " + args.front() +
-                                       " needs a user: give --answers FILE (the steps of a "
-                                       "scripted user) or --interactive (you, in a desktop "
-                                       "window)\n");
+            EXPECT_EQ(m_err.str(), "zorvelt: " + args.front() + kNeedsAUser);
             EXPECT_EQ(m_out.str(), "");
         }
     }

@@ -120,6 +120,39 @@ TEST_F(StoreCommands, SyncSaysWhatItRegisteredDroppedAndLeftOut) {
     EXPECT_EQ(m_err.str(), "");
 }
 
+// A list that cannot be read: list and sync say so and point at repair,
+// which keeps the damaged file, rebuilds the list with the titles the files
+// carry, and says what it did.
+TEST_F(StoreCommands, RepairKeepsADamagedListAndRebuildsIt) {
+    const fs::path mail = m_root / "D/DATA/MAIL";
+    const std::string garbage = "garbage that is no list at all";
+    std::ofstream(mail / "DIRINFO.SYS", std::ios::binary | std::ios::trunc) << garbage;
+    const std::string pointer = "\"zorvelt store repair D:\\DATA\\MAIL\"";
+    EXPECT_EQ(run(app::Command::StoreList, "D:\\DATA\\MAIL"), 5);
+    EXPECT_NE(m_err.str().find("cannot be read"), std::string::npos) << m_err.str();
+    EXPECT_NE(m_err.str().find(pointer), std::string::npos) << m_err.str();
+    EXPECT_EQ(run(app::Command::StoreSync, "D:\\DATA\\MAIL"), 1);
+    EXPECT_NE(m_err.str().find(pointer), std::string::npos) << m_err.str();
+
+    ASSERT_EQ(run(app::Command::StoreRepair, "D:\\DATA\\MAIL"), 0) << m_err.str();
+    const std::string said = m_out.str();
+    EXPECT_NE(said.find("the document list could not be read; kept it as DIRINFO.001"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("3 documents registered"), std::string::npos) << said;
+    EXPECT_NE(said.find("registered REPORT.UST: 月例報告（１２月）"), std::string::npos) << said;
+    EXPECT_NE(said.find("registered NOTE.TXT: (NOTE.TXT)"), std::string::npos) << said;
+    std::ifstream kept(mail / "DIRINFO.001", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+              garbage);
+
+    ASSERT_EQ(run(app::Command::StoreList, "D:\\DATA\\MAIL"), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("3 documents"), std::string::npos) << m_out.str();
+    EXPECT_EQ(m_out.str().find("DIRINFO.001"), std::string::npos) << "listed as a document";
+    ASSERT_EQ(run(app::Command::StoreRepair, "D:\\DATA\\MAIL"), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("nothing to repair"), std::string::npos) << m_out.str();
+}
+
 TEST_F(StoreCommands, TheFirstUseNoteGoesToStderr) {
     const char* saved = std::getenv("XDG_DATA_HOME");
     const std::string saved_value = saved != nullptr ? saved : "";
@@ -227,7 +260,15 @@ TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
                                             platform::attribute::kHidden);
          },
          false},
-        {"stray address file", [&](const fs::path& mail) { write(mail / "X.ADR", "x"); }, false},
+        // The launcher's synchronisation deletes no file: one nothing names
+        // stays, and changes nothing to synchronise.
+        {"stray address file", [&](const fs::path& mail) { write(mail / "X.ADR", "x"); }, true},
+        {"removed, and a stray address file",
+         [&](const fs::path& mail) {
+             fs::remove(mail / "NOTE.TXT");
+             write(mail / "X.ADR", "x");
+         },
+         false},
         {"list too long", [&](const fs::path& mail) { append(mail / "DIRINFO.SYS", "xx"); }, false},
         {"address list too long", [&](const fs::path& mail) { append(mail / "ADRINFO.SYS", "x"); },
          false},
@@ -263,7 +304,7 @@ TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
             Booted dos(reference);
             docstore::reset_store_state();
             docstore::init_store();
-            docstore::sync_documents("D:\\DATA\\MAIL");
+            docstore::sync_documents("D:\\DATA\\MAIL", nullptr, docstore::AddressFiles::Keep);
             docstore::reset_store_state();
         }
         EXPECT_EQ(contents(ours / "D/DATA/MAIL"), contents(reference / "D/DATA/MAIL"));

@@ -99,6 +99,9 @@ protected:
             machine.system().set_recorder(&m_recorder);
             machine.dos().set_path_observer(
                 [this](const terminal::PathCall& call) { m_paths.push_back(upper(call.path)); });
+            if (m_before_run) {
+                m_before_run(machine);
+            }
         };
         launch.after_run = [this](terminal::Machine& machine) {
             machine.dos().set_path_observer(nullptr);
@@ -121,8 +124,9 @@ protected:
     std::ostringstream m_err;
     terminal::MessageRecorder m_recorder;
     std::vector<std::string> m_paths;
-    std::function<void(terminal::Machine&)> m_after_run; // once the tool has ended
-    bool m_live_console = false;                         // stdout as a terminal
+    std::function<void(terminal::Machine&)> m_before_run; // just before the tool starts
+    std::function<void(terminal::Machine&)> m_after_run;  // once the tool has ended
+    bool m_live_console = false;                          // stdout as a terminal
 };
 
 } // namespace tool_run_test

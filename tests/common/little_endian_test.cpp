@@ -21,6 +21,11 @@ TEST(LittleEndian, WritesLowByteFirstAndReadsBack) {
     EXPECT_EQ(read_le32(buffer.data() + 1), 0xFE8001FFU);
 }
 
+TEST(LittleEndian, ReadsSixtyFourBitsLowWordFirst) {
+    const std::array<std::uint8_t, 9> b{0xEE, 0xFF, 0x01, 0x80, 0xFE, 0x7F, 0x00, 0x81, 0xC0};
+    EXPECT_EQ(read_le64(b.data() + 1), 0xC081007FFE8001FFULL);
+}
+
 TEST(LittleEndian, AppendsAtTheEnd) {
     std::vector<std::uint8_t> out{0x01};
     append_le16(out, 0x1234);

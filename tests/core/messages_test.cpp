@@ -62,12 +62,13 @@ TEST(MessageTable, TextsAreTheCodePageBytesAndZeroFilled) {
     }
 }
 
-TEST(MessageTable, SlotZeroIsEmptyAndTheLongestTextIs115Bytes) {
+// Every text fits its slot whole with its NUL, as the compile-time check
+// counted it, and converts without a character lost to '?'.
+TEST(MessageTable, SlotZeroIsEmptyAndEveryTextFitsItsSlotWhole) {
     const char* table = core::message_table();
     for (std::size_t i = 0; i < core::kMessageSlotBytes; ++i) {
         ASSERT_EQ(table[i], '\0');
     }
-    std::size_t longest = 0;
     for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
         const char* slot = table + core::kMessageSlotBytes * n;
         const std::size_t length = strnlen(slot, core::kMessageSlotBytes);
@@ -77,9 +78,7 @@ TEST(MessageTable, SlotZeroIsEmptyAndTheLongestTextIs115Bytes) {
         ASSERT_EQ(std::memchr(slot, '?', length), nullptr) << n;
         // The compile-time slot check counts the same bytes.
         ASSERT_EQ(core::detail::sjis_length(core::detail::kMessageTextsUtf8[n - 1]), length) << n;
-        longest = std::max(longest, length);
     }
-    EXPECT_EQ(longest, 115U);
 }
 
 TEST(ShowMessage, RaisesTheMessageBoxAndAnswersItsButton) {

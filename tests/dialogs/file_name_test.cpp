@@ -89,10 +89,12 @@ TEST_F(FileName, RefusedNamesShowTheirMessageAndKeepTheDialogOpen) {
         std::uint16_t field;
     };
     const Row rows[] = {
-        {u8"", u8"", 6, id::kTitle},         {u8"T", u8"", 7, id::kBaseName},
-        {u8"T", u8"con", 27, id::kBaseName}, {u8"T", u8"com1", 27, id::kBaseName},
-        {u8"T", u8"a b", 27, id::kBaseName}, {u8"T", u8"a\\b", 27, id::kBaseName},
-        {u8"T", u8"a.b", 27, id::kBaseName}, {u8"T", u8"x|y", 27, id::kBaseName},
+        {u8"", u8"", 6, id::kTitle},          {u8"T", u8"", 7, id::kBaseName},
+        {u8"T", u8"con", 27, id::kBaseName},  {u8"T", u8"com1", 27, id::kBaseName},
+        {u8"T", u8"a b", 27, id::kBaseName},  {u8"T", u8"a\\b", 27, id::kBaseName},
+        {u8"T", u8"a.b", 27, id::kBaseName},  {u8"T", u8"x|y", 27, id::kBaseName},
+        {u8"T", u8"lpt1", 27, id::kBaseName}, {u8"T", u8"CLOCK$", 27, id::kBaseName},
+        {u8"T", u8"a\tb", 27, id::kBaseName},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(reinterpret_cast<const char*>(row.base)));
@@ -117,11 +119,12 @@ TEST_F(FileName, ValidNamesRefuseForbiddenCharactersAndDeviceNamesOnly) {
         std::uint16_t valid;
     };
     const Row rows[] = {
-        {u8"ABC", 1}, {u8"conx", 1}, {u8"com5", 1}, {u8"NULL", 1}, {u8"ｱｲｳ", 1},
-        {u8"ソ", 1},  {u8"表能", 1}, {u8"con", 0},  {u8"Nul", 0},  {u8"prn", 0},
-        {u8"AUX", 0}, {u8"COM4", 0}, {u8"\\", 0},   {u8"a*", 0},   {u8"?", 0},
-        {u8"a/b", 0}, {u8"\"", 0},   {u8"a=b", 0},  {u8":", 0},    {u8";", 0},
-        {u8"[a]", 0}, {u8"+", 0},    {u8"<>", 0},   {u8",", 0},    {u8" a", 0},
+        {u8"ABC", 1},  {u8"conx", 1}, {u8"com5", 1}, {u8"NULL", 1},   {u8"ｱｲｳ", 1},  {u8"ソ", 1},
+        {u8"表能", 1}, {u8"con", 0},  {u8"Nul", 0},  {u8"prn", 0},    {u8"AUX", 0},  {u8"COM4", 0},
+        {u8"lpt1", 0}, {u8"LPT2", 0}, {u8"Lpt3", 0}, {u8"clock$", 0}, {u8"LPT4", 1}, {u8"CLOCK", 1},
+        {u8"\\", 0},   {u8"a*", 0},   {u8"?", 0},    {u8"a/b", 0},    {u8"\"", 0},   {u8"a=b", 0},
+        {u8":", 0},    {u8";", 0},    {u8"[a]", 0},  {u8"+", 0},      {u8"<>", 0},   {u8",", 0},
+        {u8" a", 0},
     };
     for (const Row& row : rows) {
         const std::string name = sjis(row.name);

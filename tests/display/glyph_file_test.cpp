@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -178,6 +179,41 @@ TEST_F(GlyphFileTest, NothingIsRenderedWhereNoFileCanBeKept) {
               nullptr);
     EXPECT_EQ(renderer.calls, 0) << "a build no run could keep would cost every run";
     fs::remove(m_folder.string() + "-file");
+}
+
+// What a build installs: mapped only when whole and of the same key, and
+// never rendered by the run that reads it.
+TEST_F(GlyphFileTest, AWrittenFileIsMappedOnlyWithItsKeyAndWhole) {
+    const fs::path file = m_folder / "share" / "glyphs.bin";
+    FakeRenderer renderer;
+    ASSERT_TRUE(GlyphFile::write(file, "fonts A",
+                                 [&renderer](Font f, std::uint16_t c) { return renderer(f, c); }));
+    EXPECT_GT(renderer.calls, 0);
+    auto mapped = GlyphFile::map(file, "fonts A");
+    ASSERT_NE(mapped, nullptr);
+    Glyph got;
+    ASSERT_TRUE(mapped->find(Font::Title, 0x829F, got));
+    EXPECT_EQ(got.ink, FakeRenderer{}(Font::Title, 0x829F).ink);
+    EXPECT_EQ(GlyphFile::map(file, "fonts B"), nullptr) << "rendered from other fonts";
+    EXPECT_EQ(GlyphFile::map(m_folder / "missing.bin", "fonts A"), nullptr);
+    fs::resize_file(file, fs::file_size(file) - 1);
+    EXPECT_EQ(GlyphFile::map(file, "fonts A"), nullptr) << "not whole";
+    EXPECT_EQ(GlyphFile::map({}, "fonts A"), nullptr);
+}
+
+// The file the build rendered is what the fonts and the renderer give now:
+// a build that skipped it, or keyed it otherwise, would leave every run to
+// render its own.
+TEST_F(GlyphFileTest, TheBuildRendersTheFileTheProgramReads) {
+    const fs::path fresh = m_folder / "glyphs.bin";
+    ASSERT_TRUE(terminal::display::write_font_glyphs(fresh));
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string built = bytes(ZORVELT_BUILT_GLYPHS);
+    ASSERT_FALSE(built.empty()) << ZORVELT_BUILT_GLYPHS;
+    EXPECT_TRUE(built == bytes(fresh)) << "the built file differs from a fresh rendering";
 }
 
 } // namespace

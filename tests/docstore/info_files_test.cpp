@@ -52,10 +52,9 @@ TEST_F(InfoFileTest, DocumentListsAreCreatedRepairedOrRefused) {
     const Row rows[] = {
         {"missing: created empty", false, "", 0, 0, header("AFCH", 0)},
         {"5 bytes: recreated empty", true, "AFCH\x01", 0, 0, header("AFCH", 0)},
-        // Mended: a count above the records held takes those held, rather
-        // than adding records of nothing.
-        {"count 3 over 2 records: the two held", true, header("AFCH", 3) + two + "x", 0, 2,
-         header("AFCH", 2) + two},
+        // A list cut short is extended with zero bytes to its count.
+        {"count 3 over 2 records and a byte: extended", true, header("AFCH", 3) + two + "x", 0, 3,
+         header("AFCH", 3) + two + "x" + std::string(74, '\0')},
         {"more records than counted: cut to the count", true, header("AFCH", 1) + two, 0, 1,
          header("AFCH", 1) + doc_record("A.TXT")},
         {"wrong magic: refused and left alone", true, header("AFCD", 2) + two, 3, 0,
@@ -271,9 +270,9 @@ TEST_F(RepairTest, AListOf501RecordsIsListedAndRefusedButNeverCut) {
     EXPECT_EQ(dos().open_file_count(), 0U);
 }
 
-TEST_F(RepairTest, CountsAboveTheRecordsHeldTakeThoseHeld) {
-    // Each list counts five and holds two whole records and a part of one:
-    // the store goes on with the two, and the next change writes their count.
+TEST_F(RepairTest, AFolderListCountingMoreThanItHoldsTakesTheRecordsHeld) {
+    // The folder list is never length-checked; the store goes on with the
+    // two records held, and the next change writes their count.
     make_folder("D", "ABC");
     make_folder("D", "XYZ");
     write_file(host("D/DATA/DATAINFO.SYS"),
@@ -284,20 +283,101 @@ TEST_F(RepairTest, CountsAboveTheRecordsHeldTakeThoseHeld) {
     EXPECT_EQ(count, 2);
     storage::release_far_block(&names);
     EXPECT_EQ(count_of(read_file(host("D/DATA/DATAINFO.SYS"))), 2U);
+}
 
-    const fs::path mail = make_folder("D", "MAIL", {"A.TXT", "B.TXT", "A.ADR", "B.ADR"});
-    write_file(mail / "DIRINFO.SYS", header("AFCH", 5) + doc_record("A.TXT") + doc_record("B.TXT") +
-                                         std::string(30, 'x'));
-    write_file(mail / "ADRINFO.SYS", header("AFCR", 5) + address_record("A.TXT", "A.ADR") +
-                                         address_record("B.TXT", "B.ADR") + "x");
-    ASSERT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
-    EXPECT_EQ(read_file(mail / "DIRINFO.SYS"),
-              header("AFCH", 2) + doc_record("A.TXT") + doc_record("B.TXT"));
-    EXPECT_EQ(read_file(mail / "ADRINFO.SYS"), header("AFCR", 2) +
-                                                   address_record("A.TXT", "A.ADR") +
-                                                   address_record("B.TXT", "B.ADR"));
-    EXPECT_TRUE(fs::exists(mail / "A.ADR"));
-    EXPECT_TRUE(fs::exists(mail / "B.ADR"));
+// The document list A, B, C with C's record cut short at every length: the
+// list is extended with zero bytes to its count, so C keeps whatever of its
+// record the bytes still hold once its name is there (a name of five bytes
+// is whole at five: the zero after it comes with the extension). With the
+// name cut, the file is registered again under its bracketed name. The
+// synchronisation mends the list, so it deletes no address file, not even
+// one nothing names; only an undamaged list lets it do that.
+TEST_F(RepairTest, ADocumentListCutInItsLastRecordKeepsWhatItHolds) {
+    const std::string a = doc_record("A.TXT", "Aye");
+    const std::string b = doc_record("B.TXT", "Bee");
+    const std::string c = doc_record("C.TXT", "Cee", "first", "second", 1, 2, 7);
+    for (std::size_t cut = 1; cut <= c.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const fs::path mail = make_folder("D", "MAIL", {"A.TXT", "B.TXT", "C.TXT", "Z.ADR"});
+        write_file(mail / "DIRINFO.SYS", header("AFCH", 3) + a + b + c.substr(0, cut));
+        write_file(mail / "ADRINFO.SYS", header("AFCR", 0));
+        ASSERT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
+        const std::string kept = c.substr(0, cut) + std::string(c.size() - cut, '\0');
+        const std::string again = doc_record("C.TXT", "(C.TXT)");
+        EXPECT_EQ(read_file(mail / "DIRINFO.SYS"),
+                  header("AFCH", 3) + a + b + (cut >= 5 ? kept : again));
+        EXPECT_EQ(fs::exists(mail / "Z.ADR"), cut < c.size());
+        EXPECT_EQ(dos().open_file_count(), 0U);
+        fs::remove_all(mail);
+    }
+}
+
+// The address list A→A.ADR, B→B.ADR with B's record cut short at every
+// length. While both of B's names are whole (each with its zero) the record
+// is completed and kept; a cut name makes the list unreadable, and the
+// synchronisation fails with 9 and leaves it as it is. Either way no
+// address file is deleted, though Z.ADR is named by nothing.
+TEST_F(RepairTest, AnAddressListCutInItsLastRecordKeepsEveryAddressFile) {
+    const std::string a = address_record("A.TXT", "A.ADR");
+    const std::string b = address_record("B.TXT", "B.ADR");
+    for (std::size_t cut = 1; cut < b.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const fs::path mail =
+            make_folder("D", "MAIL", {"A.TXT", "B.TXT", "A.ADR", "B.ADR", "Z.ADR"});
+        write_file(mail / "DIRINFO.SYS", dirinfo({"A.TXT", "B.TXT"}));
+        const std::string damaged = header("AFCR", 2) + a + b.substr(0, cut);
+        write_file(mail / "ADRINFO.SYS", damaged);
+        const bool names_whole = cut >= 13 + 6; // "B.ADR" and its zero
+        EXPECT_EQ(sync_documents("D:\\DATA\\MAIL"), names_whole ? 0 : store_code::kReadFailed);
+        EXPECT_EQ(read_file(mail / "ADRINFO.SYS"),
+                  names_whole ? header("AFCR", 2) + a + b : damaged);
+        for (const char* file : {"A.ADR", "B.ADR", "Z.ADR"}) {
+            EXPECT_TRUE(fs::exists(mail / file)) << file;
+        }
+        EXPECT_EQ(dos().open_file_count(), 0U);
+        fs::remove_all(mail);
+    }
+}
+
+// Other damage of the two lists: counts above what they hold by more than a
+// record, and bytes past the counted records. The records held are kept,
+// and since the lists were mended no address file goes.
+TEST_F(RepairTest, OtherDamageKeepsTheRecordsAndTheAddressFiles) {
+    struct Row {
+        const char* what;
+        std::string documents;
+        std::string addresses;
+        std::string documents_after;
+        std::string addresses_after;
+    };
+    const std::string a = doc_record("A.TXT", "Aye");
+    const std::string b = doc_record("B.TXT", "Bee");
+    const std::string la = address_record("A.TXT", "A.ADR");
+    const std::string lb = address_record("B.TXT", "B.ADR");
+    const Row rows[] = {
+        {"documents counted 5, two held and a part", header("AFCH", 5) + a + b + "x",
+         header("AFCR", 2) + la + lb, header("AFCH", 2) + a + b, header("AFCR", 2) + la + lb},
+        {"documents past their count", header("AFCH", 1) + a + b, header("AFCR", 2) + la + lb,
+         header("AFCH", 2) + a + doc_record("B.TXT", "(B.TXT)"), header("AFCR", 2) + la + lb},
+        {"addresses counted 5, two held", header("AFCH", 2) + a + b, header("AFCR", 5) + la + lb,
+         header("AFCH", 2) + a + b, header("AFCR", 2) + la + lb},
+        {"addresses past their count", header("AFCH", 2) + a + b, header("AFCR", 1) + la + lb,
+         header("AFCH", 2) + a + b, header("AFCR", 1) + la},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path mail =
+            make_folder("D", "MAIL", {"A.TXT", "B.TXT", "A.ADR", "B.ADR", "Z.ADR"});
+        write_file(mail / "DIRINFO.SYS", row.documents);
+        write_file(mail / "ADRINFO.SYS", row.addresses);
+        ASSERT_EQ(sync_documents("D:\\DATA\\MAIL"), 0);
+        EXPECT_EQ(read_file(mail / "DIRINFO.SYS"), row.documents_after);
+        EXPECT_EQ(read_file(mail / "ADRINFO.SYS"), row.addresses_after);
+        for (const char* file : {"A.ADR", "B.ADR", "Z.ADR"}) {
+            EXPECT_TRUE(fs::exists(mail / file)) << file;
+        }
+        fs::remove_all(mail);
+    }
 }
 
 } // namespace

@@ -114,6 +114,30 @@ TEST_F(StoreTest, SixHundredFilesEndAtFiveHundredRecords) {
     EXPECT_EQ(record_names(read_file(folder / "DIRINFO.SYS")), names);
 }
 
+// The working lists are bounded by what a list holds, not by the files:
+// 20,000 files (an archive's members) fill the list to 500 and count the
+// rest, and so does every synchronisation after.
+TEST_F(StoreTest, TwentyThousandFilesFillTheListAndAreCounted) {
+    // Empty files: a drive's clusters would not hold 20,000 files of text.
+    const fs::path folder = make_folder("D", "MANY");
+    for (int i = 0; i < 20000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%05d.TXT", i);
+        write_file(folder / name, "");
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::uint16_t unregistered = 0;
+        ASSERT_EQ(sync_documents("D:\\DATA\\MANY", &unregistered), 0);
+        EXPECT_EQ(unregistered, 19500);
+        const std::string list = read_file(folder / "DIRINFO.SYS");
+        EXPECT_EQ(list.size(), 8U + 75 * 500);
+        const Names names = record_names(list);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 500U);
+        EXPECT_EQ(dos().open_file_count(), 0U);
+    }
+}
+
 TEST_F(StoreTest, AnAppendThatRunsOutOfSpaceStillPrunesAndIsReported) {
     const fs::path folder = make_folder("D", "MAIL", {"A.TXT", "NEW.TXT", "X.ADR"});
     // Exactly one cluster of records: the new one needs a cluster more.

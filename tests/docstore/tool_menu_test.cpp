@@ -107,6 +107,31 @@ TEST_F(ToolMenuTest, ACountAboveFiveIsTakenAsFive) {
     EXPECT_EQ(read_file(file()).size(), 2U + 4 * 127);
 }
 
+// A file holding fewer entries than it counts cannot be read: every
+// operation answers 9 and the file stays byte for byte, whichever entry is
+// cut and wherever.
+TEST_F(ToolMenuTest, AFileCutShortIsReadByNoOperation) {
+    const std::string whole =
+        u16le(3) + tool_entry(1, "OTHER") + tool_entry(2, "OTHER") + tool_entry(1, kModule);
+    const ToolMenuEntry ours = entry_of(2, kModule);
+    // The count's second byte gone, then the last entry cut at every length.
+    std::vector<std::size_t> cuts = {1};
+    for (std::size_t cut = 2 + 2 * 127; cut < whole.size(); ++cut) {
+        cuts.push_back(cut);
+    }
+    for (const std::size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        const std::string bytes = whole.substr(0, cut);
+        write_file(file(), bytes);
+        EXPECT_EQ(find_tool_entry(kModule, 1), store_code::kReadFailed);
+        EXPECT_EQ(add_tool_entry(&ours), store_code::kReadFailed);
+        EXPECT_EQ(remove_tool_entry("OTHER", 1), store_code::kReadFailed);
+        EXPECT_EQ(read_file(file()), bytes);
+    }
+    write_file(file(), whole);
+    EXPECT_EQ(find_tool_entry(kModule, 1), 0);
+}
+
 TEST_F(ToolMenuTest, ALongModulePathIsComparedWithinItsField) {
     // The field keeps the first 64 bytes, without NUL; the whole path finds it.
     const std::string path = "D:\\" + std::string(70, 'P') + "\\ZORVELT.EXE";

@@ -7,6 +7,7 @@
 #include "image_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,13 +91,18 @@ std::vector<std::uint8_t> layout_fields(const std::uint8_t* b) {
 TEST(FatBoot, FreshLayoutsAreTheOnesMkfsChooses) {
     TempDir dir;
     // Floppy sizes, the FAT12/FAT16 turn near 8 MB, the alignment from 4 MB,
-    // sizes that are no whole track, and cluster growth up to 256 MB.
-    const std::uint32_t sizes_kb[] = {
-        64,   160,  360,  720,   1200,  1440,  2048,  2072,   2880,   3432,   4096,   4104,  4128,
-        8192, 8200, 8224, 16384, 20000, 32768, 65536, 131072, 200000, 262144, 300000, 524287};
+    // sizes that are no whole track, and cluster growth up to 256 MB; from
+    // 512 MB FAT16 as mkfs.fat -F 16 makes it (its own choice there is
+    // FAT32), with more heads and clusters up to 32 KB, to just under 2 GB.
+    const std::uint32_t sizes_kb[] = {64,      160,     360,     720,     1200,   1440,   2048,
+                                      2072,    2880,    3432,    4096,    4104,   4128,   8192,
+                                      8200,    8224,    16384,   20000,   32768,  65536,  131072,
+                                      200000,  262144,  300000,  524287,  524288, 600000, 1032192,
+                                      1048576, 1500000, 2000000, 2064384, 2095000};
     for (const std::uint32_t kb : sizes_kb) {
         SCOPED_TRACE(std::to_string(kb) + " KB");
-        const std::vector<std::uint8_t> theirs = read_head(make_image(dir.path(), kb), 512);
+        const std::vector<std::uint8_t> theirs =
+            read_head(make_image(dir.path(), kb, kb >= 524288 ? "-F 16" : ""), 512);
         ASSERT_GE(theirs.size(), 512U);
         fat::Geometry g;
         std::string error;
@@ -109,14 +115,15 @@ TEST(FatBoot, FreshLayoutsAreTheOnesMkfsChooses) {
     }
     fat::Geometry g;
     std::string error;
-    EXPECT_FALSE(fat::layout_for(std::uint64_t{512} << 20U, g, error));
+    EXPECT_FALSE(fat::layout_for(std::uint64_t{2} << 30U, g, error));
     EXPECT_NE(error.find("FAT32"), std::string::npos);
     EXPECT_FALSE(fat::layout_for(32 * 1024, g, error));
 }
 
 TEST(FatBoot, FormattedImagesAreCleanAndCarryTheirLabel) {
     TempDir dir;
-    for (const std::uint32_t kb : {720U, 2048U, 16384U}) {
+    // The largest, 1.5 GB of 32 KB clusters, is a sparse file: only its head is written.
+    for (const std::uint32_t kb : {720U, 2048U, 16384U, 1500000U}) {
         SCOPED_TRACE(std::to_string(kb) + " KB");
         const fs::path image = dir.path() / "fresh.img";
         std::string error;
@@ -131,6 +138,13 @@ TEST(FatBoot, FormattedImagesAreCleanAndCarryTheirLabel) {
         ASSERT_TRUE(v);
         EXPECT_EQ(v->label(), "CARD");
         EXPECT_EQ(v->type(), kb > 8192 ? fat::FatType::Fat16 : fat::FatType::Fat12);
+        if (kb == 1500000U) {
+            EXPECT_EQ(v->space().cluster_bytes, 32U * 1024U);
+            struct stat st {};
+            ASSERT_EQ(::stat(image.c_str(), &st), 0);
+            EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512U, fs::file_size(image) / 100U)
+                << "the data clusters are a hole of the file";
+        }
         EXPECT_EQ(v->space().free_clusters, v->space().total_clusters);
     }
 }

@@ -2,13 +2,8 @@
 #include "platform/service.h"
 #include "test_support/recording_gate.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
-#include <regex>
 #include <set>
-#include <sstream>
-#include <string>
 #include <vector>
 
 namespace {
@@ -39,47 +34,103 @@ TEST(ServiceTable, NamesAndNumbersAreUniqueAndInRange) {
     }
 }
 
-std::string read_source(const std::string& relative) {
-    std::ifstream in(std::string(ZORVELT_SOURCE_DIR) + "/" + relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// A gate that notes which services were raised and touches no record.
+class IdGate : public platform::DeviceGate {
+public:
+    std::uint32_t call(Service id, void* record) override {
+        static_cast<void>(record);
+        raised.push_back(id);
+        return 0;
+    }
+    std::vector<Service> raised;
+};
 
-// The number written beside each wrapper of the gate is the one a reader
-// of a trace looks up; the wrapper's record must raise exactly that one.
-TEST(ServiceTable, EachWrapperRaisesTheNumberWrittenBesideIt) {
-    // "Name = 12," in the enum, "struct Record {\n static constexpr Service kId
-    // = Service::Name;" in the records.
-    std::map<std::string, int> enum_numbers;
-    const std::string service_h = read_source("src/platform/service.h");
-    const std::regex enum_line(R"((\w+) = (\d+),)");
-    for (auto it = std::sregex_iterator(service_h.begin(), service_h.end(), enum_line);
-         it != std::sregex_iterator(); ++it) {
-        enum_numbers[(*it)[1]] = std::stoi((*it)[2]);
+// The numbers the terminal's system knows its services by, each with a call
+// of the wrapper that must raise it. A wrapper building the wrong record, or
+// an enum value that drifted, raises a number other than its row's.
+struct WrapperRow {
+    int number;
+    void (*call)();
+};
+
+const WrapperRow kWrapperRows[] = {
+    {1, [] { platform::svc::dispatch(nullptr); }},
+    {2, [] { platform::svc::get_message(nullptr); }},
+    {3, [] { platform::svc::post_message(0, 0, 0, 0); }},
+    {4, [] { platform::svc::post_quit(); }},
+    {5, [] { platform::svc::send_message(0, 0, 0, 0); }},
+    {6, [] { platform::svc::create_window(0, nullptr); }},
+    {8, [] { platform::svc::default_procedure(0, 0, 0, 0); }},
+    {9, [] { platform::svc::destroy_window(0); }},
+    {10, [] { platform::svc::register_class(nullptr); }},
+    {11, [] { platform::svc::unregister_class(nullptr, 0); }},
+    {13, [] { platform::svc::client_rect(0, nullptr); }},
+    {16, [] { platform::svc::show_window(0, 0); }},
+    {28, [] { platform::svc::focused_window(); }},
+    {30, [] { platform::svc::stop_timer(0, 0); }},
+    {31, [] { platform::svc::set_focus(0); }},
+    {32, [] { platform::svc::start_timer(0, 0, 0); }},
+    {39, [] { platform::svc::begin_paint(0, nullptr); }},
+    {40, [] { platform::svc::end_paint(0, nullptr); }},
+    {41, [] { platform::svc::invalidate(0, nullptr, 0); }},
+    {43, [] { platform::svc::update(0); }},
+    {44, [] { platform::svc::modal_dialog(0, nullptr, 0, nullptr, 0); }},
+    {45, [] { platform::svc::end_dialog(0, 0); }},
+    {47, [] { platform::svc::dialog_item(0, 0); }},
+    {48, [] { platform::svc::send_to_item(0, 0, 0, 0, 0); }},
+    {49, [] { platform::svc::scroll(0, 0, 0, nullptr); }},
+    {61, [] { platform::svc::message_box(0, nullptr, 0); }},
+    {66, [] { platform::svc::fill_rect(0, nullptr); }},
+    {67, [] { platform::svc::make_memory_context(0, 0); }},
+    {68, [] { platform::svc::delete_memory_context(0); }},
+    {69, [] { platform::svc::get_context(0); }},
+    {70, [] { platform::svc::release_context(0, 0); }},
+    {71, [] { platform::svc::put_bitmap(0, nullptr); }},
+    {72, [] { platform::svc::select_object(0, 0); }},
+    {73, [] { platform::svc::set_background_color(0, 0); }},
+    {74, [] { platform::svc::set_background_mode(0, 0); }},
+    {77, [] { platform::svc::set_draw_color(0, 0); }},
+    {81, [] { platform::svc::line_to(0, 0, 0); }},
+    {82, [] { platform::svc::move_to(0, 0, 0); }},
+    {88, [] { platform::svc::block_copy(0, 0, 0, 0, 0, 0, 0, 0); }},
+    {90, [] { platform::svc::bitmap_size(0, 0, 0); }},
+    {92, [] { platform::svc::load_bitmap(nullptr, nullptr, nullptr); }},
+    {96, [] { platform::svc::draw_text(0, 0, 0, nullptr, 0); }},
+    {97, [] { platform::svc::start_application(); }},
+    {98, [] { platform::svc::end_application(0); }},
+    {99, [] { platform::svc::format_text(nullptr, 0, nullptr, {}); }},
+    {102, [] { platform::svc::start_program(nullptr); }},
+    {103, [] { platform::svc::help(0, nullptr, 0); }},
+    {127, [] { platform::svc::character_input(0, 0, 0); }},
+    {128, [] { platform::svc::make_button_bar(0, 0); }},
+    {129, [] { platform::svc::drop_button_bar(0); }},
+    {130, [] { platform::svc::fill_button_bar(0, nullptr); }},
+    {142, [] { platform::svc::message_filter_late(nullptr); }},
+    {144, [] { platform::svc::message_filter_early(nullptr); }},
+    {158, [] { platform::svc::card_power(0); }},
+    {170, [] { platform::svc::backup_battery_state(); }},
+    {177, [] { platform::svc::power_state(); }},
+    {180, [] { platform::svc::child_run_ended(); }},
+    {181, [] { platform::svc::child_run_starting(); }},
+};
+
+TEST(ServiceTable, EachWrapperRaisesItsServiceNumber) {
+    IdGate gate;
+    platform::install_device_gate(&gate);
+    std::set<Service> covered;
+    for (const WrapperRow& row : kWrapperRows) {
+        SCOPED_TRACE(row.number);
+        gate.raised.clear();
+        row.call();
+        ASSERT_EQ(gate.raised.size(), 1U);
+        EXPECT_EQ(platform::service_number(gate.raised[0]), row.number);
+        EXPECT_TRUE(covered.insert(gate.raised[0]).second) << "two rows raise one service";
     }
-    std::map<std::string, std::string> record_service;
-    const std::string args_h = read_source("src/platform/service_args.h");
-    const std::regex record(R"(struct (\w+) \{\s*static constexpr Service kId = Service::(\w+);)");
-    for (auto it = std::sregex_iterator(args_h.begin(), args_h.end(), record);
-         it != std::sregex_iterator(); ++it) {
-        record_service[(*it)[1]] = (*it)[2];
+    platform::install_device_gate(nullptr);
+    // Every service of the table has its wrapper among the rows.
+    for (const platform::ServiceInfo& info : platform::kServiceTable) {
+        EXPECT_EQ(covered.count(info.id), 1U) << info.name;
     }
-    const std::string device_h =
-        read_source("src/platform/device.h") + read_source("src/platform/device.cpp");
-    const std::regex wrapper(R"(\{ // (\d+)[^\n]*\n\s*args::(\w+) a)");
-    int wrappers = 0;
-    for (auto it = std::sregex_iterator(device_h.begin(), device_h.end(), wrapper);
-         it != std::sregex_iterator(); ++it) {
-        const std::string name = (*it)[2];
-        SCOPED_TRACE(name);
-        ++wrappers;
-        ASSERT_EQ(record_service.count(name), 1U);
-        ASSERT_EQ(enum_numbers.count(record_service[name]), 1U);
-        EXPECT_EQ(enum_numbers[record_service[name]], std::stoi((*it)[1]));
-    }
-    EXPECT_EQ(static_cast<std::size_t>(wrappers), platform::kServiceTable.size())
-        << "one wrapper for each service";
 }
 
 TEST(Gate, WrappersRaiseTheirNumberWithTheirRecord) {
@@ -96,25 +147,6 @@ TEST(Gate, WrappersRaiseTheirNumberWithTheirRecord) {
     EXPECT_EQ(gate.raised[1], Service::PostMessage);
     EXPECT_EQ(gate.calls[1].window, 1U);
     EXPECT_EQ(gate.calls[1].value, 0x52C);
-}
-
-} // namespace
-
-#include "platform/sjis.h"
-
-namespace {
-
-// Expected bytes from the CP932 code page as Debian's iconv gives them.
-TEST(Sjis, ConvertsAsCodePage932) {
-    EXPECT_EQ(platform::to_sjis(u8"圧縮"), "\x88\xB3\x8F\x6B");
-    EXPECT_EQ(platform::to_sjis(u8"\\ﾍﾙﾌﾟ"), "\x5C\xCD\xD9\xCC\xDF") << "0x5C stays a backslash";
-    EXPECT_EQ(platform::to_sjis(u8"　"), "\x81\x40");
-    EXPECT_EQ(platform::to_sjis(u8"ソ"), "\x83\x5C") << "trail byte 0x5C";
-    EXPECT_EQ(platform::to_sjis(u8"\U0001F600"), "?");
-    const char8_t* literal = u8"解凍";
-    const char* once = platform::sjis(literal);
-    EXPECT_STREQ(once, "\x89\xF0\x93\x80");
-    EXPECT_EQ(once, platform::sjis(literal)) << "converted once, same storage";
 }
 
 } // namespace

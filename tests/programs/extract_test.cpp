@@ -450,66 +450,49 @@ TEST_F(ExtractTest, FoldersOfEveryLevelAreRecreatedInsideTheDestination) {
 namespace programs_test {
 namespace {
 
-// How much bsdtar (libarchive) hands out of a one-member archive; -1 when
-// it reads the member whole and well.
-long bsdtar_gives_up_after(const fs::path& archive, const fs::path& out) {
-    if (host("bsdtar -xOf " + archive.string() + " > " + out.string() + " 2>/dev/null") == 0) {
-        return -1;
-    }
-    return static_cast<long>(fs::file_size(out));
-}
-
 // Streams libarchive gives up on, at once or after handing over a first
 // part, but liblhasa reads with the member's CRC: they come out as liblhasa
-// reads them, nothing of libarchive's part kept. They are made from a DOS
-// archive by changing one byte of its data and giving the header the CRC of
-// what lhasa then decodes.
-TEST_F(ExtractTest, StreamsLibarchiveRejectsAreReadAgainByLiblhasa) {
+// reads them. Each is a DOS archive with one byte of its data changed and
+// the header given the CRC of what lhasa then decodes. The rows were found
+// by trying flips across the data against bsdtar 3.6.2 and lhasa, and are
+// kept here so the test needs neither the search nor those versions.
+TEST_F(ExtractTest, StreamsLibarchiveRejectsAreReadByLiblhasa) {
+    struct Row {
+        const char* what;
+        std::size_t at;    // the byte changed
+        std::uint8_t flip; // the bits changed in it
+        std::uint16_t crc; // of the data lhasa decodes then
+    };
+    const Row rows[] = {
+        {"refused at once", 45, 0x01, 0x6C9C},
+        {"refused after a first part", 3618, 0x10, 0x8062},
+    };
     const Bytes good = read_host(kFixtures / "lha213/lh5_long.lzh");
     ASSERT_EQ(good[20], 1); // level 1: a checksum over the base header
     const std::size_t base = good[0] + 2U;
     const std::size_t crc_at = 22U + good[21];
-    const fs::path candidate = m_base / "candidate.lzh";
-    bool at_once = false;
-    bool after_a_part = false;
-    for (std::size_t at = base + 10; at < good.size() - 2 && !(at_once && after_a_part);
-         at += 397) {
-        for (const unsigned flip : {0x01U, 0x10U, 0x80U}) {
-            Bytes bad = good;
-            bad[at] = static_cast<std::uint8_t>(bad[at] ^ flip);
-            write_host(candidate, bad);
-            const Bytes decoded = lhasa_printed(candidate);
-            if (decoded.size() != 1241658U) {
-                continue;
-            }
-            const std::uint16_t crc = lh5::crc16(decoded);
-            bad[crc_at] = static_cast<std::uint8_t>(crc);
-            bad[crc_at + 1] = static_cast<std::uint8_t>(crc >> 8);
-            unsigned sum = 0;
-            for (std::size_t i = 2; i < base; ++i) {
-                sum += bad[i];
-            }
-            bad[1] = static_cast<std::uint8_t>(sum);
-            write_host(candidate, bad);
-            if (host("lha tq " + candidate.string() + " >/dev/null 2>&1") != 0) {
-                continue;
-            }
-            const long given = bsdtar_gives_up_after(candidate, m_base / "bsdtar.out");
-            if (given < 0 || (given == 0 ? at_once : after_a_part)) {
-                continue;
-            }
-            (given == 0 ? at_once : after_a_part) = true;
-            SCOPED_TRACE(at);
-            SCOPED_TRACE(given);
-            fs::remove_all(work());
-            fs::create_directories(work());
-            g_console.clear();
-            EXPECT_EQ(extract(candidate), 0) << g_console;
-            EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"LONG.TXT", decoded}}));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes bad = good;
+        bad[row.at] = static_cast<std::uint8_t>(bad[row.at] ^ row.flip);
+        bad[crc_at] = static_cast<std::uint8_t>(row.crc);
+        bad[crc_at + 1] = static_cast<std::uint8_t>(row.crc >> 8);
+        unsigned sum = 0;
+        for (std::size_t i = 2; i < base; ++i) {
+            sum += bad[i];
         }
+        bad[1] = static_cast<std::uint8_t>(sum);
+        const fs::path archive = m_base / "flipped.lzh";
+        write_host(archive, bad);
+        const Bytes decoded = lhasa_printed(archive);
+        ASSERT_EQ(decoded.size(), 1241658U); // what the original holds
+        ASSERT_EQ(lh5::crc16(decoded), row.crc);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        g_console.clear();
+        EXPECT_EQ(extract(archive), 0) << g_console;
+        EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"LONG.TXT", decoded}}));
     }
-    EXPECT_TRUE(at_once);
-    EXPECT_TRUE(after_a_part);
 }
 
 } // namespace

@@ -207,8 +207,10 @@ Bytes level0_member(const std::string& name, const Bytes& data) {
     return h;
 }
 
-// A -lh5- member of `data` whose header claims `claimed_size` original bytes.
-Bytes lh5_member(const std::string& name, const Bytes& data, std::uint32_t claimed_size) {
+// A -lh5- member of `data` whose header (of `level`) claims `claimed_size`
+// original bytes.
+Bytes lh5_member(const std::string& name, const Bytes& data, std::uint32_t claimed_size,
+                 std::uint8_t level = 2) {
     Bytes packed;
     EXPECT_TRUE(lh5::encode(data, packed));
     lh5::MemberHeader h;
@@ -216,6 +218,9 @@ Bytes lh5_member(const std::string& name, const Bytes& data, std::uint32_t claim
     h.original_size = claimed_size;
     h.crc = lh5::crc16(data);
     h.unix_time = 1700000000;
+    h.dos_time = 0x6000;
+    h.dos_date = 0x5994;
+    h.level = level;
     h.name = name;
     Bytes out;
     EXPECT_TRUE(lh5::encode_header(h, out));
@@ -244,6 +249,12 @@ TEST_F(LhaTest, AddingCopiesTheKeptMembersByteForByte) {
         {"a level 0 member",
          level0_member("OLD.TXT", text_of("old")),
          {{"OLD.TXT", text_of("old")}}},
+        {"a level 1 member",
+         lh5_member("ONE.TXT", text_of("level one"), 9, 1),
+         {{"ONE.TXT", text_of("level one")}}},
+        {"a member in a folder",
+         lh5_member("SUB/IN.TXT", text_of("in a folder"), 11),
+         {{"SUB/IN.TXT", text_of("in a folder")}}},
         // Decoding this one to add to the archive would need 4 GiB.
         {"a member claiming 4 GiB", lh5_member("HUGE.TXT", old_text, 0xFFFFFFFFU), {}},
     };
@@ -284,6 +295,20 @@ TEST_F(LhaTest, ADamagedArchiveIsLeftAsItIs) {
          [&] {
              Bytes b = member;
              b[20] = 7;
+             b.push_back(0);
+             return b;
+         }()},
+        {"a level 0 header checksum that does not match",
+         [&] {
+             Bytes b = member;
+             b[1] ^= 0x55;
+             b.push_back(0);
+             return b;
+         }()},
+        {"a level 2 header CRC that does not match",
+         [&] {
+             Bytes b = lh5_member("OLD.TXT", text_bytes(500), 500);
+             b[15] ^= 0x01; // in the time stamp, which the header CRC covers
              b.push_back(0);
              return b;
          }()},

@@ -329,5 +329,56 @@ TEST_F(ZipTest, DebiansZipOnUnixWritesRawUtf8AndItBecomesShiftJis) {
     EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"日本.TXT", text_of("nihon")}}));
 }
 
+// Each member's method and compressed size from the central directory.
+std::map<std::string, std::pair<int, std::uint32_t>> central_methods(const Bytes& zip) {
+    std::map<std::string, std::pair<int, std::uint32_t>> out;
+    const std::string s(zip.begin(), zip.end());
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(zip.at(at)) |
+               (static_cast<std::uint32_t>(zip.at(at + 1)) << 8);
+    };
+    for (std::size_t at = s.find("PK\x01\x02"); at != std::string::npos;
+         at = s.find("PK\x01\x02", at + 4)) {
+        const std::uint32_t compressed = u16(at + 20) | (u16(at + 22) << 16);
+        out[s.substr(at + 46, u16(at + 28))] = {static_cast<int>(u16(at + 10)), compressed};
+    }
+    return out;
+}
+
+// Data that deflating does not shrink is stored, new or kept from the old
+// archive; data it shrinks is deflated. Both read back exactly.
+TEST_F(ZipTest, MembersThatDeflatingDoesNotShrinkAreStored) {
+    constexpr int kStored = 0;
+    constexpr int kDeflated = 8;
+    ASSERT_EQ(compress({{u8"NOISE.BIN", random_bytes(300000, 5)},
+                        {u8"TEXT.TXT", text_bytes(30000)},
+                        {u8"EMPTY.DAT", {}}}),
+              0)
+        << g_console;
+    EXPECT_NE(g_console.find("300000 bytes  stored"), std::string::npos) << g_console;
+    EXPECT_NE(g_console.find("30000 bytes  deflated"), std::string::npos) << g_console;
+    auto methods = central_methods(read_host(work() / "OUT.ZIP"));
+    EXPECT_EQ(methods["NOISE.BIN"], std::make_pair(kStored, 300000U));
+    EXPECT_EQ(methods["TEXT.TXT"].first, kDeflated);
+    EXPECT_LT(methods["TEXT.TXT"].second, 15000U);
+    EXPECT_EQ(methods["EMPTY.DAT"].first, kStored);
+
+    // Adding a file keeps the old members, each by the same rule.
+    ASSERT_EQ(compress({{u8"MORE.TXT", text_bytes(5000)}}), 0) << g_console;
+    methods = central_methods(read_host(work() / "OUT.ZIP"));
+    EXPECT_EQ(methods["NOISE.BIN"], std::make_pair(kStored, 300000U));
+    EXPECT_EQ(methods["TEXT.TXT"].first, kDeflated);
+    EXPECT_EQ(methods["MORE.TXT"].first, kDeflated);
+    const fs::path out = m_base / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(host("unzip -qq -o " + (work() / "OUT.ZIP").string() + " -d " + out.string()), 0);
+    EXPECT_EQ(files_below(out), (std::map<std::string, Bytes>{
+                                    {"NOISE.BIN", random_bytes(300000, 5)},
+                                    {"TEXT.TXT", text_bytes(30000)},
+                                    {"EMPTY.DAT", {}},
+                                    {"MORE.TXT", text_bytes(5000)},
+                                }));
+}
+
 } // namespace
 } // namespace programs_test

@@ -45,4 +45,31 @@ TEST(WorkSpace, ClusterArithmetic) {
     }
 }
 
+// The archive to extract must be a file of the source folder: an empty
+// name (the folder itself would be found) or a subfolder's is refused with
+// message 8 before anything runs.
+TEST(JobInputs, TheArchiveToExtractIsAFile) {
+    struct Row {
+        const char* name;
+        std::uint16_t expected;
+        std::vector<int> messages;
+    };
+    const Row rows[] = {
+        {"ABC.LZH", 1, {}},
+        {"", 0, {8}},
+        {"SUB", 0, {8}},
+        {"NONE.LZH", 0, {8}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        job_test::JobStore store;
+        store.put("D/DATA/MAIL/ABC.LZH", "archive");
+        store.put("D/DATA/MAIL/SUB/INSIDE.TXT", "text");
+        store.job(2, core::archiver::kLha, "D:\\DATA\\ZORVELT\\LHA.EXE", "D:\\DATA\\MAIL",
+                  "D:\\DATA\\WORK", row.name, {row.name});
+        EXPECT_EQ(runner::check_job_inputs(2), row.expected);
+        EXPECT_EQ(store.gate.messages(), row.messages);
+    }
+}
+
 } // namespace

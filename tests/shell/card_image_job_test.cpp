@@ -251,5 +251,62 @@ TEST_F(CardImageJob, TheCardLosingPowerMidJobLeavesTheImageSound) {
     }
 }
 
+// A card image may hold names the DOS shows but never opens by them (a
+// device name, a blank, a wildcard, small letters): the card's
+// synchronisation gives them no record and names each, with why.
+TEST_F(CardImageJob, NamesTheDosCannotOpenGetNoRecordAndAreNamed) {
+    m_image = m_root / "odd.img";
+    std::string said;
+    ASSERT_EQ(host_command("mkfs.fat -C -F 12 -n CARD " + quoted(m_image) + " 2048 2>&1", &said), 0)
+        << said;
+    int status = 0;
+    said = mtools("mmd", m_image, "::/DATA ::/DATA/WORK", &status);
+    ASSERT_EQ(status, 0) << said;
+    struct Odd {
+        const char* put_as;
+        const char* raw; // the entry's 11 name bytes it then gets
+        const char* shown;
+        const char* why;
+    };
+    const Odd odd[] = {
+        {"ZZ1.TXT", "CON     TXT", "CON.TXT", "it is a device name"},
+        {"ZZ2.TXT", "LPT1    TXT", "LPT1.TXT", "it is a device name"},
+        {"ZZ3.TXT", "A B     TXT", "A B.TXT", "a blank"},
+        {"ZZ4.TXT", "Q?      TXT", "Q?.TXT", "a blank"},
+        {"ZZ5.TXT", "lower   txt", "lower.txt", "small letters"},
+    };
+    test_support_write(m_root / "doc.txt", "text\r\n");
+    for (const char* name : {"GOOD.TXT", "ZZ1.TXT", "ZZ2.TXT", "ZZ3.TXT", "ZZ4.TXT", "ZZ5.TXT"}) {
+        said = mtools("mcopy", m_image,
+                      quoted(m_root / "doc.txt") + " ::/DATA/WORK/" + std::string(name), &status);
+        ASSERT_EQ(status, 0) << said;
+    }
+    {
+        std::fstream image(m_image, std::ios::binary | std::ios::in | std::ios::out);
+        std::string bytes{std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>()};
+        for (const Odd& o : odd) {
+            const std::size_t at = bytes.find(raw_entry_name(o.put_as));
+            ASSERT_NE(at, std::string::npos) << o.put_as;
+            bytes.replace(at, 11, o.raw);
+        }
+        image.seekp(0);
+        image.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    m_store = m_root / "odd-store";
+    ASSERT_EQ(zorvelt({"store", "init", m_store.string(), "--card-image", m_image.string()}), 0)
+        << m_err;
+    ASSERT_EQ(zorvelt({"store", "sync", "A:\\DATA\\WORK"}), 0) << m_err;
+    for (const Odd& o : odd) {
+        SCOPED_TRACE(o.shown);
+        const std::size_t line = m_out.find("left out " + std::string(o.shown) + ": ");
+        ASSERT_NE(line, std::string::npos) << m_out;
+        EXPECT_NE(m_out.substr(line, m_out.find('\n', line) - line).find(o.why), std::string::npos)
+            << m_out;
+    }
+    const std::string records = card_file("DATA\\WORK\\DIRINFO.SYS");
+    ASSERT_EQ(records.size(), 8U + 75U) << "one record only";
+    EXPECT_EQ(records.substr(8, 9), std::string("GOOD.TXT") + '\0');
+}
+
 } // namespace
 } // namespace jobs_test

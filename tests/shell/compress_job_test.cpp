@@ -250,7 +250,7 @@ TEST_F(CompressJob, AFailedOverwriteLeavesTheOldFileAndItsRecordAsTheyWere) {
          [] {},
          "box \"正常に実行\"\nanswer ok\n",
          {kOverwrite, kFailed28},
-         "(28)"},
+         "message 28 ("},
         {"the archiver makes no new archive",
          "old",
          [this] { put("D/DATA/ZORVELT/LHA.EXE", "ZVPROG ZVTEST\r\n"); },

@@ -64,30 +64,46 @@ TEST_F(DecompressJob, ExtractsRegistersAndReportsWhereTheFilesWent) {
 TEST_F(DecompressJob, FilesTheFolderCannotRegisterAreCounted) {
     // Mended: 2000 members registered 500 and the success box showed. The
     // store's word for a full folder (message 33) is followed by the count
-    // of the files left without a record, and no success box shows.
-    const fs::path members = m_root / "members";
-    fs::create_directories(members);
-    for (int i = 0; i < 2000; ++i) {
-        std::ofstream(members / ("M" + std::to_string(10000 + i) + ".TXT")) << i;
+    // of the files left without a record, and no success box shows. With
+    // 20,000 members the store's working lists once ran out of memory
+    // (message 31), and every later synchronisation of the folder failed.
+    for (const int count : {2000, 20000}) {
+        SCOPED_TRACE(count);
+        const fs::path members = m_root / ("members" + std::to_string(count));
+        fs::create_directories(members);
+        for (int i = 0; i < count; ++i) {
+            std::ofstream(members / ("M" + std::to_string(10000 + i) + ".TXT")) << i;
+        }
+        // A fresh store for each, with room on the main unit for the members.
+        m_store = m_root / ("store" + std::to_string(count));
+        ASSERT_EQ(zorvelt({"store", "init", m_store.string(), "--main-unit-size", "64M"}), 0)
+            << m_err;
+        const fs::path zip = at("D/DATA/MAIL/MANY.ZIP");
+        ASSERT_EQ(
+            host_command("cd '" + members.string() + "' && zip -q -0 '" + zip.string() + "' *"), 0);
+        ASSERT_EQ(zorvelt({"store", "sync", "D:\\DATA\\MAIL"}), 0) << m_err;
+        put("D/DATA/ZORVELT/ZORVELT.INI", "[EXENAME]\r\nMELT=\"PKUNZIP.EXE\"\r\n");
+        const std::string answers = "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[受信BOX]\"\n"
+                                    "click 1\nkey enter\nbox \"これ以上\"\nanswer ok\n";
+        ASSERT_EQ(zorvelt({"decompress", "--folder", "D:\\DATA\\MAIL", "MANY.ZIP"}, answers), 5)
+            << m_err << m_out;
+        const std::string left = std::to_string(count - 500);
+        EXPECT_EQ(boxes(), std::vector<std::string>{"このフォルダにはこれ以上の\nファイルを登録でき"
+                                                    "ません。\n（未登録のファイル：" +
+                                                    left + "件）"});
+        EXPECT_NE(m_err.find("the tool showed message 33"), std::string::npos) << m_err;
+        EXPECT_EQ(record_count("D/DATA/受信BOX"), 500U);
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(at("D/DATA/受信BOX"))) {
+            files += entry.path().extension() == ".TXT" ? 1U : 0U;
+        }
+        EXPECT_EQ(files, static_cast<std::size_t>(count));
+        // The folder still synchronises: full, with the files left out named.
+        EXPECT_EQ(zorvelt({"store", "sync", "D:\\DATA\\受信BOX"}), 5);
+        EXPECT_NE(m_err.find(left + " files in D:\\DATA\\受信BOX not registered"),
+                  std::string::npos)
+            << m_err;
     }
-    const fs::path zip = at("D/DATA/MAIL/MANY.ZIP");
-    ASSERT_EQ(host_command("cd '" + members.string() + "' && zip -q -0 '" + zip.string() + "' *"),
-              0);
-    ASSERT_EQ(zorvelt({"store", "sync", "D:\\DATA\\MAIL"}), 0) << m_err;
-    put("D/DATA/ZORVELT/ZORVELT.INI", "[EXENAME]\r\nMELT=\"PKUNZIP.EXE\"\r\n");
-    const std::string answers = "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[受信BOX]\"\n"
-                                "click 1\nkey enter\nbox \"これ以上\"\nanswer ok\n";
-    ASSERT_EQ(zorvelt({"decompress", "--folder", "D:\\DATA\\MAIL", "MANY.ZIP"}, answers), 5)
-        << m_err << m_out;
-    EXPECT_EQ(boxes(), std::vector<std::string>{"このフォルダにはこれ以上の\nファイルを登録でき"
-                                                "ません。\n（未登録のファイル：1500件）"});
-    EXPECT_NE(m_err.find("the tool showed message 33"), std::string::npos) << m_err;
-    EXPECT_EQ(record_count("D/DATA/受信BOX"), 500U);
-    std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(at("D/DATA/受信BOX"))) {
-        files += entry.path().extension() == ".TXT" ? 1U : 0U;
-    }
-    EXPECT_EQ(files, 2000U);
 }
 
 } // namespace

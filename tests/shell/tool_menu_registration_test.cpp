@@ -59,6 +59,11 @@ const std::string kNotRemoved =
 
 class Registration : public JobRun {};
 
+// Two entries of another tool, the second cut after `bytes` of its 127.
+std::string cut_menu(std::size_t bytes) {
+    return menu({other(1, "A:\\X.EXE"), other(2, "A:\\X.EXE")}).substr(0, 2 + 127 + bytes);
+}
+
 TEST_F(Registration, AFirstStartRegistersBothEntriesOrNeither) {
     const std::string four_others = menu({other(1, "D:\\A.EXE"), other(2, "D:\\A.EXE"),
                                           other(1, "D:\\B.EXE"), other(2, "D:\\B.EXE")});
@@ -139,6 +144,14 @@ TEST_F(Registration, WhatTheStoreRefusesIsToldAndChangesNothing) {
     };
     const Case cases[] = {
         {"a tool-menu file too short to read", std::string(1, '\x01'), no_fault, "", kUnreadable},
+        // Another tool's two entries, the second cut short: the file is the
+        // e-mail application's, and is not rewritten with what it holds.
+        {"the last entry cut after 1 byte", cut_menu(1), no_fault, "", kUnreadable},
+        {"the last entry cut after 64 bytes", cut_menu(64), no_fault, "", kUnreadable},
+        {"the last entry cut after 126 bytes", cut_menu(126), no_fault, "", kUnreadable},
+        {"counting 3 entries, holding 2",
+         menu({other(1, "A:\\X.EXE"), other(2, "A:\\X.EXE")}).replace(0, 1, 1, '\x03'), no_fault,
+         "", kUnreadable},
         {"a main unit without a free byte", "",
          [](terminal::Machine& m) { m.dos().fill_drive('D', 0); }, "", kNoSpace},
         {"the first entry cannot be written", "", writes_fail, "", kFailed},

@@ -44,6 +44,14 @@ TEST(Cp932, StrictFromUtf8FailsOnWhatTheCodePageLacks) {
     EXPECT_EQ(utf8_to_cp932("A\xE3\x81"), std::nullopt) << "a cut sequence";
     EXPECT_EQ(utf8_to_cp932("A\x80"), std::nullopt) << "a stray continuation byte";
     EXPECT_EQ(utf8_to_cp932(std::string("A\0", 2)), std::nullopt) << "a NUL";
+    // iconv maps these one way only; back they would be other characters.
+    EXPECT_EQ(utf8_to_cp932("A\xC2\xA5"
+                            "B"),
+              std::nullopt)
+        << "the yen sign, else a backslash";
+    EXPECT_EQ(utf8_to_cp932("\xE2\x80\xBE"), std::nullopt) << "the overline, else a tilde";
+    EXPECT_EQ(utf8_to_cp932("\xE2\x80\x94"), std::nullopt) << "the em dash, else U+2015";
+    EXPECT_EQ(utf8_to_cp932("\xE2\x80\x95"), "\x81\x5C") << "the horizontal bar itself";
 }
 
 TEST(Cp932, ReplacingMarksEachByteThatDoesNotDecode) {
@@ -84,6 +92,10 @@ TEST(TypedText, BecomesCodePage932AndLeavesOutWhatItLacks) {
          "AB"},
         {"a stray continuation byte",
          "A\x80"
+         "B",
+         "AB"},
+        {"a yen sign, which would come back as a backslash",
+         "A\xC2\xA5"
          "B",
          "AB"},
         {"nothing", "", ""},

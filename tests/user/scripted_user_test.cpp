@@ -152,7 +152,7 @@ TEST_F(ScriptedUserTest, AnswersDriveTheDialogAndTheTranscriptTellsIt) {
 
 TEST_F(ScriptedUserTest, TheScreenAtTheBoxShowsTheDialogUnderTheBox) {
     const fs::path screens = t.root() / "screens";
-    run("click 1\nanswer no\nkey esc\n", screens);
+    run("click 1\nanswer no\nclose\n", screens);
     // At the second wait the box stands over the dialog.
     const fs::path at_box = screens / "screen-002.png";
     ASSERT_TRUE(fs::exists(at_box));
@@ -204,6 +204,9 @@ TEST(ScriptedUser, AStepForAnotherKindOfWaitIsAMismatch) {
         {"click 0xE76\n", "has no such control or item"},
         {"click 1\ntype 0xE77 \"x\"\n", "but the tool waits on a message box"},
         {"click 1\nbox \"削除\"\n", "the message box says"},
+        {"key enter\n", "but the tool waits on a dialog, not on a key"},
+        // Return meant for a key wait never answers the question.
+        {"click 1\nkey enter\n", "but the tool waits on a message box, not on a key"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answers);

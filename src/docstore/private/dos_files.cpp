@@ -11,13 +11,6 @@ bool path_exists(const char* path) {
            platform::dos().get_attributes(path, attributes) == platform::dos_error::kNone;
 }
 
-bool exists_as_file(const char* path) {
-    std::uint8_t attributes = 0;
-    return path != nullptr && path[0] != '\0' &&
-           platform::dos().get_attributes(path, attributes) == platform::dos_error::kNone &&
-           (attributes & platform::attribute::kDirectory) == 0;
-}
-
 Presence probe(const char* path) {
     if (path == nullptr || path[0] == '\0') {
         return Presence::Missing;

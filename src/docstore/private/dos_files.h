@@ -9,8 +9,6 @@ namespace docstore::detail {
 
 // True when DOS reports attributes for the path (file or folder).
 bool path_exists(const char* path);
-// True when the path exists and is no directory.
-bool exists_as_file(const char* path);
 
 // What a path names. Only DOS's "not found" answers make it Missing: a
 // failed query must never lead to creating (and so truncating) a file

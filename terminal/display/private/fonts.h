@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ public:
 
     // Valid for the rest of the run.
     const Glyph& glyph(Font font, std::uint16_t code);
+
+    // Renders every glyph a glyph file keeps into `file`, keyed for these
+    // fonts and this renderer (what the build installs); false when it
+    // cannot be written.
+    bool write_glyph_file(const std::filesystem::path& file);
 
 private:
     FontSet();

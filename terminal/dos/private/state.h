@@ -95,6 +95,7 @@ struct DosMachine::State {
 
     std::vector<FaultSlot> faults;
     bool memory_exhausted = false;
+    bool writes_refused = false;
     bool card_access_mode = false;
     std::vector<BlockRequest> block_requests;
     std::uint32_t disk_resets = 0;

@@ -13,6 +13,15 @@
 
 namespace terminal::fat {
 
+// Told of every write to an image after it was tried, so that copies of
+// its bytes kept elsewhere stay what the image holds.
+class WriteWatcher {
+public:
+    virtual ~WriteWatcher() = default;
+    virtual void written(std::uint64_t offset, const void* buffer, std::size_t count,
+                         bool done) = 0;
+};
+
 class Image {
 public:
     virtual ~Image() = default;
@@ -20,6 +29,7 @@ public:
     bool read(std::uint64_t offset, void* buffer, std::size_t count);
     bool write(std::uint64_t offset, const void* buffer, std::size_t count);
     virtual bool sync() { return true; }
+    void watch(WriteWatcher* watcher) { m_watcher = watcher; }
 
     void fail_from(std::uint64_t nth) { m_fail_from = nth; }
     void fail_only(std::uint64_t nth) { m_fail_only = nth; }
@@ -43,6 +53,7 @@ private:
     std::uint64_t m_fail_from = 0;
     std::uint64_t m_fail_only = 0;
     bool m_overran = false;
+    WriteWatcher* m_watcher = nullptr;
 };
 
 } // namespace terminal::fat

@@ -4,6 +4,7 @@
 // cut in a safe order, and the open files.
 
 #include "fat/boot.h"
+#include "fat/private/folder_cache.h"
 #include "fat/private/image.h"
 #include "fat/private/names.h"
 #include "fat/private/table.h"
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace terminal::fat {
-
-struct Folder {
-    std::uint32_t cluster = 0; // 0: the root
-    std::vector<std::uint32_t> clusters;
-    std::vector<std::uint8_t> bytes;
-    std::size_t count() const { return bytes.size() / kEntryBytes; }
-    std::uint8_t* entry(std::size_t index) { return bytes.data() + index * kEntryBytes; }
-    const std::uint8_t* entry(std::size_t index) const {
-        return bytes.data() + index * kEntryBytes;
-    }
-};
 
 // A live entry of a folder.
 struct Slot {
@@ -66,6 +56,9 @@ struct Mount {
     Table table;
     Options options;
     bool broken = false; // a write failed: the FAT is read again before the next write
+    // Folders read lately, kept as the image holds them (it tells the cache
+    // of every write), so a lookup does not read them again.
+    FolderCache folders{g};
 
     std::map<std::uint64_t, std::shared_ptr<Node>> nodes; // by entry offset
     std::map<FileId, Handle> handles;

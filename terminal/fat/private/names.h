@@ -49,6 +49,8 @@ std::string to_text(const Raw& raw);
 Raw folded(const Raw& raw);
 // Whether the 11 stored bytes at `stored` are `wanted` (already folded).
 bool matches(const std::uint8_t* stored, const Raw& wanted);
+// The one `wanted` that matches the 11 stored bytes at `stored`.
+Raw match_key(const std::uint8_t* stored);
 
 // The checksum a long-name entry carries of its short entry's name.
 std::uint8_t long_name_checksum(const Raw& raw);

@@ -1,5 +1,6 @@
 #include "lh5/header_reader.h"
 
+#include "common/little_endian.h"
 #include "lh5/crc16.h"
 
 #include <cstring>
@@ -8,6 +9,10 @@
 namespace lh5 {
 
 namespace {
+
+using terminal::bytes::read_le16;
+using terminal::bytes::read_le32;
+using terminal::bytes::read_le64;
 
 // Extension types.
 constexpr std::uint8_t kExtHeaderCrc = 0x00;
@@ -22,20 +27,6 @@ constexpr std::uint8_t kExtUnixTime = 0x54;
 constexpr std::uint16_t kModeType = 0xF000;
 constexpr std::uint16_t kModeDirectory = 0x4000;
 constexpr std::uint16_t kModeLink = 0xA000;
-
-std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(get16(b, at)) |
-           (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
-}
-
-std::uint64_t get64(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint64_t>(get32(b, at)) |
-           (static_cast<std::uint64_t>(get32(b, at + 4)) << 32);
-}
 
 HeaderResult damaged(std::string_view why) {
     return {HeaderStatus::Damaged, 0, why};
@@ -248,7 +239,7 @@ ChainResult walk_chain(std::span<const std::uint8_t> b, std::uint64_t bytes_left
         case kExtWindowsTimes:
             if (data_size >= 24) {
                 // 100 ns ticks since 1601; the second stamp is the last write.
-                const std::uint64_t ticks = get64(b, data_at + 8);
+                const std::uint64_t ticks = read_le64(&b[data_at + 8]);
                 constexpr std::uint64_t kTo1970 = 11644473600ULL;
                 if (ticks / 10000000ULL >= kTo1970) {
                     out.unix_time = static_cast<std::int64_t>(ticks / 10000000ULL - kTo1970);
@@ -258,19 +249,19 @@ ChainResult walk_chain(std::span<const std::uint8_t> b, std::uint64_t bytes_left
             break;
         case kExtLargeSizes:
             if (data_size >= 16) {
-                out.packed_size = get64(b, data_at);
-                out.original_size = get64(b, data_at + 8);
+                out.packed_size = read_le64(&b[data_at]);
+                out.original_size = read_le64(&b[data_at + 8]);
             }
             break;
         case kExtUnixMode:
             if (data_size >= 2) {
-                names.mode = get16(b, data_at);
+                names.mode = read_le16(&b[data_at]);
                 names.has_mode = true;
             }
             break;
         case kExtUnixTime:
             if (data_size >= 4 && out.level == 1) {
-                out.unix_time = get32(b, data_at);
+                out.unix_time = read_le32(&b[data_at]);
                 out.has_unix_time = true;
             }
             break;
@@ -278,7 +269,7 @@ ChainResult walk_chain(std::span<const std::uint8_t> b, std::uint64_t bytes_left
             break;
         }
         const std::size_t next_at = at + static_cast<std::size_t>(size) - size_bytes;
-        size = size_bytes == 2 ? get16(b, next_at) : get32(b, next_at);
+        size = size_bytes == 2 ? read_le16(&b[next_at]) : read_le32(&b[next_at]);
         at = next_at + size_bytes;
     }
     r.end = at;
@@ -331,13 +322,13 @@ HeaderResult read_level01(std::span<const std::uint8_t> b, std::uint64_t bytes_l
     if (!checksum_ok(b, base)) {
         return damaged("header checksum mismatch");
     }
-    out.packed_size = get32(b, 7);
-    out.original_size = get32(b, 11);
-    out.dos_time = get16(b, 15);
-    out.dos_date = get16(b, 17);
+    out.packed_size = read_le32(&b[7]);
+    out.original_size = read_le32(&b[11]);
+    out.dos_time = read_le16(&b[15]);
+    out.dos_date = read_le16(&b[17]);
     out.has_dos_time = true;
     out.attribute = b[19];
-    out.crc = get16(b, 22 + n);
+    out.crc = read_le16(&b[22 + n]);
     Names names;
     names.base = std::string_view(reinterpret_cast<const char*>(b.data() + 22), n);
     if (out.level == 0) {
@@ -346,15 +337,15 @@ HeaderResult read_level01(std::span<const std::uint8_t> b, std::uint64_t bytes_l
             out.os = b[24 + n];
         }
         if (out.os == 'U' && extra >= 12) {
-            out.unix_time = get32(b, 26 + n);
+            out.unix_time = read_le32(&b[26 + n]);
             out.has_unix_time = true;
-            names.mode = get16(b, 30 + n);
+            names.mode = read_le16(&b[30 + n]);
             names.has_mode = true;
         }
         out.header_bytes = base;
     } else {
         out.os = b[24 + n];
-        const std::uint64_t first = get16(b, base - 2);
+        const std::uint64_t first = read_le16(&b[base - 2]);
         // The extensions lie inside the packed size.
         const std::uint64_t limit =
             std::min<std::uint64_t>(base + out.packed_size, base + std::uint64_t{kMaxHeaderBytes});
@@ -374,7 +365,7 @@ bool header_crc_ok(std::span<const std::uint8_t> b, std::size_t size, const Name
         return true;
     }
     std::vector<std::uint8_t> copy(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(size));
-    const std::uint16_t stored = get16(b, names.header_crc_at);
+    const std::uint16_t stored = read_le16(&b[names.header_crc_at]);
     copy[names.header_crc_at] = 0;
     copy[names.header_crc_at + 1] = 0;
     return crc16(copy) == stored;
@@ -392,10 +383,10 @@ HeaderResult read_level23(std::span<const std::uint8_t> b, std::uint64_t bytes_l
     if (HeaderResult r = need(fixed, b, bytes_left); r.status != HeaderStatus::Ok) {
         return r;
     }
-    if (three && get16(b, 0) != 4) {
+    if (three && read_le16(&b[0]) != 4) {
         return damaged("unknown level 3 word size");
     }
-    const std::uint64_t size = three ? get32(b, 24) : get16(b, 0);
+    const std::uint64_t size = three ? read_le32(&b[24]) : read_le16(&b[0]);
     if (size < fixed) {
         return damaged("header too short");
     }
@@ -406,16 +397,16 @@ HeaderResult read_level23(std::span<const std::uint8_t> b, std::uint64_t bytes_l
         r.status != HeaderStatus::Ok) {
         return r;
     }
-    out.packed_size = get32(b, 7);
-    out.original_size = get32(b, 11);
-    out.unix_time = get32(b, 15);
+    out.packed_size = read_le32(&b[7]);
+    out.original_size = read_le32(&b[11]);
+    out.unix_time = read_le32(&b[15]);
     out.has_unix_time = true;
     out.attribute = b[19];
-    out.crc = get16(b, 21);
+    out.crc = read_le16(&b[21]);
     out.os = b[23];
     out.header_bytes = size;
     Names names;
-    const std::uint64_t first = three ? get32(b, 28) : get16(b, 24);
+    const std::uint64_t first = three ? read_le32(&b[28]) : read_le16(&b[24]);
     const ChainResult c = walk_chain(b, bytes_left, fixed, first, three ? 4 : 2, size, names, out);
     if (c.result.status != HeaderStatus::Ok) {
         return c.result;

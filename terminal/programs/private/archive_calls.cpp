@@ -64,7 +64,9 @@ ArchiveCalls load() {
         find(library, "archive_write_open", c.write_open) &
         find(library, "archive_write_set_bytes_in_last_block", c.write_set_bytes_in_last_block) &
         find(library, "archive_write_set_format_zip", c.write_set_format_zip) &
-        find(library, "archive_write_set_options", c.write_set_options);
+        find(library, "archive_write_set_options", c.write_set_options) &
+        find(library, "archive_write_zip_set_compression_deflate", c.zip_compression_deflate) &
+        find(library, "archive_write_zip_set_compression_store", c.zip_compression_store);
     if (!all) {
         std::exit(1);
     }

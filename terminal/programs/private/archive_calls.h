@@ -45,6 +45,8 @@ struct ArchiveCalls {
     decltype(&::archive_write_set_bytes_in_last_block) write_set_bytes_in_last_block = nullptr;
     decltype(&::archive_write_set_format_zip) write_set_format_zip = nullptr;
     decltype(&::archive_write_set_options) write_set_options = nullptr;
+    decltype(&::archive_write_zip_set_compression_deflate) zip_compression_deflate = nullptr;
+    decltype(&::archive_write_zip_set_compression_store) zip_compression_store = nullptr;
 };
 
 // Loaded on first use. A host without the library cannot run the archivers,

@@ -19,7 +19,6 @@ namespace err = platform::dos_error;
 
 constexpr std::size_t kFirstRead = 4096;
 constexpr std::size_t kBlockBytes = 0x10000;
-constexpr std::size_t kInputBytes = 0x10000;
 // The archive is read a window at a time: the headers and data of small
 // members then come from one DOS read.
 constexpr std::size_t kWindowBytes = 0x10000;
@@ -57,7 +56,11 @@ bool libarchive_decodes(const lh5::ReadHeader& h) {
 
 } // namespace
 
-LzhSource::LzhSource(DosFile& file) : m_file(file) {}
+LzhSource::LzhSource(DosFile& file, LzhReading reading) : m_file(file), m_reading_as(reading) {
+    if (m_reading_as.piece_bytes == 0) {
+        m_reading_as.piece_bytes = LzhReading{}.piece_bytes;
+    }
+}
 
 LzhSource::~LzhSource() {
     end_member();
@@ -131,7 +134,8 @@ bool LzhSource::start_reading() {
 }
 
 bool LzhSource::refill() {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kInputBytes, m_packed_left));
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(m_reading_as.piece_bytes, m_packed_left));
     m_in.resize(want);
     m_in_at = 0;
     std::size_t done = 0;
@@ -146,16 +150,23 @@ bool LzhSource::refill() {
 }
 
 std::size_t LzhSource::feed(void* buffer, std::size_t length, void* context) {
-    // The decoders ask for a few bytes at a time: serve them from a buffer
-    // filled in large reads, never past the member's packed bytes.
+    // The decoders ask for a few bytes at a time and take a short answer as
+    // the end of the data: every request is filled whole, across as many
+    // refills as it needs, from a buffer filled in large reads and never
+    // past the member's packed bytes.
     auto* self = static_cast<LzhSource*>(context);
-    if (self->m_in_at == self->m_in.size() && !self->refill()) {
-        return 0;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < length) {
+        if (self->m_in_at == self->m_in.size() && !self->refill()) {
+            break;
+        }
+        const std::size_t n = std::min(length - done, self->m_in.size() - self->m_in_at);
+        std::memcpy(out + done, self->m_in.data() + self->m_in_at, n);
+        self->m_in_at += n;
+        done += n;
     }
-    const std::size_t n = std::min(length, self->m_in.size() - self->m_in_at);
-    std::memcpy(buffer, self->m_in.data() + self->m_in_at, n);
-    self->m_in_at += n;
-    return n;
+    return done;
 }
 
 la_ssize_t LzhSource::archive_feed(struct archive*, void* context, const void** buffer) {
@@ -287,7 +298,7 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
         }
         return NextStatus::Member;
     }
-    if (libarchive_decodes(h)) {
+    if (m_reading_as.libarchive_first && libarchive_decodes(h)) {
         lh5::MemberHeader w;
         std::memcpy(w.method, h.method, 5);
         w.packed_size = static_cast<std::uint32_t>(h.packed_size);
@@ -327,12 +338,15 @@ BlockStatus LzhSource::read_archive(std::span<const std::uint8_t>& block, std::s
     const void* data = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    const int r = archive_calls().read_data_block(m_archive, &data, &size, &offset);
+    int r = ARCHIVE_OK;
+    // Empty blocks come while libarchive waits for input (one for each
+    // small piece): asked again in a loop, never by recursion, whose depth
+    // would grow with the number of pieces.
+    do {
+        r = archive_calls().read_data_block(m_archive, &data, &size, &offset);
+    } while (r == ARCHIVE_OK && size == 0 && static_cast<std::uint64_t>(offset) == m_decoded);
     if (r == ARCHIVE_OK && static_cast<std::uint64_t>(offset) == m_decoded &&
         size <= m_header.original_size - m_decoded) {
-        if (size == 0) {
-            return read_archive(block, why);
-        }
         block = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size);
         m_decoded += size;
         return BlockStatus::Data;

@@ -1,5 +1,6 @@
 #include "programs/zip_names.h"
 
+#include "common/little_endian.h"
 #include "platform/sjis.h"
 #include "programs/charset.h"
 
@@ -11,6 +12,9 @@ namespace terminal::archivers {
 
 namespace {
 
+using terminal::bytes::read_le16;
+using terminal::bytes::read_le32;
+
 namespace err = platform::dos_error;
 
 constexpr std::size_t kEndRecord = 22;
@@ -18,15 +22,6 @@ constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint32_t kMaxDirectory = 16U << 20;
 constexpr std::size_t kCentralEntry = 46;
 constexpr std::uint16_t kUnicodePathField = 0x7075;
-
-std::uint16_t get16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t get32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint32_t>(get16(b, at)) |
-           (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
-}
 
 bool read_at(DosFile& file, std::uint32_t offset, std::vector<std::uint8_t>& out) {
     std::size_t done = 0;
@@ -42,7 +37,7 @@ std::optional<std::string> unicode_path(const std::vector<std::uint8_t>& d, std:
     }
     const uLong crc =
         crc32(0L, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()));
-    if (crc != get32(d, at + 1)) {
+    if (crc != read_le32(&d[at + 1])) {
         return std::nullopt; // the name was changed by a tool that did not know the field
     }
     return std::string(reinterpret_cast<const char*>(d.data() + at + 5), size - 5);
@@ -70,8 +65,8 @@ bool read_directory(DosFile& file, std::vector<std::uint8_t>& dir, std::uint32_t
             break;
         }
     }
-    const std::uint32_t dir_bytes = found ? get32(tail, end + 12) : 0;
-    const std::uint32_t dir_offset = found ? get32(tail, end + 16) : 0;
+    const std::uint32_t dir_bytes = found ? read_le32(&tail[end + 12]) : 0;
+    const std::uint32_t dir_offset = found ? read_le32(&tail[end + 16]) : 0;
     const std::uint64_t end_at = tail_at + end;
     if (!found || dir_bytes > kMaxDirectory || std::uint64_t{dir_offset} + dir_bytes > end_at) {
         return false;
@@ -94,23 +89,23 @@ std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file) {
         return names;
     }
     std::size_t at = 0;
-    while (at + kCentralEntry <= dir.size() && get32(dir, at) == 0x02014B50U) {
-        const std::size_t name_len = get16(dir, at + 28);
-        const std::size_t extra_len = get16(dir, at + 30);
-        const std::size_t comment_len = get16(dir, at + 32);
+    while (at + kCentralEntry <= dir.size() && read_le32(&dir[at]) == 0x02014B50U) {
+        const std::size_t name_len = read_le16(&dir[at + 28]);
+        const std::size_t extra_len = read_le16(&dir[at + 30]);
+        const std::size_t comment_len = read_le16(&dir[at + 32]);
         const std::size_t next = at + kCentralEntry + name_len + extra_len + comment_len;
         if (next > dir.size()) {
             break;
         }
         ZipName n;
         n.host = dir[at + 5];
-        n.flags = get16(dir, at + 8);
-        n.external = get32(dir, at + 38);
+        n.flags = read_le16(&dir[at + 8]);
+        n.external = read_le32(&dir[at + 38]);
         n.raw.assign(reinterpret_cast<const char*>(dir.data() + at + kCentralEntry), name_len);
         for (std::size_t e = at + kCentralEntry + name_len;
              e + 4 <= at + kCentralEntry + name_len + extra_len;) {
-            const std::uint16_t id = get16(dir, e);
-            const std::size_t len = get16(dir, e + 2);
+            const std::uint16_t id = read_le16(&dir[e]);
+            const std::size_t len = read_le16(&dir[e + 2]);
             if (e + 4 + len > at + kCentralEntry + name_len + extra_len) {
                 break;
             }
@@ -119,7 +114,7 @@ std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file) {
             }
             e += 4 + len;
         }
-        names[get32(dir, at + 42) + shift] = std::move(n);
+        names[read_le32(&dir[at + 42]) + shift] = std::move(n);
         at = next;
     }
     file.rewind();
@@ -134,9 +129,10 @@ bool mark_made_on_vfat(DosFile& file) {
         return false;
     }
     std::size_t at = 0;
-    while (at + kCentralEntry <= dir.size() && get32(dir, at) == 0x02014B50U) {
+    while (at + kCentralEntry <= dir.size() && read_le32(&dir[at]) == 0x02014B50U) {
         dir[at + 5] = kZipHostVfat;
-        at += kCentralEntry + get16(dir, at + 28) + get16(dir, at + 30) + get16(dir, at + 32);
+        at += kCentralEntry + read_le16(&dir[at + 28]) + read_le16(&dir[at + 30]) +
+              read_le16(&dir[at + 32]);
     }
     return at == dir.size() && file.seek(dir_at) == err::kNone && file.write(dir) == err::kNone;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct MessageQueue {
     bool quit_delivered = false;
     bool closed_by_user = false; // the user closed the tool's window
     int abandoned_deliveries = 0;
+    std::function<void()> on_give_up; // told once, when the run is given up
 
     // Restarts the timer; it first fires one interval from now.
     void start_timer(platform::WindowHandle window, std::uint16_t id, std::uint16_t interval_ms);

@@ -140,7 +140,7 @@ struct System::Impl : sys::WindowTree,
     // dialogs.cpp and controls.cpp
     std::int16_t modal_dialog(const platform::args::ModalDialog& a);
     void end_dialog(sys::WindowHandle dialog, std::int16_t value);
-    void give_up_dialog(sys::WindowHandle dialog, bool& close_sent);
+    void give_up_dialog(sys::WindowHandle dialog, int& stage);
     std::uint32_t control_procedure(sys::Window& control, std::uint16_t message,
                                     std::uint16_t wparam, sys::LParam lparam);
     // The messages only an edit field answers: its buffer, limit and selection.
