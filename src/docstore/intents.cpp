@@ -11,6 +11,9 @@ namespace docstore {
 namespace {
 
 constexpr char kMagic[8] = {'Z', 'V', 'I', 'N', 'T', 'E', 'N', 'T'};
+constexpr std::size_t kNameAt = 10;
+constexpr std::size_t kAsideAt = kNameAt + kNameBytes;
+constexpr std::size_t kRecordAt = kAsideAt + kNameBytes;
 
 // folder "\" name into `path`; false when it does not fit.
 bool path_in(const char* folder, const char* name, char (&path)[kPathBytes]) {
@@ -27,11 +30,11 @@ void encode_intent(const Intent& intent, std::uint8_t out[kIntentBytes]) {
     std::memcpy(out, kMagic, sizeof kMagic);
     out[8] = intent.kind;
     out[9] = intent.had_record;
-    std::memcpy(out + 10, intent.name, kNameBytes);
-    out[10 + kNameBytes - 1] = 0;
-    std::memcpy(out + 10 + kNameBytes, intent.aside, kNameBytes);
-    out[10 + 2 * kNameBytes - 1] = 0;
-    encode_document_record(intent.record, out + 10 + 2 * kNameBytes);
+    std::memcpy(out + kNameAt, intent.name, kNameBytes);
+    out[kAsideAt - 1] = 0;
+    std::memcpy(out + kAsideAt, intent.aside, kNameBytes);
+    out[kRecordAt - 1] = 0;
+    encode_document_record(intent.record, out + kRecordAt);
 }
 
 bool decode_intent(const std::uint8_t* bytes, std::uint32_t count, Intent& out) {
@@ -42,11 +45,11 @@ bool decode_intent(const std::uint8_t* bytes, std::uint32_t count, Intent& out) 
     }
     out.kind = bytes[8];
     out.had_record = bytes[9] != 0 ? 1 : 0;
-    std::memcpy(out.name, bytes + 10, kNameBytes);
+    std::memcpy(out.name, bytes + kNameAt, kNameBytes);
     out.name[kNameBytes - 1] = '\0';
-    std::memcpy(out.aside, bytes + 10 + kNameBytes, kNameBytes);
+    std::memcpy(out.aside, bytes + kAsideAt, kNameBytes);
     out.aside[kNameBytes - 1] = '\0';
-    out.record = decode_document_record(bytes + 10 + 2 * kNameBytes);
+    out.record = decode_document_record(bytes + kRecordAt);
     return (out.kind == intent_kind::kNewArchive || out.kind == intent_kind::kOverwrite) &&
            out.name[0] != '\0' && (out.kind != intent_kind::kOverwrite || out.aside[0] != '\0');
 }
@@ -70,8 +73,7 @@ std::uint16_t write_intent(const char* folder, const Intent& intent) {
     const bool written = dos.write(file, bytes, kIntentBytes, done) == platform::dos_error::kNone &&
                          done == kIntentBytes;
     const bool closed = close_guarded(file);
-    if (!written || !closed ||
-        dos.rename(work, final_path) != platform::dos_error::kNone) {
+    if (!written || !closed || dos.rename(work, final_path) != platform::dos_error::kNone) {
         dos.remove(work);
         return !written ? store_code::kWriteFailed : store_code::kCloseFailed;
     }

@@ -17,8 +17,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
-#include <unistd.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace terminal {
@@ -166,9 +166,9 @@ int lock_store(const fs::path& store, std::string& error) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int why = errno;
         ::close(fd);
-        error = why == EWOULDBLOCK ? "the store " + store.string() + " is in use by another run"
-                                   : "cannot lock the store " + store.string() + ": " +
-                                         std::strerror(why);
+        error = why == EWOULDBLOCK
+                    ? "the store " + store.string() + " is in use by another run"
+                    : "cannot lock the store " + store.string() + ": " + std::strerror(why);
         return -1;
     }
     return fd;

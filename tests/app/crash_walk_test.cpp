@@ -146,7 +146,8 @@ protected:
         platform::FileHandle file = 0;
         ASSERT_EQ(dos.create(path.c_str(), 0, 0, file), 0) << path;
         for (std::size_t at = 0; at < bytes.size(); at += 0x8000) {
-            const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(0x8000, bytes.size() - at));
+            const auto n =
+                static_cast<std::uint16_t>(std::min<std::size_t>(0x8000, bytes.size() - at));
             std::uint16_t done = 0;
             ASSERT_EQ(dos.write(file, bytes.data() + at, n, done), 0);
             ASSERT_EQ(done, n);
@@ -169,9 +170,9 @@ protected:
     void move_main_unit_to_image() {
         const bool fat12 = medium() == Medium::Fat12;
         const fs::path image = m_base / "main.img";
-        ASSERT_EQ(test_support::host_status("mkfs.fat -C " + std::string(fat12 ? "-F 12 " : "-F 16 ") +
-                                            "'" + image.string() + "' " +
-                                            (fat12 ? "3072" : "16384") + " >/dev/null"),
+        ASSERT_EQ(test_support::host_status(
+                      "mkfs.fat -C " + std::string(fat12 ? "-F 12 " : "-F 16 ") + "'" +
+                      image.string() + "' " + (fat12 ? "3072" : "16384") + " >/dev/null"),
                   0);
         const fs::path folder = m_base / "D";
         fs::rename(folder, m_root / "D-folder");
@@ -180,7 +181,9 @@ protected:
         loaded.settings->drive_d_image = "main.img";
         std::ofstream(m_base / "terminal.conf", std::ios::trunc)
             << terminal::format_settings(*loaded.settings);
-        with_machine(m_base, [this](terminal::Machine& m) { copy_into(m.dos(), m_root / "D-folder", "D:"); });
+        with_machine(m_base, [this](terminal::Machine& m) {
+            copy_into(m.dos(), m_root / "D-folder", "D:");
+        });
     }
 
     void copy_into(platform::Dos& dos, const fs::path& host, const std::string& dos_folder) {
@@ -212,7 +215,9 @@ protected:
     // how many points the whole job passed when it ran to its end.
     int run_child(const fs::path& store, std::uint64_t nth, std::uint64_t* ticks = nullptr) {
         fs::remove_all(store);
-        EXPECT_EQ(test_support::host_status("cp -a '" + m_base.string() + "' '" + store.string() + "'"), 0);
+        EXPECT_EQ(
+            test_support::host_status("cp -a '" + m_base.string() + "' '" + store.string() + "'"),
+            0);
         int pipe_fds[2];
         EXPECT_EQ(::pipe(pipe_fds), 0);
         std::cout.flush();
@@ -370,7 +375,8 @@ protected:
             return;
         }
         const std::string out =
-            test_support::run_host("fsck.fat -n '" + (store / "main.img").string() + "' 2>&1").output;
+            test_support::run_host("fsck.fat -n '" + (store / "main.img").string() + "' 2>&1")
+                .output;
         std::istringstream lines(out);
         std::string line;
         bool in_report = false;
@@ -402,7 +408,9 @@ TEST_P(CrashWalk, ADeathAtAnyPointLosesNothing) {
     ASSERT_EQ(run_child(after_store, 0, &points), 0) << "the job itself fails";
     ASSERT_GT(points, 0U);
     fs::remove_all(before_store);
-    ASSERT_EQ(test_support::host_status("cp -a '" + m_base.string() + "' '" + before_store.string() + "'"), 0);
+    ASSERT_EQ(test_support::host_status("cp -a '" + m_base.string() + "' '" +
+                                        before_store.string() + "'"),
+              0);
     const Files before = files_of(before_store);
     const Files after = files_of(after_store);
     ASSERT_NE(before, after) << "the job changed nothing";
@@ -482,17 +490,17 @@ TEST_F(StoreInitWalk, ADeathAtAnyPointLeavesNoHalfStore) {
             }
         }
         ASSERT_EQ(run(args), 0) << m_err.str();
-        EXPECT_EQ(run({"--store", dir.string(), "store", "list", "D:\\DATA\\MAIL"}), 0) << m_err.str();
+        EXPECT_EQ(run({"--store", dir.string(), "store", "list", "D:\\DATA\\MAIL"}), 0)
+            << m_err.str();
         fs::remove_all(dir);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, CrashWalk,
-                         ::testing::Combine(::testing::Values("compress_new", "compress_overwrite",
-                                                              "decompress", "menu_add",
-                                                              "menu_remove", "store_sync"),
-                                            ::testing::Values(Medium::Folder, Medium::Fat12,
-                                                              Medium::Fat16)),
-                         test_name);
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, CrashWalk,
+    ::testing::Combine(::testing::Values("compress_new", "compress_overwrite", "decompress",
+                                         "menu_add", "menu_remove", "store_sync"),
+                       ::testing::Values(Medium::Folder, Medium::Fat12, Medium::Fat16)),
+    test_name);
 
 } // namespace
