@@ -4,7 +4,8 @@ namespace app {
 
 namespace {
 
-// A uuencoded file holds a line "begin MODE NAME" somewhere near its top.
+// A uuencoded file holds a line "begin MODE NAME" (or "begin-base64 MODE
+// NAME") somewhere near its top.
 bool has_begin_line(std::string_view bytes) {
     std::size_t from = 0;
     for (int line = 0; line < 64 && from < bytes.size(); ++line) {
@@ -13,7 +14,10 @@ bool has_begin_line(std::string_view bytes) {
             end = bytes.size();
         }
         const std::string_view text = bytes.substr(from, end - from);
-        if (text.starts_with("begin ") && text.size() > 10 && text[6] >= '0' && text[6] <= '7') {
+        const std::size_t mode_at = text.starts_with("begin-base64 ") ? 13
+                                    : text.starts_with("begin ")      ? 6
+                                                                      : text.size();
+        if (text.size() > mode_at + 4 && text[mode_at] >= '0' && text[mode_at] <= '7') {
             return true;
         }
         from = end + 1;

@@ -68,6 +68,16 @@ std::string list_label(const std::string& folder) {
     return "[" + (slash == std::string::npos ? folder : folder.substr(slash + 1)) + "]";
 }
 
+// As the tool stores a name: single-byte letters in capitals.
+std::string upper_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 void JobUser::refuse(std::string why) {
@@ -177,8 +187,8 @@ std::vector<AnswerStep> JobUser::message_box(const terminal::BoxView& box) {
         if (m_choice.overwrite) {
             return {step(AnswerKind::Answer, 0, {}, kAnswerYes)};
         }
-        refuse("an archive of the name " + m_choice.name + " is in " + m_choice.folder +
-               " already; --overwrite replaces it");
+        refuse("an archive of the name " + upper_ascii(m_choice.name) + " is in " +
+               m_choice.folder + " already; --overwrite replaces it");
         return {step(AnswerKind::Answer, 0, {}, kAnswerNo)};
     }
     if (box.style == kRetryCancelStyle) {

@@ -4,9 +4,11 @@
 
 #include "docstore/document_registration.h"
 #include "docstore/info_files.h"
+#include "docstore/listing.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "dos_names.h"
+#include "storage/far_memory.h"
 #include "store_commands.h"
 
 #include <cstring>
@@ -114,6 +116,25 @@ std::string add_sample_documents(terminal::Machine& machine) {
             return failed(drive == docstore::kMainUnit ? "cannot list the main unit's folders"
                                                        : "cannot list the card's folders",
                           code);
+        }
+    }
+    // Every listed folder gets its lists now (the tool's own too), so that
+    // the first job finds the store in step instead of making them.
+    std::uint16_t count = 0;
+    docstore::FolderRecord* listed = nullptr;
+    if (const std::uint16_t code = docstore::list_folders(docstore::kMainUnit, &count, &listed);
+        code != 0 || listed == nullptr) {
+        return failed("cannot list the main unit's folders", code);
+    }
+    std::vector<std::string> names;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        names.emplace_back(listed[i].name, strnlen(listed[i].name, sizeof listed[i].name));
+    }
+    storage::release_far_block(&listed);
+    for (const std::string& name : names) {
+        const std::string folder = "D:\\DATA\\" + name;
+        if (const std::uint16_t code = docstore::sync_documents(folder.c_str()); code != 0) {
+            return failed("cannot register the documents of " + sjis_to_utf8(folder), code);
         }
     }
     return {};

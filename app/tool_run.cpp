@@ -16,10 +16,13 @@
 #include "tool_table_file.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 
 namespace app {
 
@@ -109,10 +112,17 @@ std::string dos_name_of(const fs::path& store, const fs::path& file) {
 
 // The console rows of the run on stdout: on a terminal the row being
 // written is rewritten in place, elsewhere each row is one line once done.
+// A pipe or file gets the rows in batches, each within a tenth of a second
+// of its row, also while the tool waits and nothing more comes: a flusher
+// thread sends on what is pending.
 class ConsolePrinter {
 public:
     ConsolePrinter(std::ostream& out, bool live, bool quiet)
-        : m_out(out), m_live(live), m_quiet(quiet) {}
+        : m_out(out), m_live(live), m_quiet(quiet) {
+        if (!m_live && !m_quiet) {
+            m_flusher = std::thread([this] { send_on(); });
+        }
+    }
     ~ConsolePrinter() { end_row(); }
     ConsolePrinter(const ConsolePrinter&) = delete;
     ConsolePrinter& operator=(const ConsolePrinter&) = delete;
@@ -121,6 +131,7 @@ public:
         if (m_quiet) {
             return;
         }
+        const std::lock_guard<std::mutex> lock(m_lock);
         if (m_live) {
             m_out << "\r\x1b[K" << text;
             m_open = !done;
@@ -130,16 +141,23 @@ public:
             m_out.flush();
         } else if (done) {
             m_out << text << '\n';
-            // A pipe or file gets the rows in batches, yet a reader of a
-            // long job still sees them come.
-            const auto now = std::chrono::steady_clock::now();
-            if (now - m_flushed >= std::chrono::milliseconds(100)) {
-                m_out.flush();
-                m_flushed = now;
+            if (!m_pending) {
+                m_pending = true;
+                m_wake.notify_one();
             }
         }
     }
+    // The run is over: what is pending goes out, and the flusher stops (the
+    // stream is the caller's alone again).
     void end_row() {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_flusher.joinable()) {
+            m_flusher.join();
+        }
         if (m_open) {
             m_out << '\n';
             m_open = false;
@@ -148,11 +166,31 @@ public:
     }
 
 private:
+    void send_on() {
+        // Rows that come together leave together: the first one pending
+        // waits a little for the others, well within the tenth of a second.
+        constexpr auto kGather = std::chrono::milliseconds(50);
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_pending || m_stopping; });
+            if (m_stopping) {
+                return;
+            }
+            m_wake.wait_for(lock, kGather, [this] { return m_stopping; });
+            m_out.flush();
+            m_pending = false;
+        }
+    }
+
     std::ostream& m_out;
     bool m_live;
     bool m_quiet;
     bool m_open = false;
-    std::chrono::steady_clock::time_point m_flushed = std::chrono::steady_clock::now();
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_pending = false; // rows written but not yet flushed
+    bool m_stopping = false;
+    std::thread m_flusher;
 };
 
 std::vector<MadeFile> made_files(platform::Dos& dos, const Snapshot& before, const Snapshot& after,

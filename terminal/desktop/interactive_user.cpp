@@ -47,6 +47,14 @@ std::optional<std::uint16_t> terminal_key(SDL_Keycode key) {
         return 0x27;
     case SDLK_DOWN:
         return 0x28;
+    case SDLK_PAGEUP:
+        return 0x21;
+    case SDLK_PAGEDOWN:
+        return 0x22;
+    case SDLK_END:
+        return 0x23;
+    case SDLK_HOME:
+        return 0x24;
     default:
         return std::nullopt;
     }

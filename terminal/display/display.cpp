@@ -66,6 +66,11 @@ platform::ContextHandle Display::open_window_context(const platform::Rect& clien
     return handle;
 }
 
+platform::Rect Display::drawn_area(platform::ContextHandle context) const {
+    const display::Context* c = m_impl->find(context);
+    return display::rect_of(c != nullptr ? c->touched : Box{});
+}
+
 void Display::close_context(platform::ContextHandle context) {
     m_impl->remove(context);
 }

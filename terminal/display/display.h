@@ -53,6 +53,9 @@ public:
     platform::ContextHandle open_window_context(const platform::Rect& client,
                                                 const platform::Rect& clip);
     void close_context(platform::ContextHandle context);
+    // The part of the screen the context's drawing reached (edges
+    // included); empty (right < left) when it drew nothing.
+    platform::Rect drawn_area(platform::ContextHandle context) const;
 
     // The drawing services served here: 66, 67, 68, 71, 72, 73, 74, 77, 81,
     // 82, 88, 90, 92 and 96. `call` answers as the service does. Inline:

@@ -253,10 +253,19 @@ struct FontSet::Impl {
     std::unique_ptr<GlyphFile> kept_glyphs;
     bool kept_glyphs_tried = false;
 
-    Impl() {
-        if (FT_Init_FreeType(&library) != 0) {
-            library = nullptr;
+    bool library_tried = false;
+
+    // The font library starts with the first glyph rendered here: a run
+    // that finds every glyph in the glyph file never starts it (its start
+    // touches every font driver it holds).
+    bool start_library() {
+        if (!library_tried) {
+            library_tried = true;
+            if (FT_Init_FreeType(&library) != 0) {
+                library = nullptr;
+            }
         }
+        return library != nullptr;
     }
 
     ~Impl() {
@@ -272,7 +281,7 @@ struct FontSet::Impl {
 
     FT_Face face(FaceId id) {
         const auto index = static_cast<std::size_t>(id);
-        if (tried[index] || library == nullptr) {
+        if (tried[index] || !start_library()) {
             return faces[index];
         }
         tried[index] = true;
@@ -381,11 +390,12 @@ struct FontSet::Impl {
     bool render_double(Glyph& glyph, Font font, std::uint16_t code) {
         switch (font) {
         case Font::Console:
-            // A 16-dot kanji halved in height keeps all 16 columns of the two
-            // cells, and reads far better than an 8 x 8 one; that is left
-            // for what the 16-dot fonts lack.
-            return render_halved(glyph, code) ||
-                   render(glyph, FaceId::Misaki8, cp932_code_point(code), 4, 0);
+            // The 8-dot font made for this size, each column doubled to fill
+            // the two cells: every stroke of a kanji stays where it can be
+            // told apart, which a 16-dot glyph with its rows merged in pairs
+            // loses (資 and 報 become blots). The halved 16-dot glyph is left
+            // for what the 8-dot font lacks.
+            return render_widened(glyph, code) || render_halved(glyph, code);
         case Font::Title:
             return render(glyph, FaceId::Kanji16, jis_of_sjis(code), 0, 0) ||
                    render(glyph, FaceId::Unicode16, cp932_code_point(code), 0, 0);
@@ -395,6 +405,25 @@ struct FontSet::Impl {
                    render(glyph, FaceId::Misaki8, cp932_code_point(code), 2, 2);
         }
         return false;
+    }
+
+    // The 8-dot glyph of a double-byte character, each of its columns
+    // drawn twice.
+    bool render_widened(Glyph& glyph, std::uint16_t code) {
+        Glyph narrow;
+        narrow.width = glyph.width / 2;
+        narrow.height = glyph.height;
+        narrow.ink.assign(static_cast<std::size_t>(narrow.width * narrow.height), 0);
+        if (!render(narrow, FaceId::Misaki8, cp932_code_point(code), 0, 0)) {
+            return false;
+        }
+        for (int y = 0; y < glyph.height; ++y) {
+            for (int x = 0; x < glyph.width; ++x) {
+                glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] =
+                    narrow.inked(x / 2, y) ? 1 : 0;
+            }
+        }
+        return true;
     }
 
     // The title font's glyph of a double-byte character, each pair of its

@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "display/private/bitmap_format.h"
+#include "display/private/fonts.h"
 #include "display/private/state.h"
 #include "platform/service_args.h"
 
@@ -114,7 +115,23 @@ std::uint32_t Display::Impl::move_to(const args::MoveTo& call) {
     return 1;
 }
 
-// Drawing on a context: rectangles, lines, block copies and text.
+// Drawing on a context: rectangles, lines, block copies and text. Each
+// keeps the part of the surface it reached.
+
+namespace {
+
+void touch(display::Context& context, const Box& area) {
+    const Box seen = display::intersect(area, context.clip);
+    if (seen.empty()) {
+        return;
+    }
+    Box& t = context.touched;
+    t = t.empty() ? seen
+                  : Box{std::min(t.left, seen.left), std::min(t.top, seen.top),
+                        std::max(t.right, seen.right), std::max(t.bottom, seen.bottom)};
+}
+
+} // namespace
 
 std::uint32_t Display::Impl::fill_rect(const args::FillRect& call) {
     Context* context = find(call.context);
@@ -126,6 +143,7 @@ std::uint32_t Display::Impl::fill_rect(const args::FillRect& call) {
     const Box area{surface_x(*context, rect.left), surface_y(*context, rect.top),
                    surface_x(*context, rect.right), surface_y(*context, rect.bottom)};
     display::fill_box(canvas, context->clip, area, grey_of_colour(context->draw_colour));
+    touch(*context, area);
     if (text_observer != nullptr && !context->memory) {
         if (const Box seen = display::intersect(area, context->clip); !seen.empty()) {
             text_observer->area_filled(display::rect_of(seen));
@@ -140,9 +158,12 @@ std::uint32_t Display::Impl::line_to(const args::LineTo& call) {
         return 0;
     }
     Canvas canvas = canvas_of(*context);
-    display::draw_line(canvas, context->clip, surface_x(*context, context->position_x),
-                       surface_y(*context, context->position_y), surface_x(*context, call.x),
-                       surface_y(*context, call.y), grey_of_colour(context->pen));
+    const int x0 = surface_x(*context, context->position_x);
+    const int y0 = surface_y(*context, context->position_y);
+    const int x1 = surface_x(*context, call.x);
+    const int y1 = surface_y(*context, call.y);
+    display::draw_line(canvas, context->clip, x0, y0, x1, y1, grey_of_colour(context->pen));
+    touch(*context, Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
     context->position_x = call.x;
     context->position_y = call.y;
     return 1;
@@ -159,9 +180,11 @@ std::uint32_t Display::Impl::block_copy(const args::BlockCopy& call) {
     }
     Canvas to = canvas_of(*target);
     const Canvas from = canvas_of(*source);
-    display::copy_block(to, target->clip, surface_x(*target, call.x), surface_y(*target, call.y),
-                        call.width, call.height, from, surface_x(*source, call.source_x),
-                        surface_y(*source, call.source_y));
+    const int x = surface_x(*target, call.x);
+    const int y = surface_y(*target, call.y);
+    display::copy_block(to, target->clip, x, y, call.width, call.height, from,
+                        surface_x(*source, call.source_x), surface_y(*source, call.source_y));
+    touch(*target, Box{x, y, x + call.width - 1, y + call.height - 1});
     return 1;
 }
 
@@ -183,6 +206,7 @@ inline bool Display::Impl::draw_console_byte(const args::DrawText& call) {
                            static_cast<std::uint8_t>(text_background(*context)))) {
         return false;
     }
+    touch(*context, Box{x, y, x + 7, y + 7});
     if (text_observer != nullptr) {
         text_observer->text_drawn(Font::Console, x, y, std::string_view{call.text, 1});
     }
@@ -201,7 +225,9 @@ std::uint32_t Display::Impl::draw_text(const args::DrawText& call) {
     const int x = surface_x(*context, call.x);
     const int y = surface_y(*context, call.y);
     const std::uint8_t grey = grey_of_colour(context->draw_colour);
-    display::render_text(canvas, context->clip, font, x, y, text, grey, text_background(*context));
+    const int width = display::render_text(canvas, context->clip, font, x, y, text, grey,
+                                           text_background(*context));
+    touch(*context, Box{x, y, x + width - 1, y + display::font_height(font) - 1});
     if (text_observer != nullptr && !context->memory) {
         text_observer->text_drawn(font, x, y, text);
     }

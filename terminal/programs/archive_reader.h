@@ -11,6 +11,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,17 @@ public:
 private:
     DosFile& m_file;
     ArchiveReader m_reader;
+    // The central directory's entries that no member read matched: each
+    // becomes a failed member once the members are read.
+    bool next_unread(SourceMember& member);
+
     std::map<std::uint64_t, ZipName> m_names; // by local header offset
-    std::uint64_t m_offset = 0;               // bytes of the current member handed out
+    std::vector<ZipName> m_shared;            // entries giving another one's offset
+    std::set<std::uint64_t> m_read_offsets;   // offsets of the members read
+    std::set<std::string> m_unlisted_paths;   // members read that no entry gave the offset of
+    std::vector<SourceMember> m_unread;       // filled at the end of the members
+    bool m_members_ended = false;
+    std::uint64_t m_offset = 0; // bytes of the current member handed out
 };
 
 } // namespace terminal::archivers

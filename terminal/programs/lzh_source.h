@@ -2,12 +2,13 @@
 // The members of an LZH archive read through a DOS file: headers by the LH5
 // library's reader, data decoded from exactly the member's packed bytes and
 // checked against the member's CRC-16 and size. Stored data is copied as it
-// is; liblhasa decodes every method it knows. -lh5- to -lh7- go first
-// through libarchive's decoder, three times faster, which checks their CRC
-// itself; where it gives up (it rejects some streams others read) liblhasa
-// decodes the member again from its start. A method no decoder knows
-// refuses that member only. Every request of a decoder is filled whole,
-// across refills: liblhasa takes a short answer as the end of the data.
+// is; liblhasa decodes every method it knows. -lh5- to -lh7- of all but a
+// small archive go first through libarchive's decoder, three times faster,
+// which checks their CRC itself; where it gives up (it rejects some streams
+// others read) liblhasa decodes the member again from its start. A method
+// no decoder knows refuses that member only. Every request of a decoder is
+// filled whole, across refills: liblhasa takes a short answer as the end of
+// the data.
 
 #include "lh5/header_reader.h"
 #include "programs/dos_io.h"
@@ -26,8 +27,9 @@ typedef struct _LHADecoderType LHADecoderType;
 namespace terminal::archivers {
 
 // How a source reads: the packed bytes are taken from the file in pieces of
-// `piece_bytes`, and -lh5- to -lh7- go to libarchive first unless
-// `libarchive_first` is off (then liblhasa decodes every method).
+// `piece_bytes`, and -lh5- to -lh7- of all but a small archive go to
+// libarchive first unless `libarchive_first` is off (then liblhasa decodes
+// every method).
 struct LzhReading {
     std::size_t piece_bytes = 0x10000;
     bool libarchive_first = true;

@@ -21,6 +21,7 @@ struct SourceMember {
     std::uint64_t size = 0;
     bool name_changed = false; // characters without a Shift-JIS form were replaced
     std::string refused;       // why the member must not be extracted; empty when it may
+    std::string failed;        // why the member cannot be read at all; empty when it can
 };
 
 enum class NextStatus : std::uint8_t { Member, End, Failed };

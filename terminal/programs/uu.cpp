@@ -1,10 +1,13 @@
 // UUEX.EXE encodes one file to standard output (the batch redirects it into
 // the archive). UUDX.EXE decodes a file into a folder under the name its
-// begin line carries, reduced to its last element and made a DOS name; like
-// every extraction it never replaces a file ("-O" changes nothing).
+// begin line carries (classic or base64), reduced to its last element and
+// made a DOS name; like every extraction it never replaces a file ("-O"
+// changes nothing).
 
 #include "common/ascii.h"
+#include "platform/sjis.h"
 #include "programs/archivers.h"
+#include "programs/charset.h"
 #include "programs/console.h"
 #include "programs/dos_io.h"
 #include "programs/member_names.h"
@@ -12,6 +15,7 @@
 #include "programs/private/heap.h"
 #include "programs/private/landing.h"
 #include "programs/uucode.h"
+#include "programs/zip_names.h"
 
 namespace terminal {
 
@@ -147,9 +151,26 @@ std::uint8_t run_uudx(ProgramRun& run) {
     Landing landing(run.dos);
     Tally tally;
     for (const auto& f : files) {
-        const MemberPath path = map_file_name(f.name);
+        std::string name = f.name;
+        // A name written on a system that names files in UTF-8 (and that is
+        // no Shift-JIS) becomes Shift-JIS, as a ZIP member's does; one that
+        // Shift-JIS cannot write is not guessed at. Bytes valid as both stay
+        // Shift-JIS: the device's own encoder wrote such names.
+        if (!cp932_to_utf8(name) && is_valid_utf8(name)) {
+            std::optional<std::string> sjis = utf8_to_cp932(name);
+            if (!sjis) {
+                console.line("  " +
+                             platform::to_sjis(std::u8string_view(
+                                 reinterpret_cast<const char8_t*>(name.data()), name.size())) +
+                             ": skipped (the name has no Shift-JIS form)");
+                ++tally.failed;
+                continue;
+            }
+            name = std::move(*sjis);
+        }
+        const MemberPath path = map_file_name(name);
         if (path.verdict != NameVerdict::Ok) {
-            console.line("  " + f.name + ": refused (" + std::string(verdict_text(path.verdict)) +
+            console.line("  " + name + ": refused (" + std::string(verdict_text(path.verdict)) +
                          ")");
             ++tally.failed;
             continue;
@@ -160,11 +181,11 @@ std::uint8_t run_uudx(ProgramRun& run) {
             continue;
         }
         if (path.changed) {
-            console.line("  " + f.name + " -> " + path.name);
+            console.line("  " + name + " -> " + path.name);
         }
         const Landing::Place place = landing.place(folder, path.name);
         if (place.name.empty()) {
-            console.line("  " + f.name + ": refused (no free name is left for it)");
+            console.line("  " + name + ": refused (no free name is left for it)");
             ++tally.failed;
             continue;
         }

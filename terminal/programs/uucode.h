@@ -2,7 +2,8 @@
 // The uuencode text form: "begin <mode> <name>" (an octal mode, one blank,
 // the name to the end of the line), lines of up to 45 bytes
 // (a length character, then four characters per three bytes), a line of
-// length zero and "end". Lines end in CR LF when written.
+// length zero and "end". Lines end in CR LF when written. Decoding also
+// reads the base64 form: "begin-base64 <mode> <name>", base64 lines, "====".
 
 #include <cstdint>
 #include <span>

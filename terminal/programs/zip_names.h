@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terminal::archivers {
 
@@ -32,9 +33,11 @@ inline constexpr std::uint8_t kZipHostVfat = 14;
 bool is_zip_link(const ZipName& name);
 
 // Names by the file offset of their member's local header; empty when the
-// central directory cannot be found or read. Leaves the file's position at
-// its start.
-std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file);
+// central directory cannot be found or read. Entries that give an offset an
+// earlier entry gave already go to `shared` when it is given. Leaves the
+// file's position at its start.
+std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file,
+                                                std::vector<ZipName>* shared = nullptr);
 
 // Marks every member of a finished archive as made on VFAT (the high byte
 // of "version made by"), so that readers take its names as CP932 even where

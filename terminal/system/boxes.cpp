@@ -199,9 +199,35 @@ void System::Impl::box_key(std::uint16_t key) {
     } else if (key == 0x1B) {
         b->answer = buttons.back().result;
         b->answered = true;
-    } else if (b->kind == WindowKind::Help && (key == 0x26 || key == 0x28)) {
+    } else if (b->kind == WindowKind::Help) {
+        // A line with the arrows, a page with page up and down, the ends
+        // with home and end.
+        constexpr int kPage = 8; // a screenful, less a line kept in view
         const int last = std::max(0, static_cast<int>(b->lines.size()) - 1);
-        b->first_line = std::clamp(b->first_line + (key == 0x28 ? 1 : -1), 0, last);
+        int to = b->first_line;
+        switch (key) {
+        case 0x26:
+            to -= 1;
+            break;
+        case 0x28:
+            to += 1;
+            break;
+        case 0x21:
+            to -= kPage;
+            break;
+        case 0x22:
+            to += kPage;
+            break;
+        case 0x24:
+            to = 0;
+            break;
+        case 0x23:
+            to = last;
+            break;
+        default:
+            return;
+        }
+        b->first_line = std::clamp(to, 0, last);
         invalidate(box, b->frame, true);
     }
 }

@@ -189,7 +189,19 @@ std::string System::describe_screen() const {
         for (const ControlView& c : d->controls) {
             static constexpr const char* kKinds[] = {"text", "button", "edit", "list"};
             out << " " << kKinds[static_cast<int>(c.kind)] << " 0x" << std::hex << std::uppercase
-                << c.id << std::dec << " \"" << cp932_to_utf8_replacing(c.text) << "\"";
+                << c.id << std::dec;
+            if (c.kind != ControlKind::List) {
+                out << " \"" << cp932_to_utf8_replacing(c.text) << "\"";
+                continue;
+            }
+            // A list with every item, the selected one marked, so that a
+            // "select" that did not fit can be mended from the report.
+            out << " [";
+            for (std::size_t i = 0; i < c.items.size(); ++i) {
+                out << (i > 0 ? ", " : "") << (static_cast<int>(i) == c.selected ? "*" : "") << "\""
+                    << cp932_to_utf8_replacing(c.items[i]) << "\"";
+            }
+            out << "]";
         }
         return out.str();
     }

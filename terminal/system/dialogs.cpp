@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kDialogBorder = 2;
 constexpr std::uint8_t kDialogGrey = 12;
+// The button Return presses when the focus is on no button: OK.
+constexpr std::uint16_t kDefaultButton = 1;
 
 bool takes_focus(ControlKind kind) {
     return kind != ControlKind::Text;
@@ -171,6 +173,12 @@ void System::Impl::dialog_key(WindowHandle dialog, std::uint16_t key) {
         break;
     }
     Window* focused = dialog_of(focus) == dialog ? find(focus) : nullptr;
+    // A list takes the keys that move through it; at its ends the arrows
+    // go on as moves of the focus.
+    if (focused != nullptr && focused->control.kind == ControlKind::List &&
+        list_key(*focused, key)) {
+        return;
+    }
     if (direction != 0) {
         const std::uint16_t id = focused != nullptr ? focused->control.id : 0;
         deliver(dialog, msg::kFocusMove, id, direction, true);
@@ -179,7 +187,54 @@ void System::Impl::dialog_key(WindowHandle dialog, std::uint16_t key) {
     if ((key == 0x0D || key == 0x20) && focused != nullptr &&
         focused->control.kind == ControlKind::Button) {
         press_button(*focused);
+        return;
     }
+    // Return elsewhere (in a field, in a list) presses the default button,
+    // the dialog's OK (id 1).
+    if (key == 0x0D) {
+        if (Window* ok = control_of(dialog, kDefaultButton);
+            ok != nullptr && ok->control.kind == ControlKind::Button) {
+            press_button(*ok);
+        }
+    }
+}
+
+bool System::Impl::list_key(Window& list, std::uint16_t key) {
+    const int count = static_cast<int>(list.control.items.size());
+    if (count == 0) {
+        return false;
+    }
+    const int at = list.control.selected;
+    const int page = std::max(1, list_rows(display, list).rows - 1);
+    int to = at;
+    switch (key) {
+    case 0x26: // up
+        to = at > 0 ? at - 1 : at;
+        break;
+    case 0x28: // down
+        to = at < 0 ? 0 : std::min(at + 1, count - 1);
+        break;
+    case 0x21: // page up
+        to = std::max(0, at - page);
+        break;
+    case 0x22: // page down
+        to = std::min(count - 1, std::max(at, 0) + page);
+        break;
+    case 0x24: // home
+        to = 0;
+        break;
+    case 0x23: // end
+        to = count - 1;
+        break;
+    default:
+        return false;
+    }
+    if (to == at) {
+        // The first item and up, the last and down: the focus moves on.
+        return key != 0x26 && key != 0x28;
+    }
+    choose_item(list, to);
+    return true;
 }
 
 void System::Impl::press_button(Window& button) {

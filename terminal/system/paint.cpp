@@ -168,9 +168,12 @@ void System::Impl::release_context(platform::ContextHandle context) {
         return;
     }
     const OpenContext open = *found;
+    // Only what was drawn is newer than what a popup over it keeps: the
+    // clock's few digits, not the whole window the context could reach.
+    const Box drawn = intersect(open.painted, box_of(display.drawn_area(context)));
     closed(found);
     display.close_context(context);
-    invalidate_above(open.window, open.painted);
+    invalidate_above(open.window, drawn);
 }
 
 void System::Impl::scroll(const platform::args::Scroll& a) {

@@ -26,6 +26,7 @@ TEST(ArchiveFormat, TellsTheKindFromTheFirstBytes) {
         {"uuencoded", "begin 644 NOTE.TXT\r\nM5&AE\r\n`\r\nend\r\n", ArchiveFormat::Uuencoded},
         {"uuencoded after a mail header", "Subject: x\n\nbegin 600 A.TXT\n`\nend\n",
          ArchiveFormat::Uuencoded},
+        {"uuencoded in base64", "begin-base64 644 A.TXT\nYWJj\n====\n", ArchiveFormat::Uuencoded},
         {"a text that begins with the word", "begin here\n", ArchiveFormat::Unknown},
         {"too short", "PK", ArchiveFormat::Unknown},
         {"nothing", "", ArchiveFormat::Unknown},

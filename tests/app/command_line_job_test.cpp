@@ -71,7 +71,7 @@ TEST_F(CommandLineJob, CompressReplacesAnArchiveOnlyWithOverwrite) {
     const Files before = files_of(m_store);
     EXPECT_EQ(run_tool(one), 5);
     EXPECT_TRUE(m_err.str().starts_with(
-        "zorvelt: the job failed: an archive of the name notes is in D:\\DATA\\MAIL already; "
+        "zorvelt: the job failed: an archive of the name NOTES is in D:\\DATA\\MAIL already; "
         "--overwrite replaces it\n"))
         << m_err.str();
     EXPECT_TRUE(files_of(m_store) == before) << "nothing changed";

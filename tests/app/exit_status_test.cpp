@@ -6,7 +6,10 @@
 #include "dos_names.h"
 #include "tool_run_fixture.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -314,6 +317,81 @@ TEST_F(ExitStatus, ScreensAreOfThisRunAndTheLastShowsTheRepaintedWindow) {
     EXPECT_GT(fs::file_size(screens / "handback.png"), 100U);
     // The closed dialog stood over the centre; the window's grey is there now.
     EXPECT_EQ(centre, 7);
+}
+
+} // namespace
+
+namespace {
+
+// A stream as a pipe or a file takes it: what was written arrives only when
+// the stream is flushed.
+class FlushedOnly : public std::stringbuf {
+public:
+    std::string arrived() {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_arrived;
+    }
+
+protected:
+    int sync() override {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_arrived = str();
+        return 0;
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_arrived;
+};
+
+// Looks at what reached stdout when the tool waits for its key, giving the
+// rows a second to arrive, then lets the run's scripted user act.
+class KeyWaitWatcher final : public terminal::UserAgent {
+public:
+    KeyWaitWatcher(terminal::ScriptedUser& user, FlushedOnly& out) : m_user(user), m_out(out) {}
+    terminal::Step act(terminal::Desk& desk) override {
+        if (desk.waiting_on() == terminal::WaitKind::Idle && m_seen.empty()) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (m_out.arrived().find("何かキーを押してください") == std::string::npos &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            m_seen = m_out.arrived();
+        }
+        return m_user.act(desk);
+    }
+    std::string m_seen;
+
+private:
+    terminal::ScriptedUser& m_user;
+    FlushedOnly& m_out;
+};
+
+TEST_F(ExitStatus, RowsReachAPipeWhileTheToolWaits) {
+    std::vector<const char*> argv{"zorvelt",  "--store",        m_store.c_str(), "compress",
+                                  "--folder", "D:\\DATA\\MAIL", "NOTE.TXT",      "REPORT.UST",
+                                  "--to",     "D:\\DATA\\MAIL", "--name",        "piped"};
+    const app::ParseOutcome parsed =
+        app::parse_command_line(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(parsed.request) << parsed.output;
+    FlushedOnly buffer;
+    std::ostream out(&buffer);
+    std::unique_ptr<KeyWaitWatcher> watcher;
+    app::Launch launch;
+    launch.tool = shell::tool_main;
+    launch.before_run = [&](terminal::Machine& m) {
+        watcher = std::make_unique<KeyWaitWatcher>(m.scripted_user(), buffer);
+        m.system().set_user(watcher.get());
+    };
+    std::ostringstream err;
+    ASSERT_EQ(app::run_request(*parsed.request, launch, out, err), 0) << err.str();
+    ASSERT_TRUE(watcher);
+    // Every row the archiver printed was there while the tool waited.
+    for (const char* row : {"= NOTE.TXT ", "= REPORT.UST ", "  2 file(s)  146 -> ",
+                            "=== 何かキーを押してください ==="}) {
+        EXPECT_NE(watcher->m_seen.find(row), std::string::npos) << row << "\n" << watcher->m_seen;
+    }
+    EXPECT_NE(buffer.arrived().find("made D:\\DATA\\MAIL\\PIPED.LZH"), std::string::npos);
 }
 
 } // namespace

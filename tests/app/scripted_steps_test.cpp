@@ -135,3 +135,78 @@ TEST_F(ScriptedSteps, AStepThatFitsNoWaitStopsTheRunAndChangesNothingFromThere) 
 }
 
 } // namespace
+
+namespace {
+
+// The report of a step that did not fit shows what could be done instead:
+// every item of a list, the selected one marked; and a screen it could not
+// save is not said to be saved.
+TEST_F(ScriptedSteps, AMismatchReportShowsEveryListItemAndOnlyAScreenItSaved) {
+    std::ofstream(m_root / "screens") << "a file where the screens folder would be";
+    EXPECT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"},
+                       "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[NOPE]\"\n"),
+              3);
+    EXPECT_NE(m_err.str().find("list 0xA90 [\"[送信BOX]\", \"[受信BOX]\", *\"[MAIL]\""),
+              std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(m_err.str().find("screen saved"), std::string::npos) << m_err.str();
+    EXPECT_NE(m_err.str().find("the screen could not be saved to "), std::string::npos)
+        << m_err.str();
+}
+
+} // namespace
+
+namespace {
+
+// The console area as the screen shows it, each time the tool waits for
+// its key.
+class ConsoleWatcher final : public terminal::UserAgent {
+public:
+    ConsoleWatcher(terminal::ScriptedUser& user, terminal::Display& display)
+        : m_user(user), m_display(display) {}
+    terminal::Step act(terminal::Desk& desk) override {
+        if (desk.waiting_on() == terminal::WaitKind::Idle) {
+            std::vector<std::uint8_t> area;
+            for (int y = 21; y <= 220; ++y) {
+                for (int x = 0; x < 640; ++x) {
+                    area.push_back(m_display.pixel(x, y));
+                }
+            }
+            m_at_key_waits.push_back(std::move(area));
+        }
+        return m_user.act(desk);
+    }
+    std::vector<std::vector<std::uint8_t>> m_at_key_waits;
+
+private:
+    terminal::ScriptedUser& m_user;
+    terminal::Display& m_display;
+};
+
+// Help opened at the key wait, the clock repainted while it was open: when
+// it closes, the archiver's output under it is there as it was.
+TEST_F(ScriptedSteps, TheConsoleComesBackAfterHelpWhateverRepaintedMeanwhile) {
+    std::unique_ptr<ConsoleWatcher> watcher;
+    m_before_run = [&](terminal::Machine& m) {
+        watcher = std::make_unique<ConsoleWatcher>(m.scripted_user(), m.display());
+        m.system().set_user(watcher.get());
+    };
+    const std::string answers = std::string(kDestination) + kNames +
+                                "click 0x4B9\nwait 125\nanswer ok\nkey enter\n"
+                                "dialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n";
+    ASSERT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"}, answers), 0)
+        << m_err.str();
+    m_before_run = nullptr;
+    ASSERT_TRUE(watcher);
+    ASSERT_EQ(watcher->m_at_key_waits.size(), 2U);
+    const auto& before = watcher->m_at_key_waits[0];
+    EXPECT_GT(std::count_if(before.begin(), before.end(), [](std::uint8_t g) { return g < 8; }),
+              1000)
+        << "the archiver's rows were shown";
+    EXPECT_TRUE(watcher->m_at_key_waits[1] == before);
+    // The clock did repaint while help was open.
+    const auto events = transcript();
+    EXPECT_EQ(tool_run_test::events_named(events, "help").size(), 1U);
+}
+
+} // namespace

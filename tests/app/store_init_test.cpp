@@ -158,6 +158,17 @@ TEST_F(StoreInit, RegistersTheSampleFoldersAndDocuments) {
         EXPECT_EQ(read_file(m_root / empty), std::string("AFCH\0\0\0\0", 8)) << empty;
     }
     EXPECT_EQ(read_file(m_root / "A/DATA/DATAINFO.SYS"), std::string("AFCD\0\0\0\0", 8));
+    // Every listed folder has its lists, the tool's own too, so that the
+    // first job finds the store in step and has none to make.
+    EXPECT_EQ(names.count("ZORVELT"), 1U);
+    for (const char* folder : {"MAIL", "ZORVELT", "送信BOX", "受信BOX", "システム"}) {
+        for (const char* list : {"DIRINFO.SYS", "ADRINFO.SYS"}) {
+            EXPECT_TRUE(fs::is_regular_file(
+                m_root / "D/DATA" /
+                fs::path(std::u8string(reinterpret_cast<const char8_t*>(folder))) / list))
+                << folder << "/" << list;
+        }
+    }
 
     const std::string documents = read_file(m_root / "D/DATA/MAIL/DIRINFO.SYS");
     ASSERT_GE(documents.size(), 8U);

@@ -561,6 +561,75 @@ def scenario_decompress(path, work):
     expect(status == 0 and "NOTE.TXT" in listing, "FOLDER07 lists: " + listing + err)
 
 
+def keep_screens(s, prefix):
+    """With ZORVELT_DESKTOP_SCREENS naming a folder, the run's screens are
+    copied there (to look at them)."""
+    keep = os.environ.get("ZORVELT_DESKTOP_SCREENS")
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        for name in s.screen_files():
+            shutil.copy(os.path.join(s.screens, name), os.path.join(keep, prefix + "-" + name))
+
+
+def scenario_keyboard(path, work):
+    """A whole compress and a decompress with the keyboard alone."""
+    store = make_store(path, work)
+    s = Session(path, XServer.current.display, work, store,
+                ["compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT", "REPORT.UST"])
+    at = s.wait_dialog("圧縮解凍先指定")
+    s.wait_screen("the destination dialog", destination_shown, 0)
+    # The list has the focus: Home to [送信BOX], Down twice to FOLDER01.
+    s.key("Home")
+    s.key("Down")
+    s.key("Down")
+    s.wait_screen("FOLDER01 selected", lambda p: selected_row(p) == 2)
+    s.key("Return")
+    at = s.wait_dialog("ﾌｧｲﾙ名指定", at + 1)
+    s.wait_screen("the file-name dialog", file_name_shown)
+    s.key("Tab")  # from the title to the base name
+    for _ in range(9):
+        s.key("BackSpace")
+    s.type("keys")
+    s.key("Return")  # OK, the dialog's default button
+    s.wait_event("the key wait", lambda e: e["event"] == "console" and "===" in e["text"], at)
+    count, _ = s.wait_screen("the key wait", lambda p: not long_black_line(p), 0)
+    s.key("Return")
+    s.wait_dialog("終了ﾒｯｾｰｼﾞ", at)
+    s.wait_screen("the completion dialog", lambda p: True, count)
+    s.key("Return")
+    status, out, err = s.finish()
+    keep_screens(s, "compress")
+    expect(status == 0, "compress: status %d: %s" % (status, err))
+    archive = os.path.join(store, "D", "DATA", "FOLDER01", "KEYS.LZH")
+    expect(os.path.isfile(archive), "no KEYS.LZH in FOLDER01; stdout: " + out)
+    status, listing, err = zorvelt(path, "--store", store, "store", "list", "D:\\DATA\\FOLDER01")
+    expect(status == 0 and "KEYS.LZH" in listing, "FOLDER01 lists: " + listing + err)
+
+    s = Session(path, XServer.current.display, work, store,
+                ["decompress", "--folder", "D:\\DATA\\FOLDER01", "KEYS.LZH"])
+    at = s.wait_dialog("圧縮解凍先指定")
+    s.wait_screen("the destination dialog", destination_shown, 0)
+    s.key("End")
+    s.key("Page_Up")
+    s.key("Home")
+    s.key("Down")  # [受信BOX]
+    s.wait_screen("受信BOX selected", lambda p: selected_row(p) == 1)
+    s.key("Return")
+    s.wait_event("the key wait", lambda e: e["event"] == "console" and "===" in e["text"], at)
+    count, _ = s.wait_screen("the key wait", lambda p: not long_black_line(p), 0)
+    s.key("Return")
+    s.wait_screen("the message that the files are out", long_black_line, count)
+    s.key("Return")
+    status, out, err = s.finish()
+    keep_screens(s, "decompress")
+    expect(status == 0, "decompress: status %d: %s" % (status, err))
+    inbox = os.path.join(store, "D", "DATA", "受信BOX")
+    for name in ("NOTE.TXT", "REPORT.UST"):
+        expect(os.path.isfile(os.path.join(inbox, name)), "no %s in 受信BOX; stdout: %s" % (name, out))
+    status, listing, err = zorvelt(path, "--store", store, "store", "list", "D:\\DATA\\受信BOX")
+    expect(status == 0 and "REPORT.UST" in listing, "受信BOX lists: " + listing + err)
+
+
 def tool_menu(store):
     menu = os.path.join(store, "D", "SYS", "FIL_TOOL.SYS")
     return open(menu, "rb").read() if os.path.exists(menu) else b""
@@ -652,6 +721,7 @@ SCENARIOS = {
     "decompress": scenario_decompress,
     "register": scenario_register,
     "close": scenario_close,
+    "keyboard": scenario_keyboard,
 }
 
 

@@ -246,17 +246,20 @@ TEST_F(Destination, AFailedListingOrNoMemoryEndsTheDialogWithZero) {
 }
 
 TEST_F(Destination, ArrowsMoveTheFocusAsTabled) {
-    // The list has the focus once filled. Down (3) goes to OK, right (4)
-    // and left (2) step through switch, OK, Cancel with wrap-around, up
-    // (1) returns to the list, and left or right from the list do nothing.
+    // The list has the focus once filled; up and down move through it and,
+    // past its first and last item, the focus: down (3) from the last item
+    // goes to OK, right (4) and left (2) step through switch, OK, Cancel
+    // with wrap-around, up (1) returns to the list and from its first item
+    // to OK, and left or right from the list do nothing.
     struct Move {
         std::uint16_t key;
         std::uint16_t then_on;
     };
-    const Move moves[] = {{0x27, id::kList},   {0x28, id::kOk},     {0x27, id::kCancel},
-                          {0x27, id::kSwitch}, {0x27, id::kOk},     {0x25, id::kSwitch},
-                          {0x25, id::kCancel}, {0x26, id::kList},   {0x25, id::kList},
-                          {0x26, id::kOk},     {0x25, id::kSwitch}, {0x28, id::kList}};
+    const Move moves[] = {{0x27, id::kList},   {0x23, id::kList},   {0x28, id::kOk},
+                          {0x27, id::kCancel}, {0x27, id::kSwitch}, {0x27, id::kOk},
+                          {0x25, id::kSwitch}, {0x25, id::kCancel}, {0x26, id::kList},
+                          {0x25, id::kList},   {0x24, id::kList},   {0x26, id::kOk},
+                          {0x25, id::kSwitch}, {0x28, id::kList}};
     then(expect_focus(id::kList));
     for (const Move& m : moves) {
         then(key(m.key));
@@ -264,6 +267,59 @@ TEST_F(Destination, ArrowsMoveTheFocusAsTabled) {
     }
     then(click(id::kCancel));
     EXPECT_EQ(dialogs::open_destination_dialog(m_main), 1);
+}
+
+// The keyboard alone: the arrows move through the list (and past its ends
+// to the buttons), page up and down, home and end page through it, and
+// Return presses OK from the list.
+TEST_F(Destination, TheKeysMoveThroughTheListAndReturnPressesOk) {
+    for (int i = 0; i < 20; ++i) {
+        make_folder("D", (u8"F" + std::u8string(1, static_cast<char8_t>(u8'A' + i))).c_str());
+    }
+    std::strcpy(job_state.main_folder_label, "[MAIL]");
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> keys;
+        const char* folder; // where OK left the job's folder
+    };
+    const Case cases[] = {
+        {"down twice from the first", {0x24, 0x28, 0x28}, "D:\\DATA\\ABC"},
+        {"down then up", {0x24, 0x28, 0x28, 0x26}, "D:\\DATA\\受信BOX"},
+        {"end", {0x23}, "D:\\DATA\\システム"},
+        {"page down from the first", {0x24, 0x22}, nullptr},
+        {"page down and page up again", {0x24, 0x22, 0x21}, "D:\\DATA\\送信BOX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        terminal::DialogView at_start;
+        terminal::DialogView at_end;
+        then(look(at_start));
+        for (const std::uint16_t k : c.keys) {
+            then(key(k));
+        }
+        then(look(at_end));
+        then(expect_focus(id::kList));
+        then(key(0x0D));
+        EXPECT_EQ(dialogs::open_destination_dialog(m_main), 1);
+        const terminal::ControlView* list = control(at_end, id::kList);
+        ASSERT_NE(list, nullptr);
+        if (c.folder != nullptr) {
+            EXPECT_EQ(std::string(job_state.job.folder),
+                      sjis(reinterpret_cast<const char8_t*>(c.folder)));
+        } else {
+            // A page is more than one row and less than the whole list.
+            EXPECT_GT(list->selected, 1);
+            EXPECT_LT(list->selected, static_cast<int>(list->items.size()) - 1);
+        }
+        EXPECT_EQ(job_state.job_cancelled, 0);
+    }
+    // Down at the last item goes on to OK, as the focus moves do.
+    then(key(0x23));
+    then(key(0x28));
+    then(expect_focus(id::kOk));
+    then(key(0x0D));
+    EXPECT_EQ(dialogs::open_destination_dialog(m_main), 1);
+    EXPECT_EQ(std::string(job_state.job.folder), sjis(u8"D:\\DATA\\システム"));
 }
 
 } // namespace

@@ -267,5 +267,16 @@ TEST_F(FileName, FocusLeavesAFieldOnlyWhileTheInputIsFree) {
     EXPECT_EQ(dialogs::open_file_name_dialog(m_main), 1);
 }
 
+// Return in a field presses OK, as the dialog's default button.
+TEST_F(FileName, ReturnInAFieldPressesOk) {
+    then(type(id::kBaseName, u8"keys"));
+    then(expect_focus(id::kBaseName));
+    then(key(0x0D));
+    EXPECT_EQ(dialogs::open_file_name_dialog(m_main), 1);
+    EXPECT_STREQ(job_state.job.file_name, "KEYS.LZH");
+    EXPECT_EQ(job_state.job_cancelled, 0);
+    EXPECT_EQ(job_state.back_to_destination, 0);
+}
+
 } // namespace
 } // namespace dialogs_test

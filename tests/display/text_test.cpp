@@ -113,6 +113,31 @@ TEST(DisplayText, ConsoleKanjiSpanBothCells) {
     }
 }
 
+// A console kanji is the 8-dot font's glyph, made for the console's eight
+// rows, each column drawn twice: a 16-dot glyph squeezed into eight rows
+// merges strokes that lie close (資, 報) into blots.
+TEST(DisplayText, ConsoleKanjiAreTheEightDotGlyphsWidened) {
+    for (const char8_t* text : {u8"資", u8"料", u8"報", u8"告", u8"何"}) {
+        SCOPED_TRACE(reinterpret_cast<const char*>(text));
+        Display display;
+        const platform::ContextHandle c = display.open_window_context(kWhole, kWhole);
+        serve(display, args::SelectObject{c, 0x5000});
+        serve(display, args::SetBackgroundColor{c, 0x0F00});
+        serve(display, args::SetDrawColor{c, 0x0100});
+        const std::string kanji = platform::to_sjis(text);
+        serve(display, args::DrawText{c, 32, 29, kanji.c_str(), 2});
+        int inked = 0;
+        for (int y = 29; y < 37; ++y) {
+            for (int x = 32; x < 48; x += 2) {
+                EXPECT_EQ(display.pixel(x, y), display.pixel(x + 1, y)) << x << "," << y;
+                inked += display.pixel(x, y) == 1 ? 2 : 0;
+            }
+        }
+        EXPECT_GT(inked, 16);
+        EXPECT_LT(inked, 16 * 8 * 3 / 4) << "no blot";
+    }
+}
+
 TEST(DisplayText, ConsoleCellReplacesTheCharacterUnderIt) {
     // A progress line printed over an older one must not leave the old ink.
     Display display;

@@ -4,6 +4,7 @@
 #include "test_support/host_run.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <random>
 
 namespace programs_test {
@@ -341,6 +342,31 @@ TEST_F(ExtractTest, MembersAcrossTheArchivesReadWindowsComeOutExact) {
     write_host(m_base / "windows.lzh", archive);
     EXPECT_EQ(extract(m_base / "windows.lzh"), 0) << g_console;
     EXPECT_EQ(files_below(work()), expected);
+}
+
+// The archive library is loaded for an archive worth its faster decoder,
+// not for a small one, which liblhasa decodes alone. Each test is a
+// process of its own, so nothing before this one has loaded it.
+TEST_F(ExtractTest, ASmallArchiveIsDecodedWithoutLoadingTheArchiveLibrary) {
+    const auto loaded = [] {
+        void* library = dlopen("libarchive.so.13", RTLD_NOW | RTLD_NOLOAD);
+        if (library != nullptr) {
+            dlclose(library);
+        }
+        return library != nullptr;
+    };
+    ASSERT_FALSE(loaded());
+    const fs::path small = kFixtures / "lha213/lh5.lzh"; // 7 KB of -lh5-
+    ASSERT_EQ(extract(small), 0) << g_console;
+    EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"GPL-2", lhasa_printed(small)}}));
+    EXPECT_FALSE(loaded());
+    fs::remove_all(work());
+    fs::create_directories(work());
+    const fs::path large = kFixtures / "lha213/lh5_long.lzh";
+    ASSERT_EQ(extract(large), 0) << g_console;
+    EXPECT_EQ(files_below(work()),
+              (std::map<std::string, Bytes>{{"LONG.TXT", lhasa_printed(large)}}));
+    EXPECT_TRUE(loaded());
 }
 
 } // namespace

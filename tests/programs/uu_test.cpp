@@ -78,5 +78,47 @@ TEST_F(ProgramTest, UudxSaysWhatFailed) {
     }
 }
 
+// A name written in UTF-8 on Linux lands under its Shift-JIS form, in the
+// classic form and in base64 ("uuencode -m"); one that Shift-JIS cannot
+// write is skipped and named.
+TEST_F(ProgramTest, UudxReadsUtf8NamesAndBase64) {
+    struct Row {
+        const char* options;
+        const char* begin_name;
+        const char* host_name; // empty: skipped
+        int status;
+    };
+    const Row rows[] = {
+        {"", "報告.TXT", "報告.TXT", 0},     {"-m", "報告.TXT", "報告.TXT", 0},
+        {"-m", "notes.txt", "NOTES.TXT", 0}, {"", "가나.TXT", "", 1},
+        {"-m", "가나.TXT", "", 1},
+    };
+    const Bytes data = random_bytes(5000, 8);
+    write_host(m_base / "in.bin", data);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.options) + " " + r.begin_name);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        g_console.clear();
+        ASSERT_EQ(host("uuencode " + std::string(r.options) + " " + (m_base / "in.bin").string() +
+                       " '" + r.begin_name + "' > " + (mail() / "IN.UEX").string()),
+                  0);
+        EXPECT_EQ(run("UUDX", "-O   A:\\DATA\\WORK D:\\DATA\\MAIL\\IN.UEX"), r.status) << g_console;
+        if (*r.host_name != '\0') {
+            EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{r.host_name, data}}));
+        } else {
+            EXPECT_TRUE(files_below(work()).empty());
+            EXPECT_NE(g_console.find(": skipped (the name has no Shift-JIS form)"),
+                      std::string::npos)
+                << g_console;
+        }
+    }
+    // A base64 line that is no base64 names its line.
+    g_console.clear();
+    write_host(mail() / "IN.UEX", text_of("begin-base64 644 A.TXT\nYWJj\nYW*j\n====\n"));
+    EXPECT_NE(run("UUDX", "-O   A:\\DATA\\WORK D:\\DATA\\MAIL\\IN.UEX"), 0);
+    EXPECT_NE(g_console.find("damaged line 3; nothing written"), std::string::npos) << g_console;
+}
+
 } // namespace
 } // namespace programs_test

@@ -329,6 +329,53 @@ TEST_F(ZipTest, DebiansZipOnUnixWritesRawUtf8AndItBecomesShiftJis) {
     EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"日本.TXT", text_of("nihon")}}));
 }
 
+// Entries of the central directory that point at no member of their own
+// (at another member's header, or where no header is) are named as failed
+// members and the run fails; the members that can be read are extracted.
+TEST_F(ZipTest, EntriesThatPointAtNoMemberOfTheirOwnFail) {
+    const fs::path maker = m_base / "make.py";
+    write_host(maker,
+               text_of("import io, struct, sys, zipfile\n"
+                       "buf = io.BytesIO()\n"
+                       "z = zipfile.ZipFile(buf, 'w')\n"
+                       "z.writestr('a.txt', 'first')\n"
+                       "z.writestr('keep.txt', 'second')\n"
+                       "z.close()\n"
+                       "data = buf.getvalue()\n"
+                       "end = data.rindex(b'PK\\x05\\x06')\n"
+                       "size, start = struct.unpack('<II', data[end + 12:end + 20])\n"
+                       "entries, at = [], start\n"
+                       "while at < start + size:\n"
+                       "    n, e, c = struct.unpack('<HHH', data[at + 28:at + 34])\n"
+                       "    entries.append(data[at:at + 46 + n + e + c]); at += 46 + n + e + c\n"
+                       "def renamed(entry, name, offset):\n"
+                       "    head = bytearray(entry[:46])\n"
+                       "    struct.pack_into('<HHH', head, 28, len(name), 0, 0)\n"
+                       "    struct.pack_into('<I', head, 42, offset)\n"
+                       "    return bytes(head) + name\n"
+                       "entries.append(renamed(entries[0], b'shared.txt', 0))\n"
+                       "entries.append(renamed(entries[0], b'nowhere.txt', 3))\n"
+                       "cd = b''.join(entries)\n"
+                       "eocd = struct.pack('<4sHHHHIIH', b'PK\\x05\\x06', 0, 0, len(entries),\n"
+                       "                   len(entries), len(cd), start, 0)\n"
+                       "open(sys.argv[1], 'wb').write(data[:start] + cd + eocd)\n"));
+    ASSERT_EQ(host("python3 " + maker.string() + " " + (mail() / "ODD.ZIP").string()), 0);
+    m_dos->set_current_drive(3);
+    m_dos->change_directory("D:\\DATA\\MAIL");
+    g_console.clear();
+    EXPECT_NE(run("PKUNZIP", "-dn  ODD.ZIP A:\\DATA\\WORK\\"), 0);
+    EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"A.TXT", text_of("first")},
+                                                                 {"KEEP.TXT", text_of("second")}}));
+    EXPECT_NE(g_console.find(
+                  "  nowhere.txt: failed (no member is where its central directory entry points)"),
+              std::string::npos)
+        << g_console;
+    EXPECT_NE(g_console.find(
+                  "  shared.txt: failed (its central directory entry points at another member)"),
+              std::string::npos)
+        << g_console;
+}
+
 // Each member's method and compressed size from the central directory.
 std::map<std::string, std::pair<int, std::uint32_t>> central_methods(const Bytes& zip) {
     std::map<std::string, std::pair<int, std::uint32_t>> out;

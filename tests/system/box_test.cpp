@@ -4,6 +4,7 @@
 #include "platform/sjis.h"
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -158,3 +159,45 @@ TEST(SaveUnder, AClosedBoxGivesBackWhatItCovered) {
     EXPECT_EQ(after[static_cast<std::size_t>(30 * terminal::kScreenWidth + 8)],
               before[static_cast<std::size_t>(30 * terminal::kScreenWidth + 8)]);
 }
+
+namespace {
+
+// The help screen pages: down a page and back up, to its end and home
+// again; what it shows follows.
+TEST(HelpScreen, PageKeysMoveThroughItsLines) {
+    using save_under::differing;
+    using save_under::screen;
+    test::Terminal t;
+    std::string text;
+    for (int i = 1; i <= 40; ++i) {
+        text += "LINE " + std::to_string(i) + "\r\n";
+    }
+    std::ofstream(t.root() / "D/DATA/ZORVELT/LONG.UHP", std::ios::binary) << text;
+    const platform::WindowHandle w = t.open_main();
+    t.system->paint_pending();
+    std::vector<std::vector<std::uint8_t>> seen;
+    const auto look_after = [&](std::uint16_t key) {
+        t.user.steps.push_back([&t, &seen, key](terminal::Desk& d) {
+            t.system->paint_pending();
+            seen.push_back(screen(t.display));
+            if (key != 0) {
+                d.key(key);
+            } else {
+                d.answer(platform::box::kOk);
+            }
+            return true;
+        });
+    };
+    // The first line, a page down, a page up, the end, home.
+    for (const int key : {0x22, 0x21, 0x23, 0x24, 0}) {
+        look_after(static_cast<std::uint16_t>(key));
+    }
+    svc::help(w, "LONG.UHP", 1);
+    ASSERT_EQ(seen.size(), 5U);
+    EXPECT_GT(differing(seen[1], seen[0]), 100) << "a page down shows other lines";
+    EXPECT_EQ(differing(seen[2], seen[0]), 0) << "a page up shows the first again";
+    EXPECT_GT(differing(seen[3], seen[1]), 100) << "the end is past the first page";
+    EXPECT_EQ(differing(seen[4], seen[0]), 0) << "home";
+}
+
+} // namespace

@@ -49,6 +49,8 @@ struct ContextState {
     std::uint16_t background_mode = 0;
     int position_x = 0;
     int position_y = 0;
+    // What the context's drawing reached, in the surface's coordinates.
+    Box touched{};
 };
 
 struct Context : ContextState {

@@ -4,6 +4,7 @@
 #include "programs/lzh_source.h"
 #include "programs/private/archive_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -45,7 +46,7 @@ ZipSource::ZipSource(DosFile& file) : m_file(file), m_reader(file) {}
 bool ZipSource::open(std::string& why) {
     // libarchive reads a stream and hides both the raw names and the host
     // that wrote them, so the central directory is read here first.
-    m_names = read_zip_names(m_file);
+    m_names = read_zip_names(m_file, &m_shared);
     if (!m_reader.active() || m_reader.open() != ARCHIVE_OK) {
         why = m_reader.error();
         return false;
@@ -53,12 +54,46 @@ bool ZipSource::open(std::string& why) {
     return true;
 }
 
+bool ZipSource::next_unread(SourceMember& member) {
+    if (!m_members_ended) {
+        m_members_ended = true;
+        const auto unread = [this](const ZipName& name, const char* why) {
+            SourceMember m;
+            m.path = zip_member_name(name, m.name_changed);
+            m.failed = why;
+            m_unread.push_back(std::move(m));
+        };
+        for (const auto& [offset, name] : m_names) {
+            bool changed = false;
+            if (m_read_offsets.count(offset) == 0 &&
+                m_unlisted_paths.count(zip_member_name(name, changed)) == 0) {
+                unread(name, "no member is where its central directory entry points");
+            }
+        }
+        for (const ZipName& name : m_shared) {
+            unread(name, "its central directory entry points at another member");
+        }
+        std::reverse(m_unread.begin(), m_unread.end());
+    }
+    if (m_unread.empty()) {
+        return false;
+    }
+    member = std::move(m_unread.back());
+    m_unread.pop_back();
+    return true;
+}
+
 NextStatus ZipSource::next(SourceMember& member, std::string& why) {
     member = SourceMember{};
+    if (m_members_ended) {
+        return next_unread(member) ? NextStatus::Member : NextStatus::End;
+    }
     struct archive_entry* entry = nullptr;
     const int r = archive_calls().read_next_header(m_reader.get(), &entry);
     if (r == ARCHIVE_EOF) {
-        return NextStatus::End;
+        // Every entry of the central directory is a member: one that was
+        // not among those read fails, by its name.
+        return next_unread(member) ? NextStatus::Member : NextStatus::End;
     }
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
         why = m_reader.error();
@@ -67,8 +102,10 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
     m_offset = 0;
     const char* raw = archive_calls().entry_pathname(entry);
     const std::string utf8 = raw != nullptr ? raw : "";
-    const auto known = m_names.find(
-        static_cast<std::uint64_t>(archive_calls().read_header_position(m_reader.get())));
+    const auto position =
+        static_cast<std::uint64_t>(archive_calls().read_header_position(m_reader.get()));
+    const auto known = m_names.find(position);
+    m_read_offsets.insert(position);
     if (known != m_names.end()) {
         member.path = zip_member_name(known->second, member.name_changed);
     } else if (const std::optional<std::string> sjis = utf8_to_cp932(utf8)) {
@@ -77,6 +114,9 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
         member.path = platform::to_sjis(
             std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
         member.name_changed = true; // characters the code page lacks became "?"
+    }
+    if (known == m_names.end()) {
+        m_unlisted_paths.insert(member.path);
     }
     const auto type = archive_calls().entry_filetype(entry);
     // Streamed, the local header alone does not say a member is a link: the

@@ -300,6 +300,12 @@ const std::string* store_element(const MemberPath& path) {
 
 void Extraction::member(const SourceMember& entry) {
     const std::string& original = entry.path;
+    if (!entry.failed.empty()) {
+        ++m_tally.failed;
+        m_out.line("  " + (original.empty() ? std::string("?") : original) + ": failed (" +
+                   entry.failed + ")");
+        return;
+    }
     if (!entry.refused.empty()) {
         refuse(original.empty() ? "?" : original, entry.refused);
         return;

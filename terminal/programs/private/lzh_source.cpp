@@ -18,6 +18,9 @@ namespace {
 namespace err = platform::dos_error;
 
 constexpr std::size_t kFirstRead = 4096;
+// A small archive is decoded by liblhasa alone: loading libarchive (and
+// what it pulls in) takes longer than its faster decoder saves on it.
+constexpr std::uint64_t kLibraryWorthFrom = 32 * 1024;
 constexpr std::size_t kBlockBytes = 0x10000;
 // The archive is read a window at a time: the headers and data of small
 // members then come from one DOS read.
@@ -298,7 +301,8 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
         }
         return NextStatus::Member;
     }
-    if (m_reading_as.libarchive_first && libarchive_decodes(h)) {
+    if (m_reading_as.libarchive_first && libarchive_decodes(h) &&
+        m_archive_bytes >= kLibraryWorthFrom) {
         lh5::MemberHeader w;
         std::memcpy(w.method, h.method, 5);
         w.packed_size = static_cast<std::uint32_t>(h.packed_size);

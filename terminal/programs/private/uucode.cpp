@@ -17,6 +17,54 @@ bool uu_value(char c, unsigned& v) {
     return true;
 }
 
+// The value of a base64 character; false for any other.
+bool base64_value(char c, unsigned& v) {
+    if (c >= 'A' && c <= 'Z') {
+        v = static_cast<unsigned>(c - 'A');
+    } else if (c >= 'a' && c <= 'z') {
+        v = static_cast<unsigned>(c - 'a') + 26U;
+    } else if (c >= '0' && c <= '9') {
+        v = static_cast<unsigned>(c - '0') + 52U;
+    } else if (c == '+') {
+        v = 62;
+    } else if (c == '/') {
+        v = 63;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// One line of a begin-base64 section: groups of four characters, the last
+// group padded with "="; false for a line that is not so.
+bool decode_base64_line(std::string_view line, std::vector<std::uint8_t>& data) {
+    if (line.size() % 4 != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < line.size(); i += 4) {
+        const std::string_view group = line.substr(i, 4);
+        const std::size_t pad = group.ends_with("==") ? 2 : group.ends_with('=') ? 1 : 0;
+        if (pad > 0 && i + 4 != line.size()) {
+            return false; // padding only ends the data
+        }
+        unsigned v[4] = {0, 0, 0, 0};
+        for (std::size_t k = 0; k < 4 - pad; ++k) {
+            if (!base64_value(group[k], v[k])) {
+                return false;
+            }
+        }
+        const unsigned bits = v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3];
+        data.push_back(static_cast<std::uint8_t>(bits >> 16));
+        if (pad < 2) {
+            data.push_back(static_cast<std::uint8_t>(bits >> 8));
+        }
+        if (pad < 1) {
+            data.push_back(static_cast<std::uint8_t>(bits));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void uu_begin(std::string& out, std::string_view name) {
@@ -48,6 +96,7 @@ void uu_end(std::string& out) {
 
 UuError uu_decode(std::string_view text, std::vector<UuFile>& out, std::size_t* line_number) {
     bool inside = false;
+    bool base64 = false; // the section began with "begin-base64"
     bool any = false;
     std::size_t start = 0;
     std::size_t number = 0;
@@ -70,11 +119,13 @@ UuError uu_decode(std::string_view text, std::vector<UuFile>& out, std::size_t* 
             line.remove_suffix(1);
         }
         if (!inside) {
-            if (line.substr(0, 6) != "begin ") {
+            constexpr std::string_view kBase64Begin = "begin-base64 ";
+            base64 = line.starts_with(kBase64Begin);
+            if (!base64 && !line.starts_with("begin ")) {
                 continue;
             }
             // The mode (octal, ignored), one blank, then the name to the end.
-            std::string_view rest = line.substr(6);
+            std::string_view rest = line.substr(base64 ? kBase64Begin.size() : 6);
             while (!rest.empty() && rest.front() == ' ') {
                 rest.remove_prefix(1);
             }
@@ -90,6 +141,14 @@ UuError uu_decode(std::string_view text, std::vector<UuFile>& out, std::size_t* 
             out.push_back(UuFile{std::string(rest), {}});
             inside = true;
             any = true;
+            continue;
+        }
+        if (base64) {
+            if (line == "====") {
+                inside = false;
+            } else if (!decode_base64_line(line, out.back().data)) {
+                return fail(UuError::BadLine);
+            }
             continue;
         }
         if (line == "end") {

@@ -79,7 +79,7 @@ bool read_directory(DosFile& file, std::vector<std::uint8_t>& dir, std::uint32_t
 
 } // namespace
 
-std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file) {
+std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file, std::vector<ZipName>* shared) {
     std::map<std::uint64_t, ZipName> names;
     std::vector<std::uint8_t> dir;
     std::uint32_t dir_at = 0;
@@ -114,7 +114,14 @@ std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file) {
             }
             e += 4 + len;
         }
-        names[read_le32(&dir[at + 42]) + shift] = std::move(n);
+        const std::uint64_t offset = read_le32(&dir[at + 42]) + shift;
+        if (names.count(offset) != 0) {
+            if (shared != nullptr) {
+                shared->push_back(std::move(n));
+            }
+        } else {
+            names[offset] = std::move(n);
+        }
         at = next;
     }
     file.rewind();

@@ -141,6 +141,9 @@ struct System::Impl : sys::WindowTree,
     std::int16_t modal_dialog(const platform::args::ModalDialog& a);
     void end_dialog(sys::WindowHandle dialog, std::int16_t value);
     void give_up_dialog(sys::WindowHandle dialog, int& stage);
+    // Moves a list's selection for a key (arrows, page up and down, home,
+    // end); false when the key is not one of them or an arrow at an end.
+    bool list_key(sys::Window& list, std::uint16_t key);
     std::uint32_t control_procedure(sys::Window& control, std::uint16_t message,
                                     std::uint16_t wparam, sys::LParam lparam);
     // The messages only an edit field answers: its buffer, limit and selection.
