@@ -80,7 +80,7 @@ inline constexpr std::size_t kMostFolderEntries = 65536;
 struct Findings {
     std::vector<Damage> damage;
     bool copies_differ = false; // the FAT copies differ (listed as damage too)
-    std::size_t unlisted = 0; // damage found past what is listed
+    std::size_t unlisted = 0;   // damage found past what is listed
     // Image offsets of sub-folder entries that name a folder met already:
     // walking into them would loop, or reach one folder by two ways.
     std::unordered_set<std::uint64_t> refused;
