@@ -6,6 +6,7 @@
 #include "launcher.h"
 #include "messages.h"
 #include "platform/dos.h"
+#include "recovery.h"
 #include "tool_table_file.h"
 
 #include <cstdint>
@@ -181,6 +182,7 @@ int run_config(const Request& r, const std::filesystem::path& store, std::ostrea
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
     }
+    recover_store(*machine, err);
     if (!r.set_compress.empty() || !r.set_decompress.empty() || !r.set_lzh_method.empty()) {
         return write_table(*machine, r, out, err);
     }

@@ -14,6 +14,7 @@
 #include "fat/volume.h"
 #include "machine/store_layout.h"
 #include "messages.h"
+#include "recovery.h"
 #include "resources/help.h"
 #include "storage/far_memory.h"
 #include "text/cp932.h"
@@ -40,6 +41,8 @@ std::unique_ptr<terminal::Machine> boot(const fs::path& store, std::ostream& err
     std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
     if (!machine) {
         err << "zorvelt: " << error << "\n";
+    } else {
+        recover_store(*machine, err);
     }
     return machine;
 }
@@ -598,6 +601,24 @@ std::string check_card_image(const CardMedium& card) {
 
 } // namespace
 
+fs::path store_init_work_folder(const fs::path& dir) {
+    fs::path whole = fs::absolute(dir).lexically_normal();
+    if (whole.filename().empty()) {
+        whole = whole.parent_path();
+    }
+    return whole.parent_path() / ("." + whole.filename().string() + ".zorvelt-init");
+}
+
+void remove_dead_store_init(const fs::path& dir, std::ostream& err) {
+    std::error_code ec;
+    const fs::path work = store_init_work_folder(dir);
+    if (fs::exists(fs::symlink_status(work, ec)) && fs::remove_all(work, ec) > 0 && !ec) {
+        err << fill(tr("zorvelt: recovered: removed {}, the half-made store of an interrupted "
+                       "store init\n"),
+                    {work.string()});
+    }
+}
+
 int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
                       const DriveSizes& sizes, const CardMedium& card) {
     terminal::Settings settings;
@@ -620,37 +641,34 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         }
         settings.drive_a_image = image_setting(dir, card.image);
     }
-    // A store that cannot be made whole leaves nothing behind: the folder
-    // is as it was (new or empty) and an image made for it goes, so the
-    // same command can be given again once the cause is mended.
-    std::error_code ec;
-    const bool folder_was_there = fs::exists(dir, ec);
+    // The store is made whole in a folder beside its place and takes its
+    // name only at the end: a run that dies on the way leaves no half store
+    // under that name, and the next start removes what it made. One that
+    // cannot be made leaves nothing behind either: the folder as it was
+    // (new or empty), and an image made for it outside the store gone, so
+    // the same command can be given again once the cause is mended.
+    remove_dead_store_init(dir, err);
+    const fs::path work = store_init_work_folder(dir);
+    const bool image_inside = !card.image.empty() && fs::path(settings.drive_a_image).is_relative();
+    const fs::path image_path = image_inside ? work / settings.drive_a_image : card.image;
     bool image_made = false;
     const auto undo = [&] {
         std::error_code ignored;
-        if (folder_was_there) {
-            for (fs::directory_iterator it(dir, ignored), end; !ignored && it != end;
-                 it.increment(ignored)) {
-                std::error_code each;
-                fs::remove_all(it->path(), each);
-            }
-        } else {
-            fs::remove_all(dir, ignored);
-        }
-        if (image_made) {
+        fs::remove_all(work, ignored);
+        if (image_made && !image_inside) {
             fs::remove(card.image, ignored);
         }
     };
-    std::string error = terminal::create_store_layout(dir, settings, terminal::help_file_bytes());
+    std::string error = terminal::create_store_layout(work, settings, terminal::help_file_bytes());
     if (error.empty() && card.new_image_bytes != 0) {
         image_made = true;
         std::string why;
-        if (!terminal::fat::format(card.image, card.new_image_bytes, {}, why)) {
+        if (!terminal::fat::format(image_path, card.new_image_bytes, {}, why)) {
             error = fill(tr("cannot make the card image {}: {}"), {card.image.string(), why});
         }
     }
     if (error.empty()) {
-        std::unique_ptr<terminal::Machine> machine = boot(dir, err);
+        std::unique_ptr<terminal::Machine> machine = boot(work, err);
         if (!machine) {
             undo();
             return kStatusNoTerminal;
@@ -658,6 +676,14 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         error = add_card_folder(*machine);
         if (error.empty()) {
             error = add_sample_documents(*machine);
+        }
+    }
+    if (error.empty()) {
+        std::error_code ec;
+        fs::rename(work, dir, ec);
+        if (ec) {
+            error = fill(tr("cannot give the new store its place {}: {}"),
+                         {dir.string(), ec.message()});
         }
     }
     if (!error.empty()) {

@@ -196,6 +196,7 @@ private:
             // media byte and flags that systems set in one copy only.
             for (std::uint32_t c = 2; c < g.cluster_count + 2; ++c) {
                 if (entry_in(first, fat16, c) != entry_in(other, fat16, c)) {
+                    m_out.copies_differ = true;
                     note("", "its FAT copies differ from cluster " + std::to_string(c) + " on");
                     return;
                 }

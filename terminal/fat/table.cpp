@@ -5,6 +5,7 @@
 
 #include "common/little_endian.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace terminal::fat {
@@ -85,6 +86,48 @@ bool Table::commit(Image& image) {
         }
     }
     m_dirty.clear();
+    return true;
+}
+
+bool Table::first_copy_ahead(Image& image) const {
+    std::vector<std::uint8_t> other(m_bytes.size());
+    Table theirs = *this;
+    for (std::uint32_t copy = 1; copy < m_copies; ++copy) {
+        const std::uint64_t base = m_offset + std::uint64_t{copy} * m_bytes.size();
+        if (!image.read(base, other.data(), other.size())) {
+            return false;
+        }
+        theirs.m_bytes = other;
+        for (std::uint32_t c = 2; c < m_count + 2; ++c) {
+            const std::uint32_t mine = get(c);
+            if (mine == theirs.get(c)) {
+                continue;
+            }
+            // What a chain grown or cut leaves: free, an end, or a link to
+            // another cluster of the volume; never a link to itself.
+            if (mine != kFree && !is_end(mine) && (!valid(mine) || mine == c)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Table::copy_first_over_others(Image& image) {
+    std::vector<std::uint8_t> other(m_bytes.size());
+    for (std::uint32_t copy = 1; copy < m_copies; ++copy) {
+        const std::uint64_t base = m_offset + std::uint64_t{copy} * m_bytes.size();
+        if (!image.read(base, other.data(), other.size())) {
+            return false;
+        }
+        for (std::size_t at = 0; at < other.size(); at += m_sector) {
+            const std::size_t n = std::min<std::size_t>(m_sector, other.size() - at);
+            if (std::memcmp(other.data() + at, m_bytes.data() + at, n) != 0 &&
+                !image.write(base + at, m_bytes.data() + at, n)) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 

@@ -45,6 +45,7 @@ Volume::Volume(std::unique_ptr<Image> image, const Options& options)
     m_mount->image = std::move(image);
     m_mount->options = options;
     m_mount->image->fail_from(options.fail_from_write);
+    m_mount->image->fail_only(options.fail_only_write);
     m_mount->image->watch(&m_mount->folders);
 }
 
@@ -73,6 +74,20 @@ bool mount(Mount& m, std::string& error) {
     // A damaged volume is read as far as it is sound and never written:
     // any write could give one file's clusters to another.
     check_volume(m, m.findings);
+    // Copies that differ and nothing else, the first sound and differing
+    // only as an interrupted change of a chain leaves it: a write cut short
+    // between the copies (the first is written first). The first is taken,
+    // as fsck.fat takes it, and the others are made one with it, so that
+    // the next start can finish or undo what the dead run left.
+    if (!m.options.read_only && m.findings.copies_differ && m.findings.damage.size() == 1 &&
+        m.findings.unlisted == 0 && m.table.first_copy_ahead(*m.image)) {
+        if (m.table.copy_first_over_others(*m.image)) {
+            m.findings = Findings{};
+            check_volume(m, m.findings);
+        } else {
+            m.broken = true;
+        }
+    }
     if (!m.findings.damage.empty()) {
         m.options.read_only = true;
     }

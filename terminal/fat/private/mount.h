@@ -79,7 +79,8 @@ inline constexpr std::size_t kMostFolderEntries = 65536;
 // What the check at mounting found.
 struct Findings {
     std::vector<Damage> damage;
-    std::size_t unlisted = 0; // damage found past what is listed
+    bool copies_differ = false; // the FAT copies differ (listed as damage too)
+    std::size_t unlisted = 0;   // damage found past what is listed
     // Image offsets of sub-folder entries that name a folder met already:
     // walking into them would loop, or reach one folder by two ways.
     std::unordered_set<std::uint64_t> refused;
@@ -90,7 +91,7 @@ struct Mount {
     Geometry g;
     Table table;
     Options options;
-    bool broken = false; // a write failed: memory and image may differ, so no more writes
+    bool broken = false; // a write failed: the FAT is read again before the next write
     Findings findings;   // when it lists damage, the volume is read-only
     // Folders read lately, kept as the image holds them (it tells the cache
     // of every write), so a lookup does not read them again.
@@ -100,9 +101,10 @@ struct Mount {
     std::map<FileId, Handle> handles;
     FileId next_id = 1;
 
-    // Writes are allowed (not read-only, nothing failed yet).
-    Error writable() const;
-    Error fail(); // a failed write: Io from now on
+    // Writes are allowed (not read-only; after a failed write, the FAT
+    // read back from the image).
+    Error writable();
+    Error fail(); // a failed write: Io, and the FAT taken from the image again
     void now(std::uint16_t& time, std::uint16_t& date) const;
 
     // Folders (folders.cpp).
