@@ -5,6 +5,7 @@
 #include "dos_names.h"
 #include "launcher.h"
 #include "platform/dos.h"
+#include "recovery.h"
 #include "tool_table_file.h"
 
 #include <cstdint>
@@ -145,6 +146,7 @@ int run_config(const Request& r, const std::filesystem::path& store, std::ostrea
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
     }
+    recover_store(*machine, err);
     if (!r.set_compress.empty() || !r.set_decompress.empty()) {
         return write_table(*machine, r, out, err);
     }

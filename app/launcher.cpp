@@ -36,6 +36,7 @@ constexpr std::string_view kDemoAnswers = "dialog \"圧縮解凍先指定\"\n"
 // The store a run works on: --store, or the per-user one made on first use.
 std::optional<fs::path> resolve_store(const Request& r, std::ostream& err) {
     if (!r.store.empty()) {
+        remove_dead_store_init(r.store, err);
         return fs::path(r.store);
     }
     const fs::path store = default_store_folder();
@@ -43,6 +44,7 @@ std::optional<fs::path> resolve_store(const Request& r, std::ostream& err) {
         err << "zorvelt: neither XDG_DATA_HOME nor HOME is set; give --store DIR\n";
         return std::nullopt;
     }
+    remove_dead_store_init(store, err);
     std::error_code ec;
     if (!fs::exists(store / "terminal.conf", ec)) {
         // A note, not a result: it stays out of what the command prints.

@@ -1,15 +1,68 @@
 // The `zorvelt` command.
 
 #include "command_line.h"
+#include "common/interruption.h"
 #include "dos/dos_machine.h"
 #include "launcher.h"
 #include "shell/entry.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <iostream>
 #include <unistd.h>
 
+namespace {
+
+// The first SIGINT, SIGTERM or SIGHUP ends the run as a cancel does (the
+// tool's own clean-up, the old archive as it was); a second one ends the
+// process at once, and the next start recovers what it left.
+// A signal sent to the process and to its group at once (as timeout(1)
+// does) comes twice within a moment: that is still the first.
+constexpr long kSameSignalNs = 250'000'000;
+volatile std::sig_atomic_t g_first_s = 0;
+volatile std::sig_atomic_t g_first_ns = 0;
+
+void on_signal(int number) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    if (terminal::interruption() == 0) {
+        g_first_s = static_cast<std::sig_atomic_t>(now.tv_sec);
+        g_first_ns = static_cast<std::sig_atomic_t>(now.tv_nsec);
+        terminal::note_interruption(number);
+        return;
+    }
+    const long since = (now.tv_sec - g_first_s) * 1'000'000'000L + (now.tv_nsec - g_first_ns);
+    if (since >= kSameSignalNs) {
+        ::_exit(128 + number);
+    }
+}
+
+void catch_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(number, &action, nullptr);
+    }
+}
+
+const char* signal_name(int number) {
+    switch (number) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "SIGHUP";
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    catch_signals();
     const app::ParseOutcome parsed = app::parse_command_line(argc, argv);
     if (!parsed.request) {
         (parsed.output_is_error ? std::cerr : std::cout) << parsed.output;
@@ -22,5 +75,12 @@ int main(int argc, char** argv) {
     app::Launch launch;
     launch.tool = shell::tool_main;
     launch.live_console = isatty(STDOUT_FILENO) == 1;
-    return app::run_request(*parsed.request, launch, std::cout, std::cerr);
+    const int status = app::run_request(*parsed.request, launch, std::cout, std::cerr);
+    if (const int number = terminal::interruption(); number != 0) {
+        std::cout.flush();
+        std::cerr << "zorvelt: stopped by " << signal_name(number)
+                  << "; the run ended as a cancel does\n";
+        return 128 + number;
+    }
+    return status;
 }

@@ -13,6 +13,7 @@
 #include "fat/boot.h"
 #include "fat/volume.h"
 #include "machine/store_layout.h"
+#include "recovery.h"
 #include "resources/help.h"
 #include "storage/far_memory.h"
 #include "text/cp932.h"
@@ -38,6 +39,8 @@ std::unique_ptr<terminal::Machine> boot(const fs::path& store, std::ostream& err
     std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
     if (!machine) {
         err << "zorvelt: " << error << "\n";
+    } else {
+        recover_store(*machine, err);
     }
     return machine;
 }
@@ -599,6 +602,23 @@ std::string check_card_image(const CardMedium& card) {
 
 } // namespace
 
+fs::path store_init_work_folder(const fs::path& dir) {
+    fs::path whole = fs::absolute(dir).lexically_normal();
+    if (whole.filename().empty()) {
+        whole = whole.parent_path();
+    }
+    return whole.parent_path() / ("." + whole.filename().string() + ".zorvelt-init");
+}
+
+void remove_dead_store_init(const fs::path& dir, std::ostream& err) {
+    std::error_code ec;
+    const fs::path work = store_init_work_folder(dir);
+    if (fs::exists(fs::symlink_status(work, ec)) && fs::remove_all(work, ec) > 0 && !ec) {
+        err << "zorvelt: recovered: removed " << work.string()
+            << ", the half-made store of an interrupted store init\n";
+    }
+}
+
 int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
                       const DriveSizes& sizes, const CardMedium& card) {
     terminal::Settings settings;
@@ -620,24 +640,45 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         }
         settings.drive_a_image = image_setting(dir, card.image);
     }
-    std::string error = terminal::create_store_layout(dir, settings, terminal::help_file_bytes());
+    // The store is made whole in a folder beside its place and takes its
+    // name only at the end: a run that dies on the way leaves no half store
+    // under that name, and the next start removes what it made.
+    remove_dead_store_init(dir, err);
+    const fs::path work = store_init_work_folder(dir);
+    const bool image_inside = !card.image.empty() && fs::path(settings.drive_a_image).is_relative();
+    const fs::path image_made = image_inside ? work / settings.drive_a_image : card.image;
+    std::string error = terminal::create_store_layout(work, settings, terminal::help_file_bytes());
+    bool image_created = false;
     if (error.empty() && card.new_image_bytes != 0) {
         std::string why;
-        if (!terminal::fat::format(card.image, card.new_image_bytes, {}, why)) {
+        if (!terminal::fat::format(image_made, card.new_image_bytes, {}, why)) {
             error = "cannot make the card image " + card.image.string() + ": " + why;
         }
+        image_created = error.empty();
     }
     if (error.empty()) {
-        std::unique_ptr<terminal::Machine> machine = boot(dir, err);
+        std::unique_ptr<terminal::Machine> machine = boot(work, err);
         if (!machine) {
-            return kStatusNoTerminal;
+            error = "cannot start the new store";
+        } else {
+            error = add_card_folder(*machine);
+            if (error.empty()) {
+                error = add_sample_documents(*machine);
+            }
         }
-        error = add_card_folder(*machine);
-        if (error.empty()) {
-            error = add_sample_documents(*machine);
+    }
+    std::error_code ec;
+    if (error.empty()) {
+        fs::rename(work, dir, ec);
+        if (ec) {
+            error = "cannot give the new store its place " + dir.string() + ": " + ec.message();
         }
     }
     if (!error.empty()) {
+        fs::remove_all(work, ec);
+        if (image_created && !image_inside) {
+            fs::remove(card.image, ec);
+        }
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
     }

@@ -30,6 +30,11 @@ struct DriveSizes {
     std::string main_unit;
     std::string card;
 };
+// Where `store init DIR` makes the store before it takes DIR's place; and
+// the removal of one that an interrupted init left (a line on `err`).
+std::filesystem::path store_init_work_folder(const std::filesystem::path& dir);
+void remove_dead_store_init(const std::filesystem::path& dir, std::ostream& err);
+
 int init_store_folder(const std::filesystem::path& dir, std::ostream& out, std::ostream& err,
                       const DriveSizes& sizes = {}, const CardMedium& card = {});
 

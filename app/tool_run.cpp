@@ -2,6 +2,7 @@
 
 #include "archive_format.h"
 #include "card_in_hand.h"
+#include "common/interruption.h"
 #include "desktop/interactive_user.h"
 #include "dos/host.h"
 #include "dos_files.h"
@@ -9,6 +10,7 @@
 #include "machine/machine.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
+#include "recovery.h"
 #include "run_judgement.h"
 #include "store_commands.h"
 #include "tool_table_file.h"
@@ -433,6 +435,8 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
     }
+    // What a run that died left half done, before anything reads the store.
+    recover_store(*machine, err);
     if (job && !r.linkage.empty()) {
         // The linkage file is made new and removed after the run: a path
         // that names something already there is refused, not overwritten.
@@ -457,9 +461,13 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
         hint_archive_format(*machine, r, *job, err);
         unencoded = single_file_note(*machine, r, *job);
         CardInHand card(machine->dos());
+        // Without the note (a full drive) the linkage file is not written
+        // either, and says why.
+        note_linkage_file(*machine, job->linkage_path);
         error = write_dos_file(*machine, job->linkage_path, encode_linkage(job->linkage),
                                "the linkage file");
         if (!error.empty()) {
+            forget_linkage_file(*machine);
             err << "zorvelt: " << error << "\n";
             return kStatusNoTerminal;
         }
@@ -470,6 +478,12 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     if (r.interactive) {
         desktop = terminal::make_interactive_user(machine->display(), r.scale, &error, r.screens);
         if (!desktop) {
+            if (job) {
+                CardInHand card(machine->dos());
+                if (machine->dos().remove(job->linkage_path.c_str()) == 0) {
+                    forget_linkage_file(*machine);
+                }
+            }
             err << "zorvelt: " << error << "\n";
             return kStatusNoTerminal;
         }
@@ -489,6 +503,8 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
         if (machine->dos().remove(job->linkage_path.c_str()) != 0) {
             err << "zorvelt: could not remove the linkage file " << sjis_to_utf8(job->linkage_path)
                 << "\n";
+        } else {
+            forget_linkage_file(*machine);
         }
     }
     const std::vector<MadeFile> made =
@@ -496,6 +512,10 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     print_made(made, out);
     if (!made.empty()) {
         out << unencoded;
+    }
+    // Stopped by a signal: the command says so itself, in one line.
+    if (terminal::interruption() != 0) {
+        return kStatusCancelled;
     }
     if (outcome.answers_mismatched) {
         return kStatusAnswers;

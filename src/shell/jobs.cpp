@@ -6,6 +6,7 @@
 #include "dialogs/destination_dialog.h"
 #include "dialogs/dialog_frame.h"
 #include "dialogs/file_name_dialog.h"
+#include "docstore/intents.h"
 #include "docstore/listing.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
@@ -155,8 +156,9 @@ bool read_record(const char* folder, const char* name, docstore::DocumentRecord&
     return found;
 }
 
-// Moves the old file out of the archiver's way. False when it cannot be
-// moved (it stays as it is).
+// Moves the old file out of the archiver's way, once the intent record
+// says where it waits (so the next start puts it back should the run die).
+// False when it cannot be moved (it stays as it is).
 bool set_aside(const core::JobTarget& target, const char* path, SetAside& old) {
     old = SetAside{};
     core::copy_text(old.path, sizeof old.path, path);
@@ -168,7 +170,21 @@ bool set_aside(const core::JobTarget& target, const char* path, SetAside& old) {
         if (core::file_exists(old.aside) == 1) {
             continue;
         }
+        docstore::Intent intent;
+        intent.kind = docstore::intent_kind::kOverwrite;
+        intent.had_record = old.registered ? 1 : 0;
+        core::copy_text(intent.name, sizeof intent.name, target.file_name);
+        // The aside's own name, after the folder and its backslash.
+        core::copy_text(intent.aside, sizeof intent.aside,
+                        old.aside + core::bounded_length(target.folder, sizeof target.folder) + 1);
+        intent.record = old.record;
+        if (docstore::write_intent(target.folder, intent) != 0) {
+            return false;
+        }
         old.active = platform::dos().rename(path, old.aside) == platform::dos_error::kNone;
+        if (!old.active) {
+            docstore::remove_intent(target.folder);
+        }
         return old.active;
     }
     return false;
@@ -189,35 +205,27 @@ void put_back(SetAside& old) {
 // After a refused registration: the old file's record as it was, in case
 // the store changed it before it failed.
 void restore_record(const SetAside& old) {
-    if (!old.registered) {
-        return;
+    if (old.registered) {
+        docstore::restore_document_record(core::job_state.job.folder, old.record);
     }
-    char title[sizeof old.record.title + 1]{};
-    std::memcpy(title, old.record.title, sizeof old.record.title);
-    char aux1[sizeof old.record.aux1 + 1]{};
-    std::memcpy(aux1, old.record.aux1, sizeof old.record.aux1);
-    char aux2[sizeof old.record.aux2 + 1]{};
-    std::memcpy(aux2, old.record.aux2, sizeof old.record.aux2);
-    docstore::DocumentRequest request;
-    char name[sizeof old.record.name]{};
-    core::copy_text(name, sizeof name, old.record.name);
-    request.name = name;
-    request.title = title;
-    request.aux1 = aux1;
-    request.aux2 = aux2;
-    request.hidden = old.record.hidden;
-    request.level = old.record.level;
-    request.mark = old.record.mark;
-    const char* folder = core::job_state.job.folder;
-    docstore::update_documents(folder, 1, &request);
 }
 
-// The new archive is registered: the old file goes.
+// The new archive is registered: the old file goes, and with it the
+// change's intent record.
 void drop_aside(SetAside& old) {
     if (old.active) {
         platform::dos().remove(old.aside);
         old.active = false;
     }
+}
+
+// A new archive's name, so that the next start removes it should the run
+// die before it is registered.
+void note_new_archive(const core::JobTarget& target) {
+    docstore::Intent intent;
+    intent.kind = docstore::intent_kind::kNewArchive;
+    core::copy_text(intent.name, sizeof intent.name, target.file_name);
+    docstore::write_intent(target.folder, intent);
 }
 
 } // namespace
@@ -418,18 +426,27 @@ std::uint16_t compress_job(platform::WindowHandle window) {
             return 1;
         }
     }
+    const char* folder = core::job_state.job.folder;
+    // A medium that takes no intent record takes no archive either: the
+    // runner's checks then say why.
+    if (!old.active && !overwrite) {
+        note_new_archive(core::job_state.job);
+    }
     const std::int16_t run = run_archiver(window);
     if (run == -1 || run == -2 || !target_card_usable()) {
         put_back(old);
+        docstore::remove_intent(folder);
         return 1;
     }
     if (!have_path || core::file_exists(path) == 0) {
         report(window, 41);
         put_back(old);
+        docstore::remove_intent(folder);
         return 1;
     }
     if (register_archive(&core::job_state.job) == 1) {
         drop_aside(old);
+        docstore::remove_intent(folder);
         if (dialogs::open_completion_dialog(window) == dialogs::kDialogNotCreated) {
             report(window, 39);
         }
@@ -437,11 +454,12 @@ std::uint16_t compress_job(platform::WindowHandle window) {
     }
     // A refused archive is no document: it does not stay in the folder.
     if (old.active) {
-        put_back(old);
         restore_record(old);
+        put_back(old);
     } else if (!overwrite) {
         platform::dos().remove(path);
     }
+    docstore::remove_intent(folder);
     return 1;
 }
 

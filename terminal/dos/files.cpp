@@ -2,7 +2,9 @@
 // length, file times and duplicated handles. Text mode writes "\n" as
 // CR LF and reads CR LF as "\n"; handles 0-2 start as the console.
 
+#include "common/death_point.h"
 #include "common/dos_devices.h"
+#include "common/interruption.h"
 #include "dos/name_rules.h"
 #include "dos/private/state.h"
 
@@ -162,6 +164,11 @@ std::uint16_t DosMachine::read(FileHandle handle, void* buffer, std::uint16_t co
     }
     if (const std::uint16_t e = s.guard(DosCall::Read, f.drive, false); e != err::kNone) {
         return e;
+    }
+    // A run asked to stop: the programs it started read no further, as
+    // after a break, and end by their own clean-up; the tool still reads.
+    if (interruption() != 0 && s.processes.size() > 1) {
+        return err::kReadFault;
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
     if (!f.text) {
@@ -367,6 +374,7 @@ std::uint16_t DosMachine::close(FileHandle handle) {
     }
     OpenFile& f = **ref;
     if (f.kind == OpenFile::Kind::Host) {
+        death_tick();
         // Only a file that was written reaches the disk when it is closed.
         std::uint16_t e = f.dirty ? s.check_card(f.drive, true) : err::kNone;
         if (e == err::kNone) {

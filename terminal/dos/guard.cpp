@@ -3,6 +3,7 @@
 // faults a test injected.
 
 #include "card/card.h"
+#include "common/death_point.h"
 #include "dos/private/state.h"
 
 namespace terminal {
@@ -38,6 +39,7 @@ std::uint16_t DosMachine::State::raise_critical(int drive, int code, bool writes
 }
 
 std::uint16_t DosMachine::State::guard(DosCall call, int drive, bool writes) {
+    death_tick();
     if (writes && writes_refused) {
         return platform::dos_error::kAccessDenied;
     }

@@ -10,11 +10,22 @@
 
 namespace terminal::fat {
 
-Error Mount::writable() const {
+Error Mount::writable() {
     if (options.read_only) {
         return Error::ReadOnly;
     }
-    return broken ? Error::Io : Error::None;
+    if (broken) {
+        // A write failed part way (the image's host disk filled, say): what
+        // the image holds is the truth again, so that what comes next (the
+        // partial file removed, an old file renamed back) can still be
+        // written. The step that failed left lost clusters at worst: chains
+        // in memory only grow once their links are in the image.
+        if (!table.load(*image, g)) {
+            return Error::Io;
+        }
+        broken = false;
+    }
+    return Error::None;
 }
 
 Error Mount::fail() {

@@ -3,6 +3,8 @@
 
 #include "fat/private/image.h"
 
+#include "common/death_point.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,9 +26,10 @@ bool Image::write(std::uint64_t offset, const void* buffer, std::size_t count) {
         m_overran = true;
         return false;
     }
+    death_tick();
     ++m_writes;
-    const bool done =
-        (m_fail_from == 0 || m_writes < m_fail_from) && do_write(offset, buffer, count);
+    const bool failing = (m_fail_from != 0 && m_writes >= m_fail_from) || m_writes == m_fail_only;
+    const bool done = !failing && do_write(offset, buffer, count);
     if (m_watcher != nullptr) {
         m_watcher->written(offset, buffer, count, done);
     }

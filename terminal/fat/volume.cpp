@@ -44,6 +44,7 @@ Volume::Volume(std::unique_ptr<Image> image, const Options& options)
     m_mount->image = std::move(image);
     m_mount->options = options;
     m_mount->image->fail_from(options.fail_from_write);
+    m_mount->image->fail_only(options.fail_only_write);
     m_mount->image->watch(&m_mount->folders);
 }
 
@@ -68,6 +69,11 @@ bool mount(Mount& m, std::string& error) {
     if (!m.table.load(*m.image, m.g)) {
         error = "the FAT could not be read";
         return false;
+    }
+    // Copies left differing by a write cut short between them are made one
+    // again at once, from the first, rather than at the next change.
+    if (!m.options.read_only && m.table.pending() && !m.table.commit(*m.image)) {
+        m.broken = true;
     }
     return true;
 }

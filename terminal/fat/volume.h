@@ -32,7 +32,7 @@ enum class Error : std::uint8_t {
     BadHandle,
     Damaged,  // the chain or folder is unsound here; nothing was written
     ReadOnly, // the volume was opened read-only
-    Io,       // the image could not be read or written; no further writes this session
+    Io,       // the image could not be read or written; the next write starts from the image
 };
 const char* describe(Error error);
 
@@ -77,6 +77,9 @@ struct Options {
     // Tests: the nth write to the image and every one after it fail, as when
     // the card is pulled; 0 never.
     std::uint64_t fail_from_write = 0;
+    // Tests: the nth write alone fails, as when the disk that holds the
+    // image fills and then has room again; 0 never.
+    std::uint64_t fail_only_write = 0;
     // The DOS time and date written into entries; local time when empty.
     std::function<void(std::uint16_t& time, std::uint16_t& date)> clock;
 };

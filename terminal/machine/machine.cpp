@@ -12,8 +12,13 @@
 #include "resources/bitmaps.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace terminal {
@@ -147,6 +152,30 @@ void clear_screens_folder(const fs::path& folder) {
     }
 }
 
+namespace {
+
+// One run on a store at a time: the start of a run recovers what a dead
+// one left, and must not take a live run's files for that. -1 with `error`
+// when another run holds it.
+int lock_store(const fs::path& store, std::string& error) {
+    const int fd = ::open(store.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open the store " + store.string() + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        ::close(fd);
+        error = why == EWOULDBLOCK
+                    ? "the store " + store.string() + " is in use by another run"
+                    : "cannot lock the store " + store.string() + ": " + std::strerror(why);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(options.store, ec)) {
@@ -154,6 +183,18 @@ std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::strin
                 " (make one with: zorvelt store init DIR)";
         return nullptr;
     }
+    const int lock = lock_store(options.store, error);
+    if (lock < 0) {
+        return nullptr;
+    }
+    struct Held {
+        int fd;
+        ~Held() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } held{lock};
     SettingsResult loaded = load_settings(options.store / "terminal.conf");
     if (!loaded.settings) {
         error = "the store's settings cannot be used: " + loaded.error;
@@ -168,6 +209,7 @@ std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::strin
     }
     std::unique_ptr<Machine> machine(
         new Machine(options, *loaded.settings, std::move(images), false));
+    machine->m_store_lock.fd = std::exchange(held.fd, -1);
     if (machine->m_transcript && !machine->m_transcript->ok()) {
         error = "cannot write the transcript " + options.transcript.string();
         return nullptr;
@@ -255,6 +297,12 @@ Machine::Machine(const MachineOptions& options, Settings settings, dos::Drives d
     install_bios_clock(*m_dos, m_settings);
     platform::install_dos(m_dos.get());
     platform::install_device_gate(m_system.get());
+}
+
+Machine::StoreLock::~StoreLock() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
 }
 
 Machine::~Machine() {

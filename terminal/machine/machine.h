@@ -102,6 +102,15 @@ private:
     Machine(const MachineOptions& options, Settings settings, dos::Drives drives, bool whole);
     void save_last_screen(const char* name);
 
+    // The store folder, held exclusively while the machine lives; declared
+    // first, so it goes last.
+    struct StoreLock {
+        int fd = -1;
+        StoreLock() = default;
+        StoreLock(const StoreLock&) = delete;
+        StoreLock& operator=(const StoreLock&) = delete;
+        ~StoreLock();
+    } m_store_lock;
     MachineOptions m_options;
     Settings m_settings;
     std::unique_ptr<Transcript> m_transcript;

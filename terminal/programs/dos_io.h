@@ -63,8 +63,8 @@ std::string_view last_element(std::string_view path);
 std::string folder_of(std::string_view path); // "" when the path has no folder
 std::string join_path(std::string_view folder, std::string_view name);
 
-// A name beside `final_path` that no file has yet, for writing before the
-// final rename.
+// A work name beside `final_path` that no file has yet, for writing before
+// the final rename; empty when every one is taken.
 std::string temporary_beside(platform::Dos& dos, std::string_view final_path);
 // A file written before the final rename, removed unless kept (also when an
 // exception leaves the scope). Declared before the DosFile that writes it,
@@ -87,6 +87,12 @@ private:
     std::string m_path;
     bool m_kept = false;
 };
+
+// Work files of a run are named "^WZVnnnn.$$$": a name the document store
+// keeps for itself, so no member, document or file of the user has it, and
+// whatever such file a dead run left can go at the next start.
+inline constexpr unsigned kWorkTemporaries = 10000;
+std::string work_temporary_name(unsigned n);
 
 // Replaces `to` with `from` (DOS's rename will not); on failure `to` is
 // as it was.

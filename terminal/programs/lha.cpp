@@ -135,6 +135,10 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         return 1;
     }
     TemporaryFile temp(dos, temporary_beside(dos, archive));
+    if (temp.path().empty()) {
+        console.line(archive + ": no free name for a temporary file; nothing written");
+        return 1;
+    }
     DosFile out(dos);
     if (out.create(temp.path()) != err::kNone) {
         console.line("Cannot create " + archive);

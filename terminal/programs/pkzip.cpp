@@ -246,6 +246,10 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
     }
 
     TemporaryFile temp(dos, temporary_beside(dos, zip));
+    if (temp.path().empty()) {
+        console.line(zip + ": no free name for a temporary file; nothing written");
+        return 1;
+    }
     DosFile out(dos);
     if (out.create(temp.path()) != err::kNone) {
         console.line("Cannot create " + zip);

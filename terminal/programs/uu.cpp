@@ -196,12 +196,17 @@ std::uint8_t run_uudx(ProgramRun& run) {
             tally.add(Outcome::Skipped, place);
             continue;
         }
-        // The name is free: a failed write removes only what it made.
+        // The name is free: a failed write removes only what it made. The
+        // file is written under a temporary name and then takes its own, so
+        // a run that dies leaves no part of it under a name of the folder's.
         const std::string target = join_path(folder, place.name);
+        const std::string temp = landing.temporary(folder, place.name);
         DosFile out(run.dos);
         // Each step says what failed.
         std::string why;
-        if (const std::uint16_t r = out.create(target); r != err::kNone) {
+        if (temp.empty()) {
+            why = "cannot create " + target + " (no free name for a temporary file)";
+        } else if (const std::uint16_t r = out.create(temp); r != err::kNone) {
             why = "cannot create " + target + " (error " + std::to_string(r) + ")";
         } else if (out.write(f.data) != err::kNone) {
             why = "write failed (disk full?)";
@@ -209,8 +214,16 @@ std::uint8_t run_uudx(ProgramRun& run) {
         if (const std::uint16_t r = out.close(); r != err::kNone && why.empty()) {
             why = "close failed (error " + std::to_string(r) + ")";
         }
+        if (why.empty()) {
+            if (const std::uint16_t r = run.dos.rename(temp.c_str(), target.c_str());
+                r != err::kNone) {
+                why = "cannot create " + target + " (error " + std::to_string(r) + ")";
+            }
+        }
         if (!why.empty()) {
-            run.dos.remove(target.c_str());
+            if (!temp.empty()) {
+                run.dos.remove(temp.c_str());
+            }
             row.finish_melted(why);
             tally.add(Outcome::Failed, place);
             continue;

@@ -2,6 +2,7 @@
 // procedure, paint messages made when the queue is empty, timers on virtual
 // time, and the wait for the user, which asks the user agent.
 
+#include "common/interruption.h"
 #include "system/private/state.h"
 
 #include <algorithm>
@@ -223,6 +224,14 @@ bool System::Impl::idle() {
         return true;
     }
     if (abandoned) {
+        return false;
+    }
+    // A run asked to stop ends at its next wait as a cancel does: what
+    // waits answers its negative button, and the tool's own clean-up (the
+    // old archive put back, its work files removed) may still write.
+    if (interruption() != 0) {
+        abandoned = true;
+        wait_until.reset();
         return false;
     }
     if (user == nullptr || user->act(desk) == Step::Stop) {

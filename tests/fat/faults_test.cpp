@@ -251,6 +251,67 @@ TEST_P(FatFaults, AnInterruptionAtAnyWriteLosesNothingThatWasWhole) {
     }
 }
 
+// The disk that holds the image fills while a new file is written over an
+// old one set aside, and then has room again: whichever write failed, the
+// partial file can be removed and the old one renamed back, whole, and the
+// volume is sound but for lost clusters.
+TEST_P(FatFaults, AFailedWriteLeavesTheUndoPossible) {
+    TempDir dir;
+    const fs::path base_image = make_image(dir.path(), GetParam());
+    const std::string old = pattern(9000, 21);
+    {
+        auto v = open_volume(base_image);
+        ASSERT_TRUE(v);
+        ASSERT_EQ(put_file(*v, path({"PACK.LZH"}), old), Error::None);
+    }
+    const std::vector<std::uint8_t> base = read_bytes(base_image);
+    const std::string fresh = pattern(60000, 22);
+    const auto replace = [&](fat::Volume& v) {
+        const std::uint64_t from = v.writes();
+        EXPECT_EQ(v.rename(path({"PACK.LZH"}), path({"^WZV0000.OLD"})), Error::None);
+        const Error wrote = put_file(v, path({"^WZV0000.$$$"}), fresh);
+        return std::pair{wrote, v.writes() - from};
+    };
+    std::uint64_t writes = 0;
+    {
+        std::vector<std::uint8_t> image = base;
+        std::string error;
+        auto v = fat::Volume::open_bytes(image, {}, error);
+        ASSERT_TRUE(v) << error;
+        writes = replace(*v).second;
+    }
+    const fs::path cut_image = dir.path() / "cut.img";
+    for (std::uint64_t n = 2; n <= writes; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " fails");
+        std::vector<std::uint8_t> image = base;
+        {
+            fat::Options options;
+            std::string error;
+            auto probe = fat::Volume::open_bytes(image, options, error);
+            ASSERT_TRUE(probe) << error;
+            options.fail_only_write = probe->writes() + n;
+            probe.reset();
+            auto v = fat::Volume::open_bytes(image, options, error);
+            ASSERT_TRUE(v) << error;
+            const auto [wrote, made] = replace(*v);
+            EXPECT_NE(wrote, Error::None) << "the failed write is told";
+            // The undo: what was written goes (unless its entry never
+            // was), the old file takes its name.
+            const Error removed = v->remove(path({"^WZV0000.$$$"}));
+            EXPECT_TRUE(removed == Error::None || removed == Error::NotFound)
+                << fat::describe(removed);
+            EXPECT_EQ(v->rename(path({"^WZV0000.OLD"}), path({"PACK.LZH"})), Error::None);
+        }
+        EXPECT_EQ(files_of(image), (Files{{"PACK.LZH", old}}));
+        write_bytes(cut_image, image);
+        const Shell fsck = run("fsck.fat -n " + quoted(cut_image));
+        ASSERT_EQ(unexpected_complaints(fsck.output), "") << fsck.output;
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatFaults, ::testing::Values(256U, 8224U), type_name);
 
 } // namespace

@@ -260,8 +260,16 @@ TEST_F(MachineTest, MountsTheImagesTheSettingsName) {
         EXPECT_EQ(machine->dos().get_attributes("D:\\DATA", attributes), 0);
         EXPECT_NE(machine->dos().get_attributes("D:\\SYS", attributes), 0)
             << "the folder D beside it is not the drive";
-        // Held while the machine lives.
+        // Held while the machine lives: the store, and the image even
+        // through another store that names it.
         EXPECT_FALSE(terminal::Machine::open(options(), error));
+        EXPECT_NE(error.find("the store " + store.string() + " is in use"), std::string::npos)
+            << error;
+        terminal::MachineOptions other = options();
+        other.store = m_root / "other";
+        fs::create_directories(other.store);
+        fs::copy_file(store / "terminal.conf", other.store / "terminal.conf");
+        EXPECT_FALSE(terminal::Machine::open(other, error));
         EXPECT_NE(error.find("main unit's image"), std::string::npos) << error;
         EXPECT_NE(error.find("in use"), std::string::npos) << error;
     }

@@ -367,3 +367,68 @@ TEST_F(KeepsFiles, UuexNamesTheFilesItDoesNotEncode) {
 
 } // namespace
 } // namespace programs_test
+
+namespace programs_test {
+namespace {
+
+// A compression writes under a work name no file of the folder has: the
+// thousand files a received archive may have left under the old temporary
+// names stay as they are, and with every work name taken the run fails and
+// truncates nothing.
+TEST_F(KeepsFiles, TemporaryNamesAreNeverNamesThatExist) {
+    struct Row {
+        const char* what;
+        const char* prefix; // the files already there: prefix, digits, ".$$$"
+        int digits;
+        unsigned count;
+        bool made; // the archive is made
+    };
+    const Row rows[] = {
+        {"ZVTMP000.$$$ to ZVTMP999.$$$ there", "ZVTMP", 3, 1000, true},
+        {"every work name taken", "^WZV", 4, 10000, false},
+    };
+    const fs::path out = m_store / "D" / "DATA" / "OUT";
+    write_host(work() / "ONE.TXT", text_of("one"));
+    for (const Row& r : rows) {
+        for (const char* program : {"LHA", "PKZIP"}) {
+            SCOPED_TRACE(std::string(r.what) + ", " + program);
+            fs::remove_all(out);
+            fs::create_directories(out);
+            for (unsigned n = 0; n < r.count; ++n) {
+                std::string number = std::to_string(n);
+                number.insert(0, static_cast<std::size_t>(r.digits) - number.size(), '0');
+                const std::string name = r.prefix + number + ".$$$";
+                write_host(out / name, text_of("kept " + name));
+            }
+            const std::map<std::string, Bytes> before = files_below(out);
+            const bool lha = std::string(program) == "LHA";
+            const std::string archive = lha ? "D:\\DATA\\OUT\\X.LZH" : "D:\\DATA\\OUT\\X.ZIP";
+            g_console.clear();
+            int status = 0;
+            if (lha) {
+                write_host(m_store / "D" / "DATA" / "ZORVELT" / "ZORVLTTP.$$$",
+                           text_of("a -a1r2x1 \r\n" + archive + "\r\nA:\\DATA\\WORK\\ONE.TXT\r\n"));
+                status = run("LHA", "", "D:\\DATA\\ZORVELT\\ZORVLTTP.$$$");
+            } else {
+                write_host(m_store / "D" / "DATA" / "ZORVELT" / "ZORVLTTP.$$$",
+                           text_of("A:\\DATA\\WORK\\ONE.TXT\r\n"));
+                status = run("PKZIP", " " + archive + " @D:\\DATA\\ZORVELT\\ZORVLTTP.$$$");
+            }
+            std::map<std::string, Bytes> after = files_below(out);
+            const std::string made = lha ? "X.LZH" : "X.ZIP";
+            EXPECT_EQ(after.count(made), r.made ? 1U : 0U) << g_console;
+            after.erase(made);
+            EXPECT_EQ(after, before) << "a file of the folder changed";
+            if (r.made) {
+                EXPECT_EQ(status, 0) << g_console;
+            } else {
+                EXPECT_NE(status, 0);
+                EXPECT_NE(g_console.find("no free name for a temporary file"), std::string::npos)
+                    << g_console;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace programs_test

@@ -73,7 +73,7 @@ TEST_F(ProgramTest, UudxSaysWhatFailed) {
         EXPECT_NE(g_console.find(r.says), std::string::npos) << g_console;
         EXPECT_EQ(g_console.find("disk full"), std::string::npos) << g_console;
         for (const auto& [name, bytes] : files_below(work())) {
-            EXPECT_EQ(name.find("ZVTMP"), std::string::npos) << name;
+            EXPECT_EQ(name.find("^WZV"), std::string::npos) << name;
         }
     }
 }

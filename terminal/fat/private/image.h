@@ -32,6 +32,7 @@ public:
     void watch(WriteWatcher* watcher) { m_watcher = watcher; }
 
     void fail_from(std::uint64_t nth) { m_fail_from = nth; }
+    void fail_only(std::uint64_t nth) { m_fail_only = nth; }
     std::uint64_t writes() const { return m_writes; }
     bool overran() const { return m_overran; }
 
@@ -50,6 +51,7 @@ private:
     std::uint64_t m_size = 0;
     std::uint64_t m_writes = 0;
     std::uint64_t m_fail_from = 0;
+    std::uint64_t m_fail_only = 0;
     bool m_overran = false;
     WriteWatcher* m_watcher = nullptr;
 };

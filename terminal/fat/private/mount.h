@@ -55,7 +55,7 @@ struct Mount {
     Geometry g;
     Table table;
     Options options;
-    bool broken = false; // a write failed: memory and image may differ, so no more writes
+    bool broken = false; // a write failed: the FAT is read again before the next write
     // Folders read lately, kept as the image holds them (it tells the cache
     // of every write), so a lookup does not read them again.
     FolderCache folders{g};
@@ -64,9 +64,10 @@ struct Mount {
     std::map<FileId, Handle> handles;
     FileId next_id = 1;
 
-    // Writes are allowed (not read-only, nothing failed yet).
-    Error writable() const;
-    Error fail(); // a failed write: Io from now on
+    // Writes are allowed (not read-only; after a failed write, the FAT
+    // read back from the image).
+    Error writable();
+    Error fail(); // a failed write: Io, and the FAT taken from the image again
     void now(std::uint16_t& time, std::uint16_t& date) const;
 
     // Folders (folders.cpp).

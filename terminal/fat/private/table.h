@@ -26,6 +26,8 @@ public:
 
     // Writes the changed sectors to each copy; false once any write failed.
     bool commit(Image& image);
+    // Sectors wait to be written (changed, or a copy differs from the first).
+    bool pending() const { return !m_dirty.empty(); }
 
     std::uint32_t free_clusters() const { return m_free; }
     // Up to `count` free clusters (not yet marked), lowest first after the

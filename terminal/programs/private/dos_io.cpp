@@ -190,17 +190,21 @@ bool file_exists(platform::Dos& dos, const std::string& path) {
     return dos.get_attributes(path.c_str(), attributes) == err::kNone;
 }
 
+std::string work_temporary_name(unsigned n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "^WZV%04u.$$$", n % kWorkTemporaries);
+    return name;
+}
+
 std::string temporary_beside(platform::Dos& dos, std::string_view final_path) {
     const std::string folder = folder_of(final_path);
-    for (unsigned n = 0; n < 1000; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "ZVTMP%03u.$$$", n);
-        std::string path = folder + name;
+    for (unsigned n = 0; n < kWorkTemporaries; ++n) {
+        std::string path = folder + work_temporary_name(n);
         if (!file_exists(dos, path)) {
             return path;
         }
     }
-    return folder + "ZVTMP999.$$$";
+    return {};
 }
 
 std::uint16_t replace_file(platform::Dos& dos, const std::string& from, const std::string& to) {
@@ -210,6 +214,9 @@ std::uint16_t replace_file(platform::Dos& dos, const std::string& from, const st
     // The old file steps aside until the new one has its name, and comes
     // back when the rename fails: it is never lost on the way.
     const std::string aside = temporary_beside(dos, to);
+    if (aside.empty()) {
+        return err::kAccessDenied;
+    }
     std::uint16_t r = dos.rename(to.c_str(), aside.c_str());
     if (r != err::kNone) {
         return r;

@@ -175,8 +175,20 @@ Outcome Extraction::write_checked(const SourceMember& entry, const std::string& 
         row.finish_melted(already_there_note(*same, shown));
         return Outcome::Skipped;
     }
-    if (!write_file(join_path(folder, place.name), entry, why)) {
+    // Under a temporary name first: a run that dies while it writes leaves
+    // no part of a file under a name of the folder's.
+    const std::string temp = m_landing.temporary(folder, place.name);
+    if (temp.empty()) {
+        row.finish_melted("failed: no free name for a temporary file");
+        return Outcome::Failed;
+    }
+    if (!write_file(temp, entry, why)) {
         row.finish_melted("failed: " + why);
+        return Outcome::Failed;
+    }
+    if (m_dos.rename(temp.c_str(), join_path(folder, place.name).c_str()) != err::kNone) {
+        m_dos.remove(temp.c_str());
+        row.finish_melted("failed: cannot give the file its name");
         return Outcome::Failed;
     }
     m_landing.claim(folder, place.name, static_cast<std::uint32_t>(total));

@@ -227,13 +227,11 @@ std::string Landing::temporary(const std::string& folder, const std::string& avo
     if (!f.temp.empty() && f.names.count(f.temp) == 0 && f.temp != avoided) {
         return join_path(folder, f.temp);
     }
-    for (unsigned n = 0; n <= kMostVariants; ++n) {
-        std::array<char, 16> name{};
-        std::snprintf(name.data(), name.size(), n < 1000 ? "ZVTMP%03u.$$$" : "ZV%06u.$$$", n);
-        const std::string path = join_path(folder, name.data());
-        if (f.names.count(name.data()) == 0 && name.data() != avoided &&
-            !file_exists(m_dos, path)) {
-            f.temp = name.data();
+    for (unsigned n = 0; n < kWorkTemporaries; ++n) {
+        const std::string name = work_temporary_name(n);
+        const std::string path = join_path(folder, name);
+        if (f.names.count(name) == 0 && name != avoided && !file_exists(m_dos, path)) {
+            f.temp = name;
             return path;
         }
     }
