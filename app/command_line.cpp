@@ -211,6 +211,11 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         ->check(CLI::IsMember({"LHA", "PKZIP", "UUEX"}, CLI::ignore_case));
     config->add_option("--decompress", r.set_decompress, "the decompress archiver")
         ->check(CLI::IsMember({"LHA", "PKUNZIP", "UUDX"}, CLI::ignore_case));
+    config
+        ->add_option("--lzh-method", r.set_lzh_method,
+                     "how LHA.EXE codes members: lh5 (the default, which every LZH reader "
+                     "knows), lh6 or lh7 (larger dictionaries, smaller archives)")
+        ->check(CLI::IsMember({"lh5", "lh6", "lh7"}, CLI::ignore_case));
 
     CLI::App* store = add_command(cli, "store", "make, synchronise or list a store");
     store->require_subcommand(1);
@@ -284,6 +289,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         std::transform(r.set_decompress.begin(), r.set_decompress.end(), r.set_decompress.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::transform(r.set_lzh_method.begin(), r.set_lzh_method.end(), r.set_lzh_method.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     } else if (init->parsed()) {
         r.command = Command::StoreInit;
         if (!card_image_size.empty()) {

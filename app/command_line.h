@@ -52,6 +52,7 @@ struct Request {
     // whether the card's copy of the tool table is the one written.
     std::string set_compress;
     std::string set_decompress;
+    std::string set_lzh_method; // "lh5", "lh6" or "lh7"
     bool on_card = false;
     std::string main_unit_size; // store init: bytes (K, M, G suffixes) or "host"; empty: default
     std::string card_size;

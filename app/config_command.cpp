@@ -76,8 +76,12 @@ void print_table(const ToolTableFile& t, std::ostream& out) {
     }
 }
 
-// Sets the archivers in the bytes of a copy; `changes` tells what was set.
-std::string edit(std::string bytes, const Request& r, std::string& changes) {
+// What the tool keeps of the compress options.
+constexpr std::size_t kMaxFreezeOptions = 50;
+
+// Sets the archivers (and LHA.EXE's method) in the bytes of a copy;
+// `changes` tells what was set, `error` what could not be.
+std::string edit(std::string bytes, const Request& r, std::string& changes, std::string& error) {
     if (!r.set_compress.empty()) {
         bytes = set_archiver_line(bytes, true, r.set_compress + ".EXE");
         changes += " [EXENAME] FREEZE=\"" + r.set_compress + ".EXE\"";
@@ -85,6 +89,16 @@ std::string edit(std::string bytes, const Request& r, std::string& changes) {
     if (!r.set_decompress.empty()) {
         bytes = set_archiver_line(bytes, false, r.set_decompress + ".EXE");
         changes += " [EXENAME] MELT=\"" + r.set_decompress + ".EXE\"";
+    }
+    if (!r.set_lzh_method.empty()) {
+        const std::string options = with_lzh_method(freeze_options_of(bytes), r.set_lzh_method);
+        if (options.size() > kMaxFreezeOptions) {
+            error = "the compress options with the method switch would be over " +
+                    std::to_string(kMaxFreezeOptions) + " characters: \"" + options + "\"";
+            return bytes;
+        }
+        bytes = set_options_line(bytes, options);
+        changes += " [OPTIONS] FREEZE=\"" + options + "\"";
     }
     return bytes;
 }
@@ -108,7 +122,12 @@ int write_table(terminal::Machine& machine, const Request& r, std::ostream& out,
     std::string error;
     {
         CardInHand card(machine.dos());
-        const std::string bytes = edit(read_dos_file(machine.dos(), path).value_or(""), r, changes);
+        const std::string bytes =
+            edit(read_dos_file(machine.dos(), path).value_or(""), r, changes, error);
+        if (!error.empty()) {
+            err << "zorvelt: config: " << error << "\n";
+            return kStatusUsage;
+        }
         make_folders(machine.dos(), path);
         // Through a new file beside it: a failed write leaves the old copy.
         const std::string fresh = path.substr(0, path.rfind('\\')) + "\\ZORVELT.$$$";
@@ -147,7 +166,7 @@ int run_config(const Request& r, const std::filesystem::path& store, std::ostrea
         return kStatusNoTerminal;
     }
     recover_store(*machine, err);
-    if (!r.set_compress.empty() || !r.set_decompress.empty()) {
+    if (!r.set_compress.empty() || !r.set_decompress.empty() || !r.set_lzh_method.empty()) {
         return write_table(*machine, r, out, err);
     }
     const ToolTableFile table = find_tool_table(*machine);

@@ -132,8 +132,10 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
                                                : list_store_folder(*store, r.folder, out, err);
     }
     case Command::Config: {
-        if (r.on_card && r.set_compress.empty() && r.set_decompress.empty()) {
-            err << "zorvelt: config --on-card: give --compress or --decompress to set\n";
+        if (r.on_card && r.set_compress.empty() && r.set_decompress.empty() &&
+            r.set_lzh_method.empty()) {
+            err << "zorvelt: config --on-card: give --compress, --decompress or --lzh-method to "
+                   "set\n";
             return kStatusUsage;
         }
         const auto store = resolve_store(r, err);

@@ -35,6 +35,7 @@ namespace {
 std::unique_ptr<terminal::Machine> boot(const fs::path& store, std::ostream& err) {
     terminal::MachineOptions options;
     options.store = store;
+    options.report = &err; // damage found on a drive's image
     std::string error;
     std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
     if (!machine) {
@@ -642,44 +643,51 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
     }
     // The store is made whole in a folder beside its place and takes its
     // name only at the end: a run that dies on the way leaves no half store
-    // under that name, and the next start removes what it made.
+    // under that name, and the next start removes what it made. One that
+    // cannot be made leaves nothing behind either: the folder as it was
+    // (new or empty), and an image made for it outside the store gone, so
+    // the same command can be given again once the cause is mended.
     remove_dead_store_init(dir, err);
     const fs::path work = store_init_work_folder(dir);
     const bool image_inside = !card.image.empty() && fs::path(settings.drive_a_image).is_relative();
-    const fs::path image_made = image_inside ? work / settings.drive_a_image : card.image;
+    const fs::path image_path = image_inside ? work / settings.drive_a_image : card.image;
+    bool image_made = false;
+    const auto undo = [&] {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        if (image_made && !image_inside) {
+            fs::remove(card.image, ignored);
+        }
+    };
     std::string error = terminal::create_store_layout(work, settings, terminal::help_file_bytes());
-    bool image_created = false;
     if (error.empty() && card.new_image_bytes != 0) {
+        image_made = true;
         std::string why;
-        if (!terminal::fat::format(image_made, card.new_image_bytes, {}, why)) {
+        if (!terminal::fat::format(image_path, card.new_image_bytes, {}, why)) {
             error = "cannot make the card image " + card.image.string() + ": " + why;
         }
-        image_created = error.empty();
     }
     if (error.empty()) {
         std::unique_ptr<terminal::Machine> machine = boot(work, err);
         if (!machine) {
-            error = "cannot start the new store";
-        } else {
-            error = add_card_folder(*machine);
-            if (error.empty()) {
-                error = add_sample_documents(*machine);
-            }
+            undo();
+            return kStatusNoTerminal;
+        }
+        error = add_card_folder(*machine);
+        if (error.empty()) {
+            error = add_sample_documents(*machine);
         }
     }
-    std::error_code ec;
     if (error.empty()) {
+        std::error_code ec;
         fs::rename(work, dir, ec);
         if (ec) {
             error = "cannot give the new store its place " + dir.string() + ": " + ec.message();
         }
     }
     if (!error.empty()) {
-        fs::remove_all(work, ec);
-        if (image_created && !image_inside) {
-            fs::remove(card.image, ec);
-        }
         err << "zorvelt: " << error << "\n";
+        undo();
         return kStatusNoTerminal;
     }
     out << "made a terminal store in " << dir.string() << " (samples in D:\\DATA\\MAIL)";

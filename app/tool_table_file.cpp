@@ -94,9 +94,15 @@ std::string program_part(std::string_view configured) {
     return std::string(configured.substr(start));
 }
 
-std::string set_archiver_line(const std::string& bytes, bool compress, const std::string& program) {
+namespace {
+
+// The file with the FREEZE= (or MELT=) line of `wanted_section` (headed
+// `heading`) set to `value`: every line that sets it is changed, else one is
+// added to the section (made at the end when there is none).
+std::string set_value_line(const std::string& bytes, config::Section wanted_section,
+                           const char* heading, bool compress, const std::string& value) {
     const std::string key = compress ? "FREEZE=" : "MELT=";
-    const std::string wanted = key + "\"" + program + "\"\r\n";
+    const std::string wanted = key + "\"" + value + "\"\r\n";
     // Whole lines of the file (a line of over 255 bytes stays one line here;
     // the tool's pieces of it are looked at for the section and key).
     std::vector<std::string> lines;
@@ -123,7 +129,7 @@ std::string set_archiver_line(const std::string& bytes, bool compress, const std
             const std::string seen = apply_line(piece, section);
             const bool freeze = seen.find("FREEZE=") != std::string::npos;
             const bool melt = !freeze && seen.find("MELT=") != std::string::npos;
-            if (piece_section == config::Section::ExeName && section == piece_section &&
+            if (piece_section == wanted_section && section == piece_section &&
                 (compress ? freeze : melt)) {
                 sets_it = true;
             }
@@ -134,7 +140,7 @@ std::string set_archiver_line(const std::string& bytes, bool compress, const std
         } else {
             out.push_back(line);
         }
-        if (section == config::Section::ExeName) {
+        if (section == wanted_section) {
             last_in_section = out.size() - 1;
         }
     }
@@ -148,7 +154,7 @@ std::string set_archiver_line(const std::string& bytes, bool compress, const std
             }
             out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), wanted);
         } else {
-            out.push_back("[EXENAME]\r\n");
+            out.push_back(std::string(heading) + "\r\n");
             out.push_back(wanted);
         }
     }
@@ -157,6 +163,53 @@ std::string set_archiver_line(const std::string& bytes, bool compress, const std
         result += line;
     }
     return result;
+}
+
+} // namespace
+
+std::string set_archiver_line(const std::string& bytes, bool compress, const std::string& program) {
+    return set_value_line(bytes, config::Section::ExeName, "[EXENAME]", compress, program);
+}
+
+std::string set_options_line(const std::string& bytes, const std::string& options) {
+    return set_value_line(bytes, config::Section::Options, "[OPTIONS]", true, options);
+}
+
+std::string freeze_options_of(const std::string& bytes) {
+    config::reset_tool_table();
+    config::Section section = config::Section::None;
+    for (const std::string& line : tool_lines(bytes)) {
+        apply_line(line, section);
+    }
+    config::apply_tool_table_defaults();
+    std::string options = config::tool_table.freeze_options;
+    config::reset_tool_table();
+    return options;
+}
+
+std::string with_lzh_method(const std::string& options, const std::string& method) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < options.size()) {
+        const std::size_t start = options.find_first_not_of(' ', at);
+        if (start == std::string::npos) {
+            break;
+        }
+        std::size_t end = options.find(' ', start);
+        end = end == std::string::npos ? options.size() : end;
+        const std::string word = options.substr(start, end - start);
+        const bool method_switch = word.size() == 3 && (word[0] == '-' || word[0] == '/') &&
+                                   (word[1] == 'M' || word[1] == 'm') && word[2] >= '5' &&
+                                   word[2] <= '7';
+        if (!method_switch) {
+            out += (out.empty() ? "" : " ") + word;
+        }
+        at = end;
+    }
+    if (method == "lh6" || method == "lh7") {
+        out += std::string(out.empty() ? "" : " ") + "-M" + method.back();
+    }
+    return out;
 }
 
 } // namespace app

@@ -38,4 +38,16 @@ std::string program_part(std::string_view configured);
 // section (made at the end when there is none). Lines end in CR LF.
 std::string set_archiver_line(const std::string& bytes, bool compress, const std::string& program);
 
+// The compress options the tool takes from the file's bytes, as its reader
+// takes them (upper-cased; the default when no line sets them).
+std::string freeze_options_of(const std::string& bytes);
+
+// `options` with LHA.EXE's method switch for "lh5", "lh6" or "lh7" (-M6,
+// -M7; none for lh5, which is LHA.EXE's default), any earlier one removed.
+std::string with_lzh_method(const std::string& options, const std::string& method);
+
+// The file with its [OPTIONS] FREEZE= line set to `options`, as
+// set_archiver_line sets an archiver.
+std::string set_options_line(const std::string& bytes, const std::string& options);
+
 } // namespace app

@@ -10,3 +10,7 @@ zorvelt_benchmark(archivers_bench
 zorvelt_benchmark(lha_memory
     SOURCES lha_memory.cpp archivers_corpora.cpp
     DEPS terminal_programs terminal_dos)
+# The encoder's -lh5- size against the smallest stream the coder finds.
+zorvelt_benchmark(lh5_best
+    SOURCES lh5_best.cpp archivers_corpora.cpp
+    DEPS lh5)

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* const kCorpora[] = {"text", "elf", "random", "small"};
+const char* const kCorpora[] = {"text", "elf", "random", "small", "sjis"};
 
 std::vector<fs::path> files_of(const fs::path& corpus) {
     std::vector<fs::path> out;
@@ -74,7 +74,8 @@ private:
 };
 
 // LZH archive of the corpus as LHA.EXE writes it, in memory.
-std::size_t our_archive(const std::vector<fs::path>& files, std::size_t& original) {
+std::size_t our_archive(const std::vector<fs::path>& files, std::size_t& original,
+                        const lh5::EncoderSettings& coding = {}) {
     std::vector<std::uint8_t> out;
     original = 0;
     for (const auto& f : files) {
@@ -83,12 +84,14 @@ std::size_t our_archive(const std::vector<fs::path>& files, std::size_t& origina
         terminal::archivers::LzhMemberInput in;
         in.name = f.filename().string();
         in.data = data;
+        in.coding = coding;
         terminal::archivers::build_lzh_member(in, out);
     }
     return out.size() + 1;
 }
 
-void BM_Lh5_vs_gzip6(benchmark::State& state) {
+// Our archive of the corpus coded by `coding` against gzip -6 on its files.
+void lh5_vs_gzip6(benchmark::State& state, const lh5::EncoderSettings& coding) {
     const fs::path corpus = bench_corpora::corpus(kCorpora[state.range(0)]);
     const auto files = files_of(corpus);
     double ours = 0;
@@ -98,7 +101,7 @@ void BM_Lh5_vs_gzip6(benchmark::State& state) {
     std::size_t original = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        size = our_archive(files, original);
+        size = our_archive(files, original, coding);
         const double t = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(t);
         ours += t;
@@ -123,6 +126,27 @@ void BM_Lh5_vs_gzip6(benchmark::State& state) {
     ratios.report(state, "vs_gzip6");
     state.counters["ratio"] = static_cast<double>(size) / static_cast<double>(original);
     state.SetLabel(kCorpora[state.range(0)]);
+}
+
+void BM_Lh5_vs_gzip6(benchmark::State& state) {
+    lh5_vs_gzip6(state, {});
+}
+
+// The optimal parse (LHA.EXE -S), and -lh6-, -lh7- (-M6, -M7, which take it).
+void BM_Lh5Smallest_vs_gzip6(benchmark::State& state) {
+    lh5::EncoderSettings coding;
+    coding.parse = lh5::Parse::kOptimal;
+    lh5_vs_gzip6(state, coding);
+}
+void BM_Lh6_vs_gzip6(benchmark::State& state) {
+    lh5::EncoderSettings coding;
+    coding.method = lh5::Method::kLh6;
+    lh5_vs_gzip6(state, coding);
+}
+void BM_Lh7_vs_gzip6(benchmark::State& state) {
+    lh5::EncoderSettings coding;
+    coding.method = lh5::Method::kLh7;
+    lh5_vs_gzip6(state, coding);
 }
 
 void BM_Lh5_vs_jlha(benchmark::State& state) {
@@ -433,12 +457,16 @@ void corpora(benchmark::internal::Benchmark* b) {
     b->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
-// The LH5 rows: seven pairs each, for the spread of the ratio.
+// The LH5 rows: seven pairs each, for the spread of the ratio (the Shift-JIS
+// text is corpus 4).
 void lh5_corpora(benchmark::internal::Benchmark* b) {
-    b->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+    b->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 }
 
 BENCHMARK(BM_Lh5_vs_gzip6)->Apply(lh5_corpora);
+BENCHMARK(BM_Lh5Smallest_vs_gzip6)->Apply(lh5_corpora);
+BENCHMARK(BM_Lh6_vs_gzip6)->Apply(lh5_corpora);
+BENCHMARK(BM_Lh7_vs_gzip6)->Apply(lh5_corpora);
 BENCHMARK(BM_Lha_vs_gzip6)->Apply(lh5_corpora);
 BENCHMARK(BM_Lh5_vs_jlha)->Apply(corpora);
 BENCHMARK(BM_Pkzip_vs_zip6)->Apply(corpora);

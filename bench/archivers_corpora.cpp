@@ -1,9 +1,11 @@
 #include "archivers_corpora.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
 
 namespace bench_corpora {
 
@@ -77,6 +79,25 @@ fs::path corpus(const std::string& name) {
             for (std::size_t k = 0; k < 8; ++k) {
                 data[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
             }
+        }
+        write_file(path, data);
+    } else if (name == "sjis") {
+        // Japanese manual pages and message catalogues in Shift-JIS, the
+        // whole repeated (at distances no dictionary reaches) to the size.
+        const fs::path source = root() / "sjis.src";
+        const std::string command =
+            "{ for f in $(find /usr/share/man/ja -type f -name '*.gz' | sort); do zcat \"$f\"; "
+            "done; for f in $(ls /usr/share/locale/ja/LC_MESSAGES/*.mo | sort); do "
+            "msgunfmt \"$f\" 2>/dev/null | grep -a '^msgstr'; done; } 2>/dev/null"
+            " | iconv -c -f UTF-8 -t CP932 > " +
+            source.string();
+        std::vector<std::uint8_t> data;
+        if (std::system(command.c_str()) == 0) {
+            const auto piece = read_file(source);
+            while (!piece.empty() && data.size() < kBytes) {
+                data.insert(data.end(), piece.begin(), piece.end());
+            }
+            data.resize(std::min(data.size(), kBytes));
         }
         write_file(path, data);
     } else if (name == "small") {

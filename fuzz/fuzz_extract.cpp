@@ -9,6 +9,7 @@
 
 #include "dos/dos_machine.h"
 #include "dos/host.h"
+#include "platform/sjis.h"
 #include "programs/archivers.h"
 #include "support/require.h"
 
@@ -51,8 +52,18 @@ bool is_store_name(std::string path) {
     if (!path.empty() && path.back() == '\\') {
         path.pop_back();
     }
-    const std::size_t slash = path.rfind('\\');
-    const std::string name = upper(slash == std::string::npos ? path : path.substr(slash + 1));
+    // The last separator that is no second byte of a double-byte character
+    // (0x5C is the trail byte of some).
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (platform::is_sjis_lead_byte(static_cast<std::uint8_t>(path[i])) &&
+            i + 1 < path.size()) {
+            ++i;
+        } else if (path[i] == '\\') {
+            start = i + 1;
+        }
+    }
+    const std::string name = upper(path.substr(start));
     const std::size_t dot = name.find('.');
     return name == "DIRINFO.SYS" || name == "DATAINFO.SYS" || name == "ADRINFO.SYS" ||
            name == "CONTRL.FIL" || name.starts_with("^W") ||

@@ -13,6 +13,9 @@ namespace err = platform::dos_error;
 
 namespace {
 
+constexpr std::size_t kCurrentFolderBytes =
+    64; // the current folder's report, its end mark included
+
 constexpr std::uint16_t kCardAccessRequest = 0x086C; // category 08h, minor code 6Ch
 
 } // namespace
@@ -99,6 +102,15 @@ std::uint16_t DosMachine::change_directory(const char* path) {
     if (const std::uint16_t e = s.guard(DosCall::Any, p.drive, false); e != err::kNone) {
         return e;
     }
+    // The current folder must fit the 64 bytes its report gives it (63 and
+    // the end mark): one that would not is refused here, never cut later.
+    std::size_t length = 0;
+    for (const std::string& part : p.parts) {
+        length += part.size() + (length > 0 ? 1 : 0);
+    }
+    if (length > kCurrentFolderBytes - 1) {
+        return err::kPathNotFound;
+    }
     dos::Info info;
     if (s.host(p.drive).stat(p.parts, info) != err::kNone || !info.folder) {
         return err::kPathNotFound;
@@ -121,8 +133,7 @@ std::uint16_t DosMachine::current_directory(std::uint8_t drive, char* buffer) {
         }
         text += part;
     }
-    constexpr std::size_t kBuffer = 64;
-    const std::size_t n = std::min(text.size(), kBuffer - 1);
+    const std::size_t n = std::min(text.size(), kCurrentFolderBytes - 1); // never more: see above
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return err::kNone;

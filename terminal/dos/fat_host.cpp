@@ -227,10 +227,18 @@ private:
 } // namespace
 
 std::unique_ptr<Host> open_fat_host(const std::filesystem::path& image, const fat::Options& options,
-                                    std::string& error) {
+                                    std::string& error, std::vector<fat::Damage>* damage) {
     std::shared_ptr<fat::Volume> volume = fat::Volume::open(image, options, error);
     if (!volume) {
         return nullptr;
+    }
+    if (damage != nullptr) {
+        *damage = volume->damage();
+        if (volume->unlisted_damage() > 0) {
+            damage->push_back(fat::Damage{
+                "", "and " + std::to_string(volume->unlisted_damage()) + " more damage not listed",
+                ""});
+        }
     }
     return std::make_unique<FatHost>(std::move(volume));
 }

@@ -23,11 +23,10 @@ bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
-// Splits at separators that are no second byte of a double-byte character.
-std::vector<std::string_view> split(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    std::size_t i = 0;
+// The end of the piece that starts at `start`: the next separator that is
+// no second byte of a double-byte character, or the end of the text.
+std::size_t piece_end(std::string_view text, std::size_t start) {
+    std::size_t i = start;
     while (i < text.size()) {
         if (platform::is_sjis_lead_byte(static_cast<std::uint8_t>(text[i])) &&
             i + 1 < text.size()) {
@@ -35,13 +34,11 @@ std::vector<std::string_view> split(std::string_view text) {
             continue;
         }
         if (is_separator(text[i])) {
-            pieces.push_back(text.substr(start, i - start));
-            start = i + 1;
+            return i;
         }
         ++i;
     }
-    pieces.push_back(text.substr(start));
-    return pieces;
+    return text.size();
 }
 
 } // namespace
@@ -75,33 +72,36 @@ std::uint16_t DosMachine::State::parse(const char* path, DosPath& out, bool wild
     if (text.empty()) {
         return err::kNone;
     }
-    const std::vector<std::string_view> pieces = split(text);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const std::string_view piece = pieces[i];
-        const bool last = i + 1 == pieces.size();
+    // Pieces are walked in place and names normalised into a reused buffer:
+    // a path is parsed on nearly every DOS call.
+    std::string name;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = piece_end(text, start);
+        const std::string_view piece = text.substr(start, end - start);
+        const bool last = end == text.size();
         if (piece.empty()) {
             if (last) {
                 break; // a trailing separator names the folder itself
             }
             return err::kPathNotFound;
         }
-        if (piece == ".") {
-            continue;
-        }
         if (piece == "..") {
             if (!out.parts.empty()) {
                 out.parts.pop_back(); // stops at the drive's root
             }
-            continue;
+        } else if (piece != ".") {
+            if (!dos_names::normalise(piece, name, wildcards && last, true)) {
+                return err::kPathNotFound;
+            }
+            out.parts.push_back(name);
+            if (out.parts.size() > kMaxDepth) {
+                return err::kPathNotFound;
+            }
         }
-        std::string name;
-        if (!dos_names::normalise(piece, name, wildcards && last, true)) {
-            return err::kPathNotFound;
+        if (last) {
+            break;
         }
-        out.parts.push_back(std::move(name));
-        if (out.parts.size() > kMaxDepth) {
-            return err::kPathNotFound;
-        }
+        start = end + 1;
     }
     return err::kNone;
 }

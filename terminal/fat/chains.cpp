@@ -57,8 +57,7 @@ Error Mount::clear_cluster(std::uint32_t cluster) {
                                                                                : fail();
 }
 
-Error Mount::grow(std::vector<std::uint32_t>& chain, std::uint32_t count,
-                  const std::function<Error(std::uint32_t cluster, std::size_t nth)>& fill) {
+Error Mount::grow(std::vector<std::uint32_t>& chain, std::uint32_t count, ClusterFill fill) {
     if (const Error e = writable(); e != Error::None) {
         return e;
     }

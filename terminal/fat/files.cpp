@@ -215,13 +215,20 @@ Error Volume::read(FileId id, void* buffer, std::size_t count, std::size_t& done
     Handle& h = it->second;
     const Node& n = *h.node;
     const std::uint32_t cb = m.g.cluster_bytes;
-    // Only what the chain holds is read; a cut chain ends the file early.
+    // Only what the chain holds is read. A read that reaches past it fails
+    // whole and moves nothing: short data is never handed out as a file's
+    // end, which most readers would take it for.
     const std::uint64_t readable =
         std::min<std::uint64_t>(n.record.size, std::uint64_t{n.chain.size()} * cb);
-    if (h.position >= readable) {
-        return h.position < n.record.size ? Error::Damaged : Error::None;
+    const std::uint64_t wanted =
+        std::min<std::uint64_t>(n.record.size, std::uint64_t{h.position} + count);
+    if (wanted > readable) {
+        return Error::Damaged;
     }
-    const std::uint64_t end = std::min<std::uint64_t>(readable, std::uint64_t{h.position} + count);
+    if (h.position >= wanted) {
+        return Error::None;
+    }
+    const std::uint64_t end = wanted;
     auto* out = static_cast<std::uint8_t*>(buffer);
     for (std::uint64_t at = h.position; at < end;) {
         const std::uint64_t stop = std::min((at / cb + 1) * cb, end);

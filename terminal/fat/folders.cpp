@@ -34,6 +34,11 @@ Error Mount::load(std::uint32_t cluster, Folder& out) {
         return Error::None;
     }
     // A folder read as far as its chain is sound: a loop or a cut ends it.
+    // One that claims more entries than a folder can hold is refused, so
+    // what it claims never sizes what is read.
+    if (out.clusters.size() * (g.cluster_bytes / kEntryBytes) > kMostFolderEntries) {
+        return Error::Damaged;
+    }
     std::vector<std::uint8_t>& bytes = out.own();
     bytes.resize(out.clusters.size() * g.cluster_bytes);
     for (std::size_t i = 0; i < out.clusters.size(); ++i) {
@@ -57,7 +62,8 @@ Error Mount::walk(const Path& path, std::size_t depth, Folder& out) {
             (slot.record.attributes & attr::kDirectory) == 0) {
             return Error::PathNotFound;
         }
-        if (slot.record.cluster == 0 || !table.valid(slot.record.cluster)) {
+        if (slot.record.cluster == 0 || !table.valid(slot.record.cluster) ||
+            findings.refused.contains(offset_of(out, slot.index))) {
             return Error::Damaged;
         }
         if (const Error e = load(slot.record.cluster, out); e != Error::None) {

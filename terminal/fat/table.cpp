@@ -5,6 +5,7 @@
 
 #include "common/little_endian.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace terminal::fat {
@@ -20,20 +21,8 @@ bool Table::load(Image& image, const Geometry& g) {
     if (!image.read(m_offset, m_bytes.data(), m_bytes.size())) {
         return false;
     }
-    // A copy that differs from the first (a write cut short between them)
-    // is brought in step with it by the first commit.
-    std::vector<std::uint8_t> other(m_bytes.size());
-    for (std::uint32_t copy = 1; copy < m_copies; ++copy) {
-        if (!image.read(m_offset + std::uint64_t{copy} * m_bytes.size(), other.data(),
-                        other.size())) {
-            continue;
-        }
-        for (std::size_t at = 0; at < other.size(); at += m_sector) {
-            if (std::memcmp(other.data() + at, m_bytes.data() + at, m_sector) != 0) {
-                m_dirty.insert(static_cast<std::uint32_t>(at / m_sector));
-            }
-        }
-    }
+    // Copies that differ are damage the check at mounting reports; none is
+    // ever copied over another, as which one is right cannot be known here.
     m_free = 0;
     for (std::uint32_t c = 2; c < m_count + 2; ++c) {
         if (get(c) == kFree) {
@@ -100,6 +89,48 @@ bool Table::commit(Image& image) {
     return true;
 }
 
+bool Table::first_copy_ahead(Image& image) const {
+    std::vector<std::uint8_t> other(m_bytes.size());
+    Table theirs = *this;
+    for (std::uint32_t copy = 1; copy < m_copies; ++copy) {
+        const std::uint64_t base = m_offset + std::uint64_t{copy} * m_bytes.size();
+        if (!image.read(base, other.data(), other.size())) {
+            return false;
+        }
+        theirs.m_bytes = other;
+        for (std::uint32_t c = 2; c < m_count + 2; ++c) {
+            const std::uint32_t mine = get(c);
+            if (mine == theirs.get(c)) {
+                continue;
+            }
+            // What a chain grown or cut leaves: free, an end, or a link to
+            // another cluster of the volume; never a link to itself.
+            if (mine != kFree && !is_end(mine) && (!valid(mine) || mine == c)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Table::copy_first_over_others(Image& image) {
+    std::vector<std::uint8_t> other(m_bytes.size());
+    for (std::uint32_t copy = 1; copy < m_copies; ++copy) {
+        const std::uint64_t base = m_offset + std::uint64_t{copy} * m_bytes.size();
+        if (!image.read(base, other.data(), other.size())) {
+            return false;
+        }
+        for (std::size_t at = 0; at < other.size(); at += m_sector) {
+            const std::size_t n = std::min<std::size_t>(m_sector, other.size() - at);
+            if (std::memcmp(other.data() + at, m_bytes.data() + at, n) != 0 &&
+                !image.write(base + at, m_bytes.data() + at, n)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::vector<std::uint32_t> Table::find_free(std::uint32_t count) {
     std::vector<std::uint32_t> found;
     if (count == 0 || m_count == 0) {
@@ -120,19 +151,24 @@ std::vector<std::uint32_t> Table::chain(std::uint32_t first, bool& sound) const 
     std::vector<std::uint32_t> out;
     sound = first == 0;
     std::uint32_t c = first;
-    std::vector<bool> seen(std::size_t{m_count} + 2);
-    while (valid(c) && !seen[c]) {
-        seen[c] = true;
+    // The marks of clusters seen are kept from call to call and cleared
+    // after each: no allocation the size of the volume per chain.
+    m_seen.resize(std::size_t{m_count} + 2);
+    while (valid(c) && !m_seen[c]) {
         const std::uint32_t next = get(c);
         if (next == kFree) {
             break; // a chain through a free cluster is broken here
         }
+        m_seen[c] = true;
         out.push_back(c);
         if (is_end(next)) {
             sound = true;
             break;
         }
         c = next;
+    }
+    for (const std::uint32_t seen : out) {
+        m_seen[seen] = false;
     }
     return out;
 }

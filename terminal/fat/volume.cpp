@@ -3,6 +3,7 @@
 
 #include "fat/volume.h"
 
+#include "fat/private/check.h"
 #include "fat/private/mount.h"
 
 #include <cstring>
@@ -70,10 +71,25 @@ bool mount(Mount& m, std::string& error) {
         error = "the FAT could not be read";
         return false;
     }
-    // Copies left differing by a write cut short between them are made one
-    // again at once, from the first, rather than at the next change.
-    if (!m.options.read_only && m.table.pending() && !m.table.commit(*m.image)) {
-        m.broken = true;
+    // A damaged volume is read as far as it is sound and never written:
+    // any write could give one file's clusters to another.
+    check_volume(m, m.findings);
+    // Copies that differ and nothing else, the first sound and differing
+    // only as an interrupted change of a chain leaves it: a write cut short
+    // between the copies (the first is written first). The first is taken,
+    // as fsck.fat takes it, and the others are made one with it, so that
+    // the next start can finish or undo what the dead run left.
+    if (!m.options.read_only && m.findings.copies_differ && m.findings.damage.size() == 1 &&
+        m.findings.unlisted == 0 && m.table.first_copy_ahead(*m.image)) {
+        if (m.table.copy_first_over_others(*m.image)) {
+            m.findings = Findings{};
+            check_volume(m, m.findings);
+        } else {
+            m.broken = true;
+        }
+    }
+    if (!m.findings.damage.empty()) {
+        m.options.read_only = true;
     }
     return true;
 }
@@ -151,6 +167,14 @@ Error Volume::flush() {
 
 std::uint64_t Volume::writes() const {
     return m_mount->image->writes();
+}
+
+const std::vector<Damage>& Volume::damage() const {
+    return m_mount->findings.damage;
+}
+
+std::size_t Volume::unlisted_damage() const {
+    return m_mount->findings.unlisted;
 }
 
 bool Volume::overran() const {

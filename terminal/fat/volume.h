@@ -72,6 +72,16 @@ struct Space {
     std::uint64_t free_bytes = 0;
 };
 
+// Damage the check at mounting found: `path` ("DATA\\DOC.TXT" in the
+// entries' own bytes, empty for the volume as a whole), what is wrong with
+// it, and the other path it involves (the file whose chain it runs into),
+// if any. A volume with damage is mounted read-only.
+struct Damage {
+    std::string path;
+    std::string what;
+    std::string other;
+};
+
 struct Options {
     bool read_only = false;
     // Tests: the nth write to the image and every one after it fail, as when
@@ -110,6 +120,10 @@ public:
     std::string label() const;
     Error flush();
     std::uint64_t writes() const; // writes to the image so far
+    // What the check at mounting found (at most the first few); empty for a
+    // sound volume. `unlisted` counts the damage found beyond these.
+    const std::vector<Damage>& damage() const;
+    std::size_t unlisted_damage() const;
     // A write aimed past the end of the image was refused: a fault of this
     // library that the fuzz target watches for.
     bool overran() const;

@@ -10,6 +10,7 @@
 #include "platform/gate.h"
 #include "programs/archivers.h"
 #include "resources/bitmaps.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -108,7 +109,7 @@ fs::path drive_image_path(const fs::path& store, const Settings& settings, char 
 }
 
 bool open_drive_images(const fs::path& store, const Settings& settings, dos::Drives& drives,
-                       std::string& error) {
+                       std::string& error, std::vector<DamagedImage>* damaged) {
     fat::Options options;
     // A fixed clock dates what is written on the image too, so a run is the
     // same every time.
@@ -128,15 +129,43 @@ bool open_drive_images(const fs::path& store, const Settings& settings, dos::Dri
             continue;
         }
         std::string why;
-        std::unique_ptr<dos::Host> host = dos::open_fat_host(image, options, why);
+        std::vector<fat::Damage> damage;
+        std::unique_ptr<dos::Host> host = dos::open_fat_host(image, options, why, &damage);
         if (!host) {
             error = std::string(letter == 'A' ? "the card's" : "the main unit's") +
                     " image cannot be used: " + why;
             return false;
         }
+        if (!damage.empty() && damaged != nullptr) {
+            DamagedImage d{letter, image, {}};
+            const std::string drive = std::string(1, letter) + ":";
+            for (const fat::Damage& found : damage) {
+                std::string line = found.path.empty()
+                                       ? "the volume"
+                                       : drive + "\\" + cp932_to_utf8_replacing(found.path);
+                line += ": " + found.what;
+                if (!found.other.empty()) {
+                    line += " " + drive + "\\" + cp932_to_utf8_replacing(found.other);
+                }
+                d.lines.push_back(std::move(line));
+            }
+            damaged->push_back(std::move(d));
+        }
         drives[letter] = std::move(host);
     }
     return true;
+}
+
+std::vector<std::string> damage_report(const DamagedImage& damaged) {
+    std::vector<std::string> out = damaged.lines;
+    const std::string image = damaged.image.string();
+    out.push_back(
+        std::string(damaged.letter == 'A' ? "the card's image " : "the main unit's image ") +
+        image + " is damaged, so nothing on it is written" +
+        (damaged.letter == 'A' ? " (the card is used as write-protected)" : "") +
+        "; repair a copy of the image with fsck.fat first (cp " + image +
+        " COPY && fsck.fat -a COPY) and use the copy");
+    return out;
 }
 
 void clear_screens_folder(const fs::path& folder) {
@@ -204,8 +233,22 @@ std::unique_ptr<Machine> Machine::open(const MachineOptions& options, std::strin
         loaded.settings->card = *options.card;
     }
     dos::Drives images;
-    if (!open_drive_images(options.store, *loaded.settings, images, error)) {
+    std::vector<DamagedImage> damaged;
+    if (!open_drive_images(options.store, *loaded.settings, images, error, &damaged)) {
         return nullptr;
+    }
+    for (const DamagedImage& d : damaged) {
+        // A damaged card is a write-protected one, so the tool's own
+        // messages for that case tell the user; a card that is not there
+        // stays not there.
+        if (d.letter == 'A' && loaded.settings->card != CardState::Absent) {
+            loaded.settings->card = CardState::WriteProtected;
+        }
+        if (options.report != nullptr) {
+            for (const std::string& line : damage_report(d)) {
+                *options.report << "zorvelt: " << line << "\n";
+            }
+        }
     }
     std::unique_ptr<Machine> machine(
         new Machine(options, *loaded.settings, std::move(images), false));

@@ -35,7 +35,8 @@ struct MachineOptions {
     StepPlanner planner;              // the steps after those, for what is on screen
     std::filesystem::path screens;    // empty: no screens
     std::filesystem::path transcript; // empty: no transcript
-    std::ostream* report = nullptr;   // where a mismatch of the answers is told
+    // Where a mismatch of the answers and damage on a drive's image are told.
+    std::ostream* report = nullptr;
     // Told each console row of the tool's window in UTF-8 as it changes
     // (`done` false) and when it is done; null: nobody.
     std::function<void(const std::string& row, bool done)> console;
@@ -64,11 +65,25 @@ void clear_screens_folder(const std::filesystem::path& folder);
 // empty when the drive is its folder.
 std::filesystem::path drive_image_path(const std::filesystem::path& store, const Settings& settings,
                                        char letter);
+// Damage found on a drive's image when it was opened: the drive's letter
+// and a line for each thing found ("A:\\DATA\\DOC.TXT: its cluster chain
+// is shorter than its size", in UTF-8).
+struct DamagedImage {
+    char letter = 0;
+    std::filesystem::path image;
+    std::vector<std::string> lines;
+};
+
 // Opens the images terminal.conf names for A and D, each exclusively;
 // false with `error` saying which and why (in use by another run, no
-// FAT12/FAT16 volume).
+// FAT12/FAT16 volume). A damaged image opens read-only and is added to
+// `damaged` when given.
 bool open_drive_images(const std::filesystem::path& store, const Settings& settings,
-                       dos::Drives& drives, std::string& error);
+                       dos::Drives& drives, std::string& error,
+                       std::vector<DamagedImage>* damaged = nullptr);
+// The lines that tell of a damaged image: each damage, then what it means
+// for the run and how to mend it.
+std::vector<std::string> damage_report(const DamagedImage& damaged);
 
 class Machine {
 public:

@@ -66,6 +66,27 @@ std::uint8_t header_level(const LhaCommand& c) {
     return 2;
 }
 
+// How the members are coded: -M6 or -M7 ask for -lh6- or -lh7- (larger
+// dictionaries, which old readers may not know), -S for the smallest -lh5-
+// (the optimal parse, many times slower); -M5 and no switch give the quick
+// -lh5-. Of the -M switches the last counts.
+lh5::EncoderSettings coding(const LhaCommand& c) {
+    lh5::EncoderSettings s;
+    for (const auto& o : c.options) {
+        const std::string_view v = std::string_view(o).substr(1);
+        if (v == "M5") {
+            s.method = lh5::Method::kLh5;
+        } else if (v == "M6") {
+            s.method = lh5::Method::kLh6;
+        } else if (v == "M7") {
+            s.method = lh5::Method::kLh7;
+        } else if (v == "S") {
+            s.parse = lh5::Parse::kOptimal;
+        }
+    }
+    return s;
+}
+
 std::string archive_name(std::string path) {
     if (last_element(path).find('.') == std::string_view::npos) {
         path += ".LZH";
@@ -86,11 +107,13 @@ void on_progress(void* context, std::size_t done) {
 std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
     if (c.operands.size() < 2) {
         console.line("Usage: LHA a [options] archive files...");
+        console.line("  -H1 level 1 headers  -M6, -M7 -lh6-, -lh7-  -S smallest -lh5- (slow)");
         return 2;
     }
     platform::Dos& dos = run.dos;
     const std::string archive = archive_name(c.operands.front());
     const std::uint8_t level = header_level(c);
+    const lh5::EncoderSettings coder = coding(c);
     bool failed = false;
 
     std::vector<std::string> files;
@@ -175,6 +198,7 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         }
         meta.name = sjis_upper(name);
         meta.level = level;
+        meta.coding = coder;
         ProgressRow row(console, 'F', meta.name, size);
         row.update(0);
         const LzhMemberResult r = write_lzh_member(meta, in, size, out, &on_progress, &row);

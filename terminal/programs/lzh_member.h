@@ -1,6 +1,7 @@
 #pragma once
-// One member of an LZH archive as LHA.EXE writes it: -lh5- data, or -lh0-
-// (stored) when compressing does not make it smaller, behind a level 1 or
+// One member of an LZH archive as LHA.EXE writes it: -lh5- data (or -lh6-,
+// -lh7- when asked), or -lh0- (stored) when compressing does not make it
+// smaller, behind a level 1 or
 // level 2 header carrying the Shift-JIS name as its bytes.
 
 #include "lh5/encoder.h"
@@ -18,6 +19,7 @@ struct LzhMemberMeta {
     std::uint16_t dos_date = 0;
     std::uint16_t dos_time = 0;
     std::uint8_t level = 2;
+    lh5::EncoderSettings coding; // the method and the parse
 };
 
 struct LzhMemberInput : LzhMemberMeta {

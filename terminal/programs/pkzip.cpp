@@ -283,12 +283,18 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
             failed = true;
             break;
         }
+        // A file that shrank or grew while it was read is no whole member:
+        // it fails as one that cannot be read (a failed write stops the
+        // pump before either shows).
+        std::uint64_t read_bytes = 0;
         const DataPump pump = [&](std::span<const std::uint8_t>& piece) {
             std::size_t got = 0;
             const bool read = in.read(buffer.data(), buffer.size(), got) == err::kNone;
             piece = std::span<const std::uint8_t>(buffer.data(), got);
-            failed = failed || !read;
-            return read;
+            read_bytes += got;
+            const bool changed = read_bytes > size || (got == 0 && read_bytes < size);
+            failed = failed || !read || changed;
+            return read && !changed;
         };
         ProgressRow row(console, 'F', name, size);
         row.update(0);
@@ -300,6 +306,7 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
         }
         const bool deflated = trial.shrinks();
         failed = failed || in.rewind() != err::kNone;
+        read_bytes = 0; // each pass reads the whole file
         ok = !failed && add_member(a, name, dos_to_unix(date, time), size, deflated, pump, &row);
         if (failed) {
             // A file that cannot be read whole fails the run (see below).

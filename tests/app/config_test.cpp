@@ -90,6 +90,18 @@ TEST_F(Config, SettingTheArchiversKeepsEveryOtherLine) {
          {"--compress", "PKZIP"},
          "[OPTIONS]\r\nFREEZE=\"-a1\"\r\n[EXENAME]\r\nMELT=\"LHA.EXE\"\r\nFREEZE=\"PKZIP."
          "EXE\"\r\n"},
+        {"the method joins the default options",
+         "",
+         {"--lzh-method", "lh7"},
+         "[OPTIONS]\r\nFREEZE=\"-a1r2x1 -M7\"\r\n"},
+        {"the method replaces the one there, the other options stay (as the tool reads them)",
+         "[OPTIONS]\r\nFREEZE=\"-a1 -m7 /X\"\r\n",
+         {"--lzh-method", "LH6"},
+         "[OPTIONS]\r\nFREEZE=\"-A1 /X -M6\"\r\n"},
+        {"lh5 is no switch at all",
+         "[EXENAME]\r\nFREEZE=\"LHA.EXE\"\r\n[OPTIONS]\r\nFREEZE=\"/M6 -a1\"\r\n",
+         {"--lzh-method", "lh5"},
+         "[EXENAME]\r\nFREEZE=\"LHA.EXE\"\r\n[OPTIONS]\r\nFREEZE=\"-A1\"\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,6 +162,28 @@ TEST_F(Config, AZipJobAfterConfigIsReadByUnzipAndTheHintNamesTheFix) {
     ASSERT_EQ(run_tool(decompress, extract), 0) << m_err.str();
     EXPECT_EQ(m_err.str(), "") << "the program reads the archive: no hint";
     EXPECT_TRUE(out_has("made D:\\DATA\\送信BOX\\NOTE.TXT (")) << m_out.str();
+}
+
+// The method set by `config --lzh-method` reaches LHA.EXE through the
+// compress options: the archive's members are -lh7-, and lhasa reads them.
+TEST_F(Config, ACompressJobAfterSettingTheMethodCodesByIt) {
+    ASSERT_EQ(config({"--lzh-method", "lh7"}), 0) << m_err.str();
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "line " + std::to_string(i * 7 % 13) + " of a longer note\r\n";
+    }
+    put("D/DATA/MAIL/LONG.TXT", text);
+    const std::string make = "dialog \"圧縮解凍先指定\"\nselect 0xA90 \"[MAIL]\"\nclick 1\n"
+                             "dialog \"ﾌｧｲﾙ名指定\"\ntype 0xE77 \"notes\"\nclick 1\nkey enter\n"
+                             "dialog \"終了ﾒｯｾｰｼﾞ\"\nclick 1\n";
+    ASSERT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "LONG.TXT"}, make), 0)
+        << m_err.str();
+    const fs::path lzh = m_store / "D/DATA/MAIL/NOTES.LZH";
+    std::ifstream in(lzh, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(bytes.find("-lh7-"), std::string::npos) << m_out.str();
+    EXPECT_EQ(bytes.find("-lh5-"), std::string::npos);
+    EXPECT_EQ(test_support::host_status("lhasa tq '" + lzh.string() + "' >/dev/null 2>&1"), 0);
 }
 
 TEST_F(Config, AUuencodeJobOfSeveralFilesNamesTheFilesItDidNotEncode) {

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -357,3 +359,64 @@ TEST_F(StoreInit, RefusesACardImageItCannotUseAndMakesNothing) {
 }
 
 } // namespace
+
+// A card image that passes the first checks but cannot be used once the
+// store's folders are made: nothing of the store is left behind (a folder
+// that was empty stays empty), the image is as it was, and the same command
+// works once the image is mended.
+TEST_F(StoreInit, AFailedInitWithACardImageLeavesNothingAndCanBeRetried) {
+    fs::create_directories(m_root);
+    const fs::path image = m_root / "card.img";
+    struct Row {
+        const char* why;
+        std::function<void()> spoil;
+        const char* said;
+    };
+    const std::vector<Row> rows = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0); }, "card's image"},
+        {"no boot sector",
+         [&] { std::ofstream(image, std::ios::binary) << std::string(65536, 'x'); },
+         "card's image"},
+        {"a damaged volume",
+         [&] {
+             ASSERT_EQ(
+                 test_support::host_status("mkfs.fat -C '" + image.string() + "' 1440 >/dev/null"),
+                 0);
+             // Cluster 2 points to itself in the first FAT copy only.
+             std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(512 + 3);
+             f.write("\x02\x00", 2);
+         },
+         "repair a copy of the image with fsck.fat first"},
+    };
+    for (const bool folder_there : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.why) + (folder_there ? ", into an empty folder" : ""));
+            fs::remove(image);
+            row.spoil();
+            const std::string before = fs::is_fifo(image) ? "" : read_file(image);
+            const fs::path store = m_root / "store";
+            fs::remove_all(store);
+            if (folder_there) {
+                fs::create_directories(store);
+            }
+            m_err.str("");
+            EXPECT_NE(init_image(store, image), 0);
+            EXPECT_NE(m_err.str().find(row.said), std::string::npos) << m_err.str();
+            EXPECT_EQ(fs::exists(store), folder_there);
+            if (folder_there) {
+                EXPECT_TRUE(fs::is_empty(store));
+            }
+            if (!fs::is_fifo(image)) {
+                EXPECT_EQ(read_file(image), before);
+            }
+            // Mended, the same command makes the store.
+            fs::remove(image);
+            ASSERT_EQ(
+                test_support::host_status("mkfs.fat -C '" + image.string() + "' 1440 >/dev/null"),
+                0);
+            m_err.str("");
+            EXPECT_EQ(init_image(store, image), 0) << m_err.str();
+        }
+    }
+}

@@ -93,6 +93,28 @@ TEST_F(MemoryDrives, TheCurrentFolderCannotBeMovedAway) {
     EXPECT_EQ(dos().rename("D:\\DATA", "D:\\OTHER"), err::kNone);
 }
 
+// The current folder is reported in 64 bytes: a deeper one is refused when
+// entered (a cut one could never be entered again), and the folder before
+// it stays current.
+TEST_F(MemoryDrives, ACurrentFolderLongerThanItsReportIsRefusedWhereEntered) {
+    // 5 folders of 8 bytes, one of 11 and one of 6 with their separators: 63 bytes.
+    const std::string base = "FOLDER00\\FOLDER01\\FOLDER02\\FOLDER03\\FOLDER04\\ABCDEFGH.IJ";
+    drive('D').make_folders(base + "\\ABCDEF\\Z");
+    drive('D').make_folders(base + "\\ABCDEFG");
+    const std::string fits = base + "\\ABCDEF";
+    ASSERT_EQ(fits.size(), 63U);
+    ASSERT_EQ(dos().change_directory(("D:\\" + fits).c_str()), err::kNone);
+    for (const std::string& deeper : {fits + "\\Z", base + "\\ABCDEFG"}) {
+        SCOPED_TRACE(deeper);
+        EXPECT_EQ(dos().change_directory(("D:\\" + deeper).c_str()), err::kPathNotFound);
+        char cwd[64];
+        ASSERT_EQ(dos().current_directory(4, cwd), err::kNone);
+        EXPECT_EQ(cwd, fits);
+    }
+    // Relative to a current folder that fits, too.
+    EXPECT_EQ(dos().change_directory("D:Z"), err::kPathNotFound);
+}
+
 TEST_F(MemoryDrives, FindFirstListsWhatTheMaskAllows) {
     drive('D').put("DATA\\A.TXT", "a");
     drive('D').put("DATA\\B.DOC", "bb");

@@ -266,25 +266,83 @@ TEST_P(FatVolume, AReadOnlyVolumeReadsAndChangesNothing) {
     EXPECT_EQ(read_bytes(m_image), before);
 }
 
-TEST_P(FatVolume, ASecondFatOutOfStepIsBroughtInStepByTheNextChange) {
-    {
-        auto v = open_volume(m_image);
-        ASSERT_EQ(put_file(*v, path({"A.TXT"}), pattern(10000, 6)), Error::None);
+// Which of two differing FAT copies is right cannot be told here: the
+// volume says so and writes nothing, neither a new file nor one copy over
+// the other; files still read by the first copy.
+// FAT copies out of step: the second behind the first, as a write cut
+// short between the copies leaves them (the first is written first), is
+// made one with the first at mount and the volume is written again; a
+// first copy that no interrupted write could have left (a cluster that
+// points to itself) makes the volume read-only, nothing written.
+TEST_P(FatVolume, FatCopiesOutOfStepMakeTheVolumeReadOnly) {
+    m_check_clean = false;
+    struct Row {
+        const char* what;
+        bool second; // spoil the second copy (else the first)
+        bool mended;
+    };
+    const Row rows[] = {
+        {"the second copy behind the first", true, true},
+        {"a cluster pointing to itself in the first copy", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(m_image);
+        m_image = make_image(m_dir.path(), GetParam());
+        {
+            auto v = open_volume(m_image);
+            ASSERT_EQ(put_file(*v, path({"A.TXT"}), pattern(10000, 6)), Error::None);
+        }
+        std::vector<std::uint8_t> bytes = read_bytes(m_image);
+        const auto fat_sectors = static_cast<std::size_t>(bytes[22] | (bytes[23] << 8));
+        const auto reserved = static_cast<std::size_t>(bytes[14] | (bytes[15] << 8));
+        if (row.second) {
+            // The second copy as an interrupted write leaves it: the file's
+            // chain missing.
+            const std::size_t second = (reserved + fat_sectors) * 512;
+            std::fill(bytes.begin() + static_cast<long>(second) + 4,
+                      bytes.begin() + static_cast<long>(second) + 512, 0);
+        } else {
+            // A free cluster that points to itself, in the first copy only.
+            const bool fat16 = GetParam() > 4096;
+            const std::size_t first = reserved * 512;
+            const std::uint32_t clusters = fat16 ? 4000 : 400;
+            if (fat16) {
+                bytes[first + clusters * 2] = static_cast<std::uint8_t>(clusters & 0xFF);
+                bytes[first + clusters * 2 + 1] = static_cast<std::uint8_t>(clusters >> 8);
+            } else {
+                const std::size_t at = first + clusters * 3 / 2;
+                const std::uint16_t pair =
+                    static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+                const std::uint16_t set =
+                    (clusters & 1) != 0
+                        ? static_cast<std::uint16_t>((pair & 0x000F) | (clusters << 4))
+                        : static_cast<std::uint16_t>((pair & 0xF000) | clusters);
+                bytes[at] = static_cast<std::uint8_t>(set & 0xFF);
+                bytes[at + 1] = static_cast<std::uint8_t>(set >> 8);
+            }
+        }
+        write_bytes(m_image, bytes);
+        EXPECT_NE(fsck_complaints(m_image).find("FATs differ"), std::string::npos);
+        {
+            auto v = open_volume(m_image);
+            if (row.mended) {
+                EXPECT_TRUE(v->damage().empty());
+                EXPECT_EQ(put_file(*v, path({"B.TXT"}), "b"), Error::None);
+            } else {
+                ASSERT_EQ(v->damage().size(), 1U);
+                EXPECT_EQ(v->damage()[0].path, "");
+                EXPECT_EQ(v->damage()[0].what.rfind("its FAT copies differ from cluster ", 0), 0U);
+                EXPECT_EQ(put_file(*v, path({"B.TXT"}), "b"), Error::ReadOnly);
+            }
+            EXPECT_EQ(get_file(*v, path({"A.TXT"})), pattern(10000, 6));
+        }
+        if (row.mended) {
+            EXPECT_EQ(fsck_complaints(m_image), "");
+        } else {
+            EXPECT_EQ(read_bytes(m_image), bytes);
+        }
     }
-    // The second copy as an interrupted write leaves it: the file's chain missing.
-    std::vector<std::uint8_t> bytes = read_bytes(m_image);
-    const auto fat_sectors = static_cast<std::size_t>(bytes[22] | (bytes[23] << 8));
-    const auto reserved = static_cast<std::size_t>(bytes[14] | (bytes[15] << 8));
-    const std::size_t second = (reserved + fat_sectors) * 512;
-    std::fill(bytes.begin() + static_cast<long>(second) + 4,
-              bytes.begin() + static_cast<long>(second) + 512, 0);
-    write_bytes(m_image, bytes);
-    EXPECT_NE(fsck_complaints(m_image).find("FATs differ"), std::string::npos);
-    {
-        auto v = open_volume(m_image);
-        ASSERT_EQ(put_file(*v, path({"B.TXT"}), "b"), Error::None);
-    }
-    EXPECT_EQ(mtools_read(m_image, "A.TXT"), pattern(10000, 6));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatVolume, ::testing::Values(2048U, 16384U), type_name);

@@ -141,6 +141,53 @@ TEST_F(LhaTest, LevelOneHeadersOnRequest) {
     EXPECT_EQ(host("lhasa tq " + (work() / "H1.LZH").string() + " >/dev/null 2>&1"), 0);
 }
 
+// The coding switches: the method in each member's header, the data exact
+// through lhasa, bsdtar and 7z, and the smallest -lh5- below the quick one.
+TEST_F(LhaTest, CodesByTheMethodAndParseSwitches) {
+    const std::vector<HostFile> files = {{u8"TEXT.TXT", text_bytes(60000)},
+                                         {u8"SMALL.TXT", text_of("a short one, a short one")}};
+    struct Case {
+        const char* options;
+        const char* method;
+    };
+    const Case cases[] = {
+        {"-a1r2x1", "-lh5-"},     {"-a1r2x1 -M5", "-lh5-"}, {"-a1r2x1 -S", "-lh5-"},
+        {"-a1r2x1 /m6", "-lh6-"}, {"-a1r2x1 -M7", "-lh7-"}, {"-M7 -S -M6", "-lh6-"},
+    };
+    const auto dos_files = put_samples(files);
+    std::size_t quick = 0;
+    std::size_t smallest = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(compress("A:\\DATA\\WORK\\M.LZH", dos_files, c.options), 0) << g_console;
+        const fs::path archive = work() / "M.LZH";
+        const Bytes bytes = read_host(archive);
+        const std::string s(bytes.begin(), bytes.end());
+        EXPECT_NE(s.find(c.method), std::string::npos);
+        for (const char* other : {"-lh5-", "-lh6-", "-lh7-"}) {
+            if (std::string_view(other) != c.method) {
+                EXPECT_EQ(s.find(other), std::string::npos) << other;
+            }
+        }
+        const std::string a = archive.string();
+        EXPECT_EQ(host("lhasa tq " + a + " >/dev/null 2>&1"), 0);
+        for (const std::string& reader :
+             {"bsdtar -xOf " + a + " TEXT.TXT", "7z e -so " + a + " TEXT.TXT 2>/dev/null"}) {
+            SCOPED_TRACE(reader);
+            const fs::path out = m_base / "text.out";
+            ASSERT_EQ(host(reader + " > " + out.string()), 0);
+            EXPECT_EQ(read_host(out), files[0].bytes);
+        }
+        if (std::string_view(c.options) == "-a1r2x1") {
+            quick = bytes.size();
+        } else if (std::string_view(c.options) == "-a1r2x1 -S") {
+            smallest = bytes.size();
+        }
+        fs::remove(archive);
+    }
+    EXPECT_LT(smallest, quick);
+}
+
 TEST_F(LhaTest, PrintsOneFoldableRowPerFileAndASummary) {
     ASSERT_EQ(compress("A:\\DATA\\WORK\\ROWS.LZH",
                        put_samples({{u8"A.TXT", text_bytes(100000)}, {u8"B.TXT", text_bytes(10)}})),

@@ -13,10 +13,33 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace terminal::fat {
+
+// A borrowed callable that fills a new cluster before a chain reaches it:
+// no allocation per call, unlike std::function (a write of a few bytes
+// grows a chain as often as a cluster fills).
+class ClusterFill {
+public:
+    // The callable must outlive the call it is passed to (a lambda argument does).
+    template <typename F>
+    ClusterFill(F&& f) // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
+        : m_object(const_cast<void*>(static_cast<const void*>(&f))),
+          m_call([](void* o, std::uint32_t cluster, std::size_t nth) {
+              return (*static_cast<std::remove_reference_t<F>*>(o))(cluster, nth);
+          }) {}
+    Error operator()(std::uint32_t cluster, std::size_t nth) const {
+        return m_call(m_object, cluster, nth);
+    }
+
+private:
+    void* m_object;
+    Error (*m_call)(void*, std::uint32_t, std::size_t);
+};
 
 // A live entry of a folder.
 struct Slot {
@@ -50,12 +73,26 @@ struct Place {
     Slot slot;
 };
 
+// A folder holds no more entries than DOS can number in one.
+inline constexpr std::size_t kMostFolderEntries = 65536;
+
+// What the check at mounting found.
+struct Findings {
+    std::vector<Damage> damage;
+    bool copies_differ = false; // the FAT copies differ (listed as damage too)
+    std::size_t unlisted = 0;   // damage found past what is listed
+    // Image offsets of sub-folder entries that name a folder met already:
+    // walking into them would loop, or reach one folder by two ways.
+    std::unordered_set<std::uint64_t> refused;
+};
+
 struct Mount {
     std::unique_ptr<Image> image;
     Geometry g;
     Table table;
     Options options;
     bool broken = false; // a write failed: the FAT is read again before the next write
+    Findings findings;   // when it lists damage, the volume is read-only
     // Folders read lately, kept as the image holds them (it tells the cache
     // of every write), so a lookup does not read them again.
     FolderCache folders{g};
@@ -89,8 +126,7 @@ struct Mount {
     // Chains (chains.cpp). Grows `chain` by `count` clusters that already
     // hold their data (written by `fill` for each new cluster in turn), then
     // links them; `first` is set when the chain was empty.
-    Error grow(std::vector<std::uint32_t>& chain, std::uint32_t count,
-               const std::function<Error(std::uint32_t cluster, std::size_t nth)>& fill);
+    Error grow(std::vector<std::uint32_t>& chain, std::uint32_t count, ClusterFill fill);
     // Cuts `chain` to `keep` clusters (the entry already says so) and frees the rest.
     Error cut(std::vector<std::uint32_t>& chain, std::size_t keep);
     Error clear_cluster(std::uint32_t cluster);

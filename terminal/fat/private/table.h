@@ -26,8 +26,13 @@ public:
 
     // Writes the changed sectors to each copy; false once any write failed.
     bool commit(Image& image);
-    // Sectors wait to be written (changed, or a copy differs from the first).
-    bool pending() const { return !m_dirty.empty(); }
+    // Where the other copies differ from the first, the first holds what
+    // an interrupted change of a chain leaves (free, an end, a link to
+    // another cluster), so it can be taken as the newer.
+    bool first_copy_ahead(Image& image) const;
+    // Writes the first copy as loaded over the sectors of the others that
+    // differ from it; false when a read or write failed.
+    bool copy_first_over_others(Image& image);
 
     std::uint32_t free_clusters() const { return m_free; }
     // Up to `count` free clusters (not yet marked), lowest first after the
@@ -48,6 +53,7 @@ private:
     std::uint32_t m_count = 0;
     std::uint32_t m_free = 0;
     std::uint32_t m_hint = 2;
+    mutable std::vector<bool> m_seen; // chain()'s marks, all clear between calls
     bool m_fat16 = false;
 };
 

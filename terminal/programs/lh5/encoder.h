@@ -1,7 +1,7 @@
 #pragma once
 // The -lh5- compressor: LZSS over an 8 KiB sliding dictionary (hash chains
-// of four-byte prefixes beside a table of three-byte ones, lazy matching),
-// its tokens coded in blocks, each with its own Huffman trees for literals
+// of four-byte prefixes beside a table of three-byte ones; an optimal or a
+// lazy parse), its tokens coded in blocks, each with its own Huffman trees for literals
 // and lengths, positions and code lengths. Block limits are chosen by
 // comparing the coded size of neighbouring token runs. The input streams
 // through a fixed buffer and the output leaves a block at a time.
@@ -19,13 +19,42 @@ inline constexpr std::size_t kMinMatch = 3;
 // Largest input the in-memory form takes; the streamed form takes any length.
 inline constexpr std::size_t kMaxInputBytes = 0x7FFF0000;
 
+// The methods: -lh5- (8 KiB dictionary), which every LZH reader knows, and
+// -lh6- (32 KiB) and -lh7- (64 KiB), which old readers may not.
+enum class Method : std::uint8_t { kLh5, kLh6, kLh7 };
+// The dictionary of 2^bits bytes.
+constexpr unsigned dictionary_bits(Method m) {
+    return m == Method::kLh5 ? 13 : m == Method::kLh6 ? 15 : 16;
+}
+// The five characters of the method in a member header ("-lh5-").
+const char* method_name(Method m);
+
+// How the input is cut into literals and matches. The lazy parse takes the
+// longest match unless the next position starts a longer one. The optimal
+// parse weighs every match length at each position in the bits of the
+// codes of the block being built, parsing each stretch of input several
+// times over, the blocks cut anew each time: archives 2-5 % smaller, at
+// about twenty times the lazy parse's time.
+enum class Parse : std::uint8_t { kLazy, kOptimal };
+
 struct EncoderSettings {
+    Method method = Method::kLh5;
+    Parse parse = Parse::kLazy; // -lh6- and -lh7- take the optimal parse
+    // The optimal parse.
+    std::uint16_t search_chain = 128;      // candidates of four bytes looked at per position
+    std::uint16_t take_whole_length = 128; // within a match this long, searches are short:
+    std::uint16_t inner_chain = 16;        // candidates looked at there
+    std::uint16_t full_lengths = 32;       // every length of a match tried up to this
+    std::uint16_t end_lengths = 8;         // and the longest few of a longer one
+    std::uint8_t passes = 3;               // parses of each stretch, each priced by the last
+    std::uint32_t stretch_bytes = 262144;  // input parsed at a time (at most 1 MiB)
+    // The lazy parse.
     std::uint16_t max_chain = 48;        // candidates of four bytes looked at per position (half
                                          // of them in the lazy look after a match)
     std::uint16_t good_length = 8;       // a match this long cuts the chain of the next look to 1/8
     std::uint16_t lazy_length = 32;      // a match this long is taken without a lazy look
     std::uint16_t nice_length = 160;     // a match this long ends the search
-    std::uint16_t segment_tokens = 4096; // granularity of block splitting
+    std::uint16_t segment_tokens = 4096; // granularity of block splitting (both parses)
 };
 
 // Called now and then with the count of input bytes parsed so far.

@@ -147,7 +147,17 @@ std::uint16_t read_whole_file(platform::Dos& dos, const std::string& path,
     std::size_t done = 0;
     r = file.read(out.data(), out.size(), done);
     out.resize(done);
-    return r;
+    if (r != err::kNone) {
+        return r;
+    }
+    // Exactly the size it had when it was opened, or it changed while it
+    // was read: a read failure, never a short or cut copy.
+    std::uint8_t beyond = 0;
+    std::size_t more = 0;
+    if (done != size || file.read(&beyond, 1, more) != err::kNone || more != 0) {
+        return err::kReadFault;
+    }
+    return err::kNone;
 }
 
 std::size_t last_separator(std::string_view path) {

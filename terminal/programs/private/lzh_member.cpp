@@ -149,11 +149,11 @@ LzhMemberResult build_lzh_member(const LzhMemberInput& input, std::vector<std::u
     std::vector<std::uint8_t> packed;
     bool compressed = false;
     if (!input.data.empty() && !lh5::probably_incompressible(input.data) &&
-        lh5::encode(input.data, packed, {}, progress, context)) {
+        lh5::encode(input.data, packed, input.coding, progress, context)) {
         compressed = packed.size() < input.data.size();
     }
     lh5::MemberHeader h = header_of(input);
-    std::memcpy(h.method, compressed ? "-lh5-" : "-lh0-", 5);
+    std::memcpy(h.method, compressed ? lh5::method_name(input.coding.method) : "-lh0-", 5);
     const std::span<const std::uint8_t> body =
         compressed ? std::span<const std::uint8_t>(packed) : input.data;
     h.packed_size = static_cast<std::uint32_t>(body.size());
@@ -197,7 +197,8 @@ LzhMemberResult write_lzh_member(const LzhMemberMeta& meta, DosFile& in, std::ui
     std::size_t packed = 0;
     if (compressed) {
         ArchiveSink sink(out, size, held);
-        const lh5::EncodeResult r = lh5::encode(packed_source, sink, size, {}, progress, context);
+        const lh5::EncodeResult r =
+            lh5::encode(packed_source, sink, size, meta.coding, progress, context);
         if (r == lh5::EncodeResult::kReadFailed ||
             (r == lh5::EncodeResult::kStopped && !sink.too_big())) {
             result.read_failed = packed_source.failed();
@@ -218,10 +219,18 @@ LzhMemberResult write_lzh_member(const LzhMemberMeta& meta, DosFile& in, std::ui
         }
         packed = stored_source.bytes();
     }
-    if (source->bytes() > 0xFFFFFFFFU || packed > 0xFFFFFFFFU) {
-        return result; // the file grew while it was read
+    // The member is the file as it was when it was opened: one that shrank
+    // or grew while it was read (or whose data ran out) is no whole copy.
+    std::uint8_t beyond = 0;
+    std::size_t more = 0;
+    if (source->bytes() != size || in.read(&beyond, 1, more) != err::kNone || more != 0) {
+        result.read_failed = true;
+        return result;
     }
-    std::memcpy(h.method, compressed ? "-lh5-" : "-lh0-", 5);
+    if (packed > 0xFFFFFFFFU) {
+        return result;
+    }
+    std::memcpy(h.method, compressed ? lh5::method_name(meta.coding.method) : "-lh0-", 5);
     h.packed_size = static_cast<std::uint32_t>(packed);
     h.original_size = static_cast<std::uint32_t>(source->bytes());
     h.crc = source->crc();

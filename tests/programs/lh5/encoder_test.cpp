@@ -1,10 +1,12 @@
 #include "lh5/crc16.h"
 #include "lh5/encoder.h"
+#include "lh5/reference.h"
 #include "lzh_reader.h"
 #include "test_support/host_run.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -89,6 +91,11 @@ const Case kCases[] = {
      }},
     {"period of the whole dictionary", [] { return periodic(8192, 100000); }},
     {"period one beyond the dictionary", [] { return periodic(8193, 100000); }},
+    // The same for the larger dictionaries.
+    {"period of 32 KiB", [] { return periodic(32768, 140000); }},
+    {"period of 32 KiB and a byte", [] { return periodic(32769, 140000); }},
+    {"period of 64 KiB", [] { return periodic(65536, 200000); }},
+    {"period of 64 KiB and a byte", [] { return periodic(65537, 200000); }},
     {"text", [] { return text_bytes(300000); }},
     // Matches of three bytes: each random triple comes back, followed by a
     // random byte, so that longer matches are rare.
@@ -138,15 +145,81 @@ const Case kCases[] = {
      }},
 };
 
+// The coders a stream may come from: the two parses, and the slow search
+// for the smallest stream, of each method; the larger methods and the
+// search (seconds a megabyte) take only the inputs up to `up_to` bytes (the
+// longer inputs, there for the buffer's slides, are streamed through the
+// optimal parse below).
+struct Coder {
+    const char* name;
+    lh5::Parse parse;
+    bool best;
+    lh5::Method method;
+    std::size_t up_to;
+};
+constexpr std::size_t kAll = SIZE_MAX;
+constexpr Coder kCoders[] = {
+    {"lazy parse", lh5::Parse::kLazy, false, lh5::Method::kLh5, kAll},
+    {"optimal parse", lh5::Parse::kOptimal, false, lh5::Method::kLh5, 1200000},
+    {"smallest stream", lh5::Parse::kOptimal, true, lh5::Method::kLh5, 250000},
+    {"-lh6-", lh5::Parse::kOptimal, false, lh5::Method::kLh6, 400000},
+    {"-lh7-", lh5::Parse::kOptimal, false, lh5::Method::kLh7, 400000},
+    {"smallest -lh6-", lh5::Parse::kOptimal, true, lh5::Method::kLh6, 250000},
+    {"smallest -lh7-", lh5::Parse::kOptimal, true, lh5::Method::kLh7, 250000},
+};
+
+lh5::EncoderSettings settings_of(lh5::Parse parse, lh5::Method method = lh5::Method::kLh5) {
+    lh5::EncoderSettings s;
+    s.parse = parse;
+    s.method = method;
+    return s;
+}
+
+// The stream of `data` by `coder`; false when the coder skips such input.
+// `light`: the optimal parse with a short search, the smallest stream in
+// fewer rounds and coarser cuts (the tests that check the stream's form, not
+// its size, run on a build without optimisation).
+bool pack(const Coder& coder, const Bytes& data, Bytes& packed, bool light = true) {
+    packed.clear();
+    if (data.size() > coder.up_to) {
+        return false;
+    }
+    if (coder.best) {
+        lh5::ReferenceSettings s;
+        s.method = coder.method;
+        if (light) {
+            s.rounds = 2;
+            s.segment_tokens = 8192;
+        }
+        packed = lh5::reference_stream(data, s);
+        return true;
+    }
+    lh5::EncoderSettings settings = settings_of(coder.parse, coder.method);
+    if (light) {
+        settings.search_chain = 8;
+        settings.inner_chain = 2;
+        settings.passes = 2;
+    }
+    return lh5::encode(data, packed, settings);
+}
+
 TEST(Lh5Encoder, RoundTripsThroughLibarchive) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const Bytes data = c.make();
-        const auto members = lh5_test::read_archive(lh5_test::lh5_archive(data, "DATA.BIN"));
-        ASSERT_TRUE(members.has_value());
-        ASSERT_EQ(members->size(), 1U);
-        EXPECT_EQ(members->front().name, "DATA.BIN");
-        EXPECT_EQ(members->front().data, data);
+        for (const Coder& coder : kCoders) {
+            SCOPED_TRACE(coder.name);
+            Bytes packed;
+            if (!pack(coder, data, packed)) {
+                continue;
+            }
+            const auto members = lh5_test::read_archive(
+                lh5_test::member_archive(data, packed, "DATA.BIN", 2, coder.method));
+            ASSERT_TRUE(members.has_value());
+            ASSERT_EQ(members->size(), 1U);
+            EXPECT_EQ(members->front().name, "DATA.BIN");
+            EXPECT_EQ(members->front().data, data);
+        }
     }
 }
 
@@ -157,21 +230,52 @@ TEST(Lh5Encoder, RoundTripsThroughLhasa) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const Bytes data = c.make();
-        const Bytes archive = lh5_test::lh5_archive(data, "DATA.BIN");
-        const auto path = dir / "t.lzh";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(archive.data()),
-                   static_cast<std::streamsize>(archive.size()));
-        const std::string out = (dir / "out.bin").string();
-        // lhasa's test command checks the CRC and exits nonzero on a mismatch.
-        const std::string cmd = "lhasa tq " + path.string() + " >/dev/null 2>&1 && lhasa pq " +
-                                path.string() + " > " + out + " 2>/dev/null";
-        ASSERT_EQ(test_support::host_status(cmd), 0);
-        std::ifstream in(out, std::ios::binary);
-        const Bytes back((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(back, data);
+        for (const Coder& coder : kCoders) {
+            SCOPED_TRACE(coder.name);
+            Bytes packed;
+            if (!pack(coder, data, packed)) {
+                continue;
+            }
+            const Bytes archive =
+                lh5_test::member_archive(data, packed, "DATA.BIN", 2, coder.method);
+            const auto path = dir / "t.lzh";
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(archive.data()),
+                       static_cast<std::streamsize>(archive.size()));
+            const std::string out = (dir / "out.bin").string();
+            // lhasa's test command checks the CRC and exits nonzero on a mismatch.
+            const std::string cmd = "lhasa tq " + path.string() + " >/dev/null 2>&1 && lhasa pq " +
+                                    path.string() + " > " + out + " 2>/dev/null";
+            ASSERT_EQ(test_support::host_status(cmd), 0);
+            std::ifstream in(out, std::ios::binary);
+            const Bytes back((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(back, data);
+        }
     }
     std::filesystem::remove_all(dir);
+}
+
+// Each coder's size on inputs of many matches: the smallest stream is the
+// smallest, the optimal parse comes within 2 % of it (0.3-1.4 % on these)
+// and below the lazy parse (by 2-35 %).
+TEST(Lh5Encoder, OptimalParseComesNearTheSmallestStream) {
+    const std::pair<const char*, Bytes> inputs[] = {
+        {"text", text_bytes(200000)},
+        {"three-byte matches", kCases[14].make()},
+        {"text, noise, text", kCases[19].make()},
+    };
+    for (const auto& [name, data] : inputs) {
+        SCOPED_TRACE(name);
+        Bytes lazy;
+        Bytes optimal;
+        Bytes best;
+        ASSERT_TRUE(pack(kCoders[0], data, lazy));
+        ASSERT_TRUE(pack(kCoders[1], data, optimal, false));
+        ASSERT_TRUE(pack(kCoders[2], data, best, false));
+        EXPECT_LE(best.size(), optimal.size());
+        EXPECT_LE(optimal.size() * 100, best.size() * 102);
+        EXPECT_LT(optimal.size(), lazy.size());
+    }
 }
 
 class VectorSource final : public lh5::ByteSource {
@@ -198,10 +302,10 @@ public:
     Bytes out;
 };
 
-Bytes streamed(const Bytes& data, std::size_t size_hint) {
+Bytes streamed(const Bytes& data, std::size_t size_hint, const lh5::EncoderSettings& settings) {
     VectorSource source(data);
     VectorSink sink;
-    EXPECT_EQ(lh5::encode(source, sink, size_hint), lh5::EncodeResult::kDone);
+    EXPECT_EQ(lh5::encode(source, sink, size_hint, settings), lh5::EncodeResult::kDone);
     return sink.out;
 }
 
@@ -214,24 +318,40 @@ TEST(Lh5Encoder, StreamsWhatItCodesInMemory) {
         {"small text", text_bytes(3000)},
         {"text", text_bytes(300000)},
         {"farthest matches over several slides", periodic(8191, 1700000)},
+        {"text and runs over several slides",
+         concat({text_bytes(700000), Bytes(300000, ' '), text_bytes(900000)})},
     };
-    for (const auto& [name, data] : inputs) {
-        SCOPED_TRACE(name);
-        Bytes in_memory;
-        ASSERT_TRUE(lh5::encode(data, in_memory));
-        EXPECT_EQ(streamed(data, data.size()), in_memory);
-        for (const std::size_t hint : {std::size_t{0}, std::size_t{100}, data.size() / 2}) {
-            SCOPED_TRACE(hint);
-            lh5::MemberHeader h;
-            h.name = "DATA.BIN";
-            const Bytes packed = streamed(data, hint);
-            h.packed_size = static_cast<std::uint32_t>(packed.size());
-            h.original_size = static_cast<std::uint32_t>(data.size());
-            h.crc = lh5::crc16(data);
-            const auto members = lh5_test::read_archive(lh5_test::archive_of(h, packed));
-            ASSERT_TRUE(members.has_value());
-            ASSERT_EQ(members->size(), 1U);
-            EXPECT_EQ(members->front().data, data);
+    const std::pair<lh5::Parse, lh5::Method> coders[] = {
+        {lh5::Parse::kLazy, lh5::Method::kLh5},
+        {lh5::Parse::kOptimal, lh5::Method::kLh5},
+        {lh5::Parse::kOptimal, lh5::Method::kLh7},
+    };
+    for (const auto& [parse, method] : coders) {
+        SCOPED_TRACE(lh5::method_name(method));
+        SCOPED_TRACE(parse == lh5::Parse::kLazy ? "lazy" : "optimal");
+        lh5::EncoderSettings settings = settings_of(parse, method);
+        settings.search_chain = 8; // the seams are tested, not the search
+        settings.inner_chain = 2;
+        settings.passes = 1;
+        for (const auto& [name, data] : inputs) {
+            SCOPED_TRACE(name);
+            Bytes in_memory;
+            ASSERT_TRUE(lh5::encode(data, in_memory, settings));
+            EXPECT_EQ(streamed(data, data.size(), settings), in_memory);
+            for (const std::size_t hint : {std::size_t{0}, std::size_t{100}, data.size() / 2}) {
+                SCOPED_TRACE(hint);
+                lh5::MemberHeader h;
+                h.name = "DATA.BIN";
+                std::memcpy(h.method, lh5::method_name(method), sizeof h.method);
+                const Bytes packed = streamed(data, hint, settings);
+                h.packed_size = static_cast<std::uint32_t>(packed.size());
+                h.original_size = static_cast<std::uint32_t>(data.size());
+                h.crc = lh5::crc16(data);
+                const auto members = lh5_test::read_archive(lh5_test::archive_of(h, packed));
+                ASSERT_TRUE(members.has_value());
+                ASSERT_EQ(members->size(), 1U);
+                EXPECT_EQ(members->front().data, data);
+            }
         }
     }
 }

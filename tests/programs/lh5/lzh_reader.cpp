@@ -5,6 +5,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <cstring>
 
 namespace lh5_test {
 
@@ -53,10 +54,19 @@ std::optional<std::vector<ReadMember>> read_archive(const std::vector<std::uint8
 }
 
 std::vector<std::uint8_t> lh5_archive(const std::vector<std::uint8_t>& data,
-                                      const std::string& name, std::uint8_t level) {
+                                      const std::string& name, std::uint8_t level,
+                                      const lh5::EncoderSettings& settings) {
     std::vector<std::uint8_t> packed;
-    lh5::encode(data, packed);
+    lh5::encode(data, packed, settings);
+    return member_archive(data, packed, name, level);
+}
+
+std::vector<std::uint8_t> member_archive(const std::vector<std::uint8_t>& data,
+                                         const std::vector<std::uint8_t>& packed,
+                                         const std::string& name, std::uint8_t level,
+                                         lh5::Method method) {
     lh5::MemberHeader h;
+    std::memcpy(h.method, lh5::method_name(method), sizeof h.method);
     h.packed_size = static_cast<std::uint32_t>(packed.size());
     h.original_size = static_cast<std::uint32_t>(data.size());
     h.crc = lh5::crc16(data);

@@ -2,6 +2,7 @@
 // Test helpers: wraps a compressed stream in an LZH archive in memory and
 // reads it back with libarchive, a reader other than the terminal's own.
 
+#include "lh5/encoder.h"
 #include "lh5/header.h"
 
 #include <cstdint>
@@ -24,8 +25,16 @@ struct ReadMember {
 };
 std::optional<std::vector<ReadMember>> read_archive(const std::vector<std::uint8_t>& archive);
 
+// A one-member archive named `name` (level 2) of `data` and its stream
+// `packed` of `method`.
+std::vector<std::uint8_t> member_archive(const std::vector<std::uint8_t>& data,
+                                         const std::vector<std::uint8_t>& packed,
+                                         const std::string& name, std::uint8_t level = 2,
+                                         lh5::Method method = lh5::Method::kLh5);
+
 // Compresses `data` into a one-member archive named `name` (level 2).
 std::vector<std::uint8_t> lh5_archive(const std::vector<std::uint8_t>& data,
-                                      const std::string& name, std::uint8_t level = 2);
+                                      const std::string& name, std::uint8_t level = 2,
+                                      const lh5::EncoderSettings& settings = {});
 
 } // namespace lh5_test

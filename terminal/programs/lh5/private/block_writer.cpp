@@ -8,10 +8,9 @@ namespace lh5::detail {
 
 namespace {
 
-constexpr unsigned kLengthCountBits = 5;   // TBIT
-constexpr unsigned kLiteralCountBits = 9;  // CBIT
-constexpr unsigned kPositionCountBits = 4; // PBIT of -lh5-
-constexpr unsigned kZeroRunSpecial = 3;    // after the third code length, a 2-bit zero run
+constexpr unsigned kLengthCountBits = 5;  // TBIT
+constexpr unsigned kLiteralCountBits = 9; // CBIT
+constexpr unsigned kZeroRunSpecial = 3;   // after the third code length, a 2-bit zero run
 
 // Count of leading entries up to the last nonzero length.
 unsigned used_span(std::span<const std::uint8_t> lengths) {
@@ -158,14 +157,16 @@ void SymbolFrequencies::add(const SymbolFrequencies& other) {
     for (unsigned s = 0; s < kLiteralSymbols; ++s) {
         literal[s] += other.literal[s];
     }
-    for (unsigned s = 0; s < kPositionSymbols; ++s) {
+    for (unsigned s = 0; s < kMaxPositionSymbols; ++s) {
         position[s] += other.position[s];
     }
 }
 
-void plan_block(const SymbolFrequencies& freq, BlockPlan& plan) {
+void plan_block(const SymbolFrequencies& freq, BlockPlan& plan, BlockFormat format) {
+    plan.format = format;
+    const unsigned np = format.position_symbols;
     make_full_tree(freq.literal, plan.literal);
-    make_tree(freq.position, plan.position);
+    make_tree(std::span<const std::uint32_t>(freq.position.data(), np), plan.position);
 
     std::array<std::uint32_t, kLengthSymbols> length_freq{};
     walk_literal_lengths(plan.literal, [&](unsigned s, unsigned, unsigned) { ++length_freq[s]; });
@@ -180,8 +181,8 @@ void plan_block(const SymbolFrequencies& freq, BlockPlan& plan) {
     for (unsigned s = 0; s < kLiteralSymbols; ++s) {
         bits += static_cast<std::uint64_t>(freq.literal[s]) * plan.literal.lengths[s];
     }
-    bits += small_tree_bits(plan.position, kPositionSymbols, kPositionCountBits, false);
-    for (unsigned p = 0; p < kPositionSymbols; ++p) {
+    bits += small_tree_bits(plan.position, np, format.position_count_bits, false);
+    for (unsigned p = 0; p < np; ++p) {
         const unsigned code = plan.position.is_single ? 0U : plan.position.lengths[p];
         const unsigned extra = p > 1 ? p - 1 : 0;
         bits += static_cast<std::uint64_t>(freq.position[p]) * (code + extra);
@@ -192,7 +193,8 @@ void plan_block(const SymbolFrequencies& freq, BlockPlan& plan) {
 void write_block(BlockPlan& plan, std::span<const Token> tokens, BitWriter& out) {
     make_codes(plan.length, kLengthSymbols);
     make_codes(plan.literal, kLiteralSymbols);
-    make_codes(plan.position, kPositionSymbols);
+    const unsigned np = plan.format.position_symbols;
+    make_codes(plan.position, np);
     out.put(16, static_cast<std::uint32_t>(tokens.size()));
     write_small_tree(plan.length, kLengthSymbols, kLengthCountBits, true, out);
     const std::span<const std::uint8_t> lengths(plan.literal.lengths.data(), kLiteralSymbols);
@@ -204,7 +206,7 @@ void write_block(BlockPlan& plan, std::span<const Token> tokens, BitWriter& out)
             out.put(extra, value);
         }
     });
-    write_small_tree(plan.position, kPositionSymbols, kPositionCountBits, false, out);
+    write_small_tree(plan.position, np, plan.format.position_count_bits, false, out);
 
     // Codes and their lengths side by side, one load a symbol; a position
     // symbol's code comes shifted to make room for the offset's extra bits.
@@ -213,10 +215,10 @@ void write_block(BlockPlan& plan, std::span<const Token> tokens, BitWriter& out)
         literal_code[s] =
             (static_cast<std::uint32_t>(plan.literal.codes[s]) << 8) | plan.literal.lengths[s];
     }
-    std::array<std::uint32_t, kPositionSymbols> position_code;
-    std::array<std::uint8_t, kPositionSymbols> position_bits;
+    std::array<std::uint32_t, kMaxPositionSymbols> position_code{};
+    std::array<std::uint8_t, kMaxPositionSymbols> position_bits{};
     const Tree& p = plan.position;
-    for (unsigned ps = 0; ps < kPositionSymbols; ++ps) {
+    for (unsigned ps = 0; ps < np; ++ps) {
         const unsigned extra = ps > 1 ? ps - 1 : 0;
         position_code[ps] = (p.is_single ? 0U : static_cast<std::uint32_t>(p.codes[ps])) << extra;
         position_bits[ps] = static_cast<std::uint8_t>((p.is_single ? 0U : p.lengths[ps]) + extra);

@@ -15,7 +15,7 @@ namespace lh5::detail {
 
 struct SymbolFrequencies {
     std::array<std::uint32_t, kLiteralSymbols> literal{};
-    std::array<std::uint32_t, kPositionSymbols> position{};
+    std::array<std::uint32_t, kMaxPositionSymbols> position{};
 
     void add(const SymbolFrequencies& other);
 };
@@ -28,13 +28,14 @@ struct Tree {
 };
 
 struct BlockPlan {
+    BlockFormat format;
     Tree literal;
     Tree position;
     Tree length; // codes of the literal tree's code lengths
     std::uint64_t bits = 0;
 };
 
-void plan_block(const SymbolFrequencies& freq, BlockPlan& plan);
+void plan_block(const SymbolFrequencies& freq, BlockPlan& plan, BlockFormat format = {});
 void write_block(BlockPlan& plan, std::span<const Token> tokens, BitWriter& out);
 
 } // namespace lh5::detail

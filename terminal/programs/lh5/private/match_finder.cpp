@@ -1,5 +1,7 @@
 #include "lh5/private/match_finder.h"
 
+#include "lh5/private/bytes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -8,35 +10,12 @@ namespace lh5::detail {
 
 namespace {
 
-std::uint16_t load16(const std::uint8_t* p) {
-    std::uint16_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-std::uint32_t load32(const std::uint8_t* p) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-std::uint64_t load64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-std::uint32_t prefix3(const std::uint8_t* p) {
-    return p[0] | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16);
-}
-
 // prefix3(p), from `v` = load32(p) where that is the same.
 std::uint32_t prefix3(const std::uint8_t* p, std::uint32_t v) {
     if constexpr (std::endian::native == std::endian::little) {
         return v & 0xFFFFFFU;
     } else {
-        return prefix3(p);
+        return detail::prefix3(p);
     }
 }
 
@@ -61,26 +40,6 @@ std::uint16_t step_of(std::uint16_t here, std::uint16_t last) {
 // sought end: at byte `best` (they begin at 0 while best < 4).
 constexpr unsigned tail_offset(unsigned best) {
     return best > 3 ? best - 3 : 0;
-}
-
-// Length of the common prefix of a and b, at most `limit`.
-inline unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned limit) {
-    unsigned n = 0;
-    while (n + 8 <= limit) {
-        const std::uint64_t diff = load64(a + n) ^ load64(b + n);
-        if (diff != 0) {
-            if constexpr (std::endian::native == std::endian::little) {
-                return n + static_cast<unsigned>(std::countr_zero(diff)) / 8;
-            } else {
-                return n + static_cast<unsigned>(std::countl_zero(diff)) / 8;
-            }
-        }
-        n += 8;
-    }
-    while (n < limit && a[n] == b[n]) {
-        ++n;
-    }
-    return n;
 }
 
 // The first entry of each chain: half the range away from the first

@@ -8,9 +8,10 @@
 
 namespace lh5::detail {
 
-inline constexpr unsigned kLiteralSymbols = 510; // NC
-inline constexpr unsigned kPositionSymbols = 14; // NP: offset bit lengths 0-13
-inline constexpr unsigned kLengthSymbols = 19;   // NT: code lengths 0-16 and three zero-run codes
+inline constexpr unsigned kLiteralSymbols = 510;    // NC
+inline constexpr unsigned kPositionSymbols = 14;    // NP of -lh5-: offset bit lengths 0-13
+inline constexpr unsigned kMaxPositionSymbols = 17; // NP of -lh7-: 0-16
+inline constexpr unsigned kLengthSymbols = 19; // NT: code lengths 0-16 and three zero-run codes
 inline constexpr unsigned kMaxCodeBits = 16;
 
 using Token = std::uint32_t;
@@ -26,6 +27,18 @@ constexpr unsigned token_symbol(Token t) {
 }
 constexpr unsigned token_offset(Token t) {
     return t & 0xFFFFU;
+}
+
+// What the methods' blocks differ in: the position tree's symbols, and the
+// bits of its symbol count (NP, PBIT).
+struct BlockFormat {
+    unsigned position_symbols = kPositionSymbols;
+    unsigned position_count_bits = 4;
+};
+
+// The format of a dictionary of 2^bits bytes (13: -lh5-, 15: -lh6-, 16: -lh7-).
+constexpr BlockFormat block_format(unsigned dictionary_bits) {
+    return dictionary_bits <= 13 ? BlockFormat{} : BlockFormat{dictionary_bits + 1, 5};
 }
 
 // Bit length of an offset: the position tree's symbol.
