@@ -200,6 +200,30 @@ TEST_F(FatDamage, AFolderNamedByItsOwnSubFolderIsNeverEnteredAgain) {
     EXPECT_EQ(get_file(*v, path({"SUB", "IN.TXT"})), "inside");
 }
 
+// A boot sector whose FAT size is a sector or two off places the second copy
+// (and the root folder) that far away: the copies then seem to differ, but
+// what the volume takes for the second copy holds the real root folder's
+// first sector. It is never made one with the first.
+TEST_F(FatDamage, AFatTheBootSectorMisplacesIsNeverCopiedOverWhatLiesThere) {
+    for (const int off_by : {1, 2}) {
+        SCOPED_TRACE(off_by);
+        SetUp();
+        terminal::bytes::write_le16(m_image.data() + 22,
+                                    static_cast<std::uint16_t>(m_g.fat_sectors + off_by));
+        EXPECT_NE(fsck_says(), "");
+        const std::vector<std::uint8_t> damaged = m_image;
+        auto v = mount();
+        ASSERT_TRUE(v);
+        ASSERT_FALSE(v->damage().empty());
+        EXPECT_EQ(v->damage()[0].what.rfind("its FAT copies differ", 0), 0U)
+            << v->damage()[0].what;
+        fat::FileId id = 0;
+        EXPECT_EQ(v->create_file(path({"NEW.TXT"}), 0, id), Error::ReadOnly);
+        v.reset();
+        EXPECT_EQ(m_image, damaged);
+    }
+}
+
 TEST_F(FatDamage, WhatLiesAfterTheEndMarkStaysHiddenWhenTheSlotIsTaken) {
     // Root slot 3 is the end mark; slot 4 holds a stray entry left by someone else.
     std::uint8_t* stray = m_image.data() + m_g.root_offset + 4 * 32;
