@@ -25,11 +25,11 @@ CLI::App* add_command(CLI::App& parent, const char* name, const char* descriptio
 // The options that take a value, at any level.
 bool takes_value(std::string_view option) {
     static constexpr std::string_view kWithValue[] = {
-        "--store",    "--card",       "--answers",    "--scale",
-        "--screens",  "--transcript", "--folder",     "--linkage",
-        "--compress", "--decompress", "--card-image", "--card-image-size",
-        "--to",       "--name",       "--title",      "--main-unit-size",
-        "--card-size"};
+        "--store",     "--card",       "--answers",    "--scale",
+        "--screens",   "--transcript", "--folder",     "--linkage",
+        "--compress",  "--decompress", "--card-image", "--card-image-size",
+        "--to",        "--name",       "--title",      "--main-unit-size",
+        "--card-size", "--lzh-method"};
     for (std::string_view o : kWithValue) {
         if (option == o) {
             return true;

@@ -744,8 +744,18 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     const std::string& sjis = opened.sjis;
     const std::vector<std::string> before = record_names(opened.machine->dos(), sjis);
     if (const std::uint16_t code = docstore::sync_documents(sjis.c_str()); code != 0) {
-        err << "zorvelt: cannot synchronise " << folder << ": " << store_code_text(code) << "\n";
-        point_at_repair(code, folder, err);
+        // The store reads its records for writing: on a write-protected
+        // card (a damaged image is one) that is the reason, not the read.
+        const bool protected_card =
+            !sjis.empty() && (sjis[0] == 'A' || sjis[0] == 'a') &&
+            opened.machine->dos().card_state() == terminal::CardState::WriteProtected;
+        err << "zorvelt: cannot synchronise " << folder << ": "
+            << (protected_card ? "the card is write-protected, so its records cannot be written"
+                               : store_code_text(code))
+            << "\n";
+        if (!protected_card) {
+            point_at_repair(code, folder, err);
+        }
         return kStatusNoTerminal;
     }
     const std::vector<std::string> after = record_names(opened.machine->dos(), sjis);

@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.memory_bytes = 4096; // the programs keep no DOS memory blocks
         return s;
     }();
-    terminal::DosMachine dos(terminal::dos::memory_drives(1U << 20), settings, &registry(),
+    // Small drives: a line that copies a file onto itself ends when the drive
+    // is full, and every write of it counts the drive's clusters.
+    terminal::DosMachine dos(terminal::dos::memory_drives(1U << 17), settings, &registry(),
                              nullptr);
     dos.set_vector(platform::interrupt::kVideo, &count_video);
     auto& i = *static_cast<terminal::dos::MemoryHost*>(dos.drive_host('I'));

@@ -125,6 +125,11 @@ TEST_F(Config, SettingTheArchiversKeepsEveryOtherLine) {
     const app::ParseOutcome parsed = app::parse_command_line(4, wrong);
     EXPECT_EQ(parsed.status, 2);
     EXPECT_NE(parsed.output.find("PKUNZIP"), std::string::npos) << parsed.output;
+    // A method not offered: its value is named, the option is known.
+    const char* no_method[] = {"zorvelt", "config", "--lzh-method", "lh9"};
+    const app::ParseOutcome method = app::parse_command_line(4, no_method);
+    EXPECT_EQ(method.status, 2);
+    EXPECT_NE(method.output.find("--lzh-method: lh9 not in"), std::string::npos) << method.output;
 }
 
 TEST_F(Config, AZipJobAfterConfigIsReadByUnzipAndTheHintNamesTheFix) {

@@ -335,10 +335,12 @@ TEST_F(DamagedCard, EveryActionLeavesTheImageAsItWasAndEndsWithAClearStatus) {
                 EXPECT_EQ(status, 0) << m_err;
                 EXPECT_NE(m_out.find("CARDNOTE.TXT"), std::string::npos) << m_out;
             } else if (what == "sync") {
-                // In step already, nothing needs writing; else the write is
-                // refused and said so.
-                EXPECT_TRUE(status == 0 || m_err.find("cannot synchronise") != std::string::npos)
-                    << status << m_err;
+                // The records cannot be written, and that is what is said.
+                EXPECT_EQ(status, 1) << m_err;
+                EXPECT_NE(m_err.find("cannot synchronise A:\\DATA\\CARDDOC: the card is "
+                                     "write-protected, so its records cannot be written"),
+                          std::string::npos)
+                    << m_err;
             } else if (what == "compress from the card") {
                 if (damage.note_gone) {
                     EXPECT_EQ(status, 5) << m_err << m_out;
