@@ -105,6 +105,7 @@ bool list_kept(platform::Dos& dos, const std::string& path, std::vector<KeptMemb
     struct archive_entry* entry = nullptr;
     int r = ARCHIVE_OK;
     std::vector<std::uint8_t> buffer(0x10000);
+    ShrinkTrial trial;
     while ((r = archive_calls().read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
         if (archive_calls().entry_filetype(entry) != AE_IFREG) {
             continue;
@@ -120,7 +121,11 @@ bool list_kept(platform::Dos& dos, const std::string& path, std::vector<KeptMemb
         m.name = *sjis;
         m.mtime = archive_calls().entry_mtime(entry);
         la_ssize_t n = 0;
-        ShrinkTrial trial;
+        // The size the header claims only lets the trial end early.
+        trial.start(archive_calls().entry_size_is_set(entry) != 0 &&
+                            archive_calls().entry_size(entry) > 0
+                        ? static_cast<std::uint64_t>(archive_calls().entry_size(entry))
+                        : 0);
         while ((n = archive_calls().read_data(reader.get(), buffer.data(), buffer.size())) > 0) {
             m.bytes += static_cast<std::uint64_t>(n);
             trial.add(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
@@ -266,6 +271,7 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
     std::uint64_t total = 0;
     unsigned count = 0;
     std::vector<std::uint8_t> buffer(0x10000);
+    ShrinkTrial trial;
     std::set<std::string> done;
     for (const auto& f : files) {
         const std::string name = sjis_upper(last_element(f));
@@ -298,16 +304,29 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
         };
         ProgressRow row(console, 'F', name, size);
         row.update(0);
-        // The file is read twice: once to learn whether deflating shrinks it.
-        ShrinkTrial trial;
+        // Whether deflating shrinks it, from its start most often. A file
+        // that one read gets whole (it came short of the buffer: its end)
+        // goes into the archive from the buffer; a larger one is read
+        // again from its start.
+        trial.start(size);
+        std::span<const std::uint8_t> first;
+        const bool whole = pump(first) && first.size() == size && size < buffer.size();
+        trial.add(first);
         std::span<const std::uint8_t> piece;
-        while (pump(piece) && !piece.empty()) {
+        while (!whole && !failed && !trial.decided() && pump(piece) && !piece.empty()) {
             trial.add(piece);
         }
         const bool deflated = trial.shrinks();
-        failed = failed || in.rewind() != err::kNone;
-        read_bytes = 0; // each pass reads the whole file
-        ok = !failed && add_member(a, name, dos_to_unix(date, time), size, deflated, pump, &row);
+        failed = failed || (!whole && in.rewind() != err::kNone);
+        read_bytes = 0; // the pass for the archive reads the whole file
+        bool given = false;
+        const DataPump from_buffer = [&](std::span<const std::uint8_t>& to) {
+            to = given ? std::span<const std::uint8_t>() : first;
+            given = true;
+            return true;
+        };
+        ok = !failed && add_member(a, name, dos_to_unix(date, time), size, deflated,
+                                   whole ? from_buffer : pump, &row);
         if (failed) {
             // A file that cannot be read whole fails the run (see below).
             row.finish_frozen("cannot read");

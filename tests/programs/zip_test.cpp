@@ -393,38 +393,58 @@ std::map<std::string, std::pair<int, std::uint32_t>> central_methods(const Bytes
 }
 
 // Data that deflating does not shrink is stored, new or kept from the old
-// archive; data it shrinks is deflated. Both read back exactly.
+// archive (Debian's zip -6 deflates it all the same, 50 bytes longer); data
+// it shrinks is deflated, as zip -6 deflates it (among them a member that
+// deflating shrinks only by a little, and a large one decided by its
+// start). All read back exactly.
 TEST_F(ZipTest, MembersThatDeflatingDoesNotShrinkAreStored) {
     constexpr int kStored = 0;
     constexpr int kDeflated = 8;
-    ASSERT_EQ(compress({{u8"NOISE.BIN", random_bytes(300000, 5)},
-                        {u8"TEXT.TXT", text_bytes(30000)},
-                        {u8"EMPTY.DAT", {}}}),
-              0)
-        << g_console;
+    Bytes nearly = random_bytes(300000, 6);
+    nearly.insert(nearly.end(), 3000, 0); // a little to gain at the very end
+    const std::vector<std::pair<std::u8string, Bytes>> files = {
+        {u8"NOISE.BIN", random_bytes(300000, 5)},
+        {u8"NEARLY.BIN", nearly},
+        {u8"TEXT.TXT", text_bytes(30000)},
+        {u8"BIG.TXT", text_bytes(1200000)},
+        {u8"EMPTY.DAT", {}}};
+    ASSERT_EQ(compress(files), 0) << g_console;
     EXPECT_NE(g_console.find("300000 bytes  stored"), std::string::npos) << g_console;
     EXPECT_NE(g_console.find("30000 bytes  deflated"), std::string::npos) << g_console;
+    const fs::path src = m_base / "src";
+    for (const auto& [name, bytes] : files) {
+        write_host(src / name, bytes);
+    }
+    ASSERT_EQ(host("cd " + src.string() + " && zip -q -6 " + (m_base / "zip6.zip").string() +
+                   " NOISE.BIN NEARLY.BIN TEXT.TXT BIG.TXT EMPTY.DAT"),
+              0);
+    auto theirs = central_methods(read_host(m_base / "zip6.zip"));
     auto methods = central_methods(read_host(work() / "OUT.ZIP"));
     EXPECT_EQ(methods["NOISE.BIN"], std::make_pair(kStored, 300000U));
-    EXPECT_EQ(methods["TEXT.TXT"].first, kDeflated);
-    EXPECT_LT(methods["TEXT.TXT"].second, 15000U);
-    EXPECT_EQ(methods["EMPTY.DAT"].first, kStored);
+    EXPECT_EQ(methods["NEARLY.BIN"].first, kDeflated);
+    EXPECT_LT(methods["BIG.TXT"].second, 600000U);
+    for (const char* name : {"NEARLY.BIN", "TEXT.TXT", "BIG.TXT", "EMPTY.DAT"}) {
+        EXPECT_EQ(methods[name].first, theirs[name].first) << name;
+    }
+    EXPECT_EQ(theirs["NOISE.BIN"].first, kDeflated);
+    EXPECT_GT(theirs["NOISE.BIN"].second, 300000U) << "zip -6 makes it longer";
 
     // Adding a file keeps the old members, each by the same rule.
     ASSERT_EQ(compress({{u8"MORE.TXT", text_bytes(5000)}}), 0) << g_console;
     methods = central_methods(read_host(work() / "OUT.ZIP"));
     EXPECT_EQ(methods["NOISE.BIN"], std::make_pair(kStored, 300000U));
+    EXPECT_EQ(methods["NEARLY.BIN"].first, kDeflated);
     EXPECT_EQ(methods["TEXT.TXT"].first, kDeflated);
+    EXPECT_EQ(methods["BIG.TXT"].first, kDeflated);
     EXPECT_EQ(methods["MORE.TXT"].first, kDeflated);
     const fs::path out = m_base / "out";
     fs::create_directories(out);
     ASSERT_EQ(host("unzip -qq -o " + (work() / "OUT.ZIP").string() + " -d " + out.string()), 0);
-    EXPECT_EQ(files_below(out), (std::map<std::string, Bytes>{
-                                    {"NOISE.BIN", random_bytes(300000, 5)},
-                                    {"TEXT.TXT", text_bytes(30000)},
-                                    {"EMPTY.DAT", {}},
-                                    {"MORE.TXT", text_bytes(5000)},
-                                }));
+    std::map<std::string, Bytes> expected{{"MORE.TXT", text_bytes(5000)}};
+    for (const auto& [name, bytes] : files) {
+        expected[std::string(name.begin(), name.end())] = bytes;
+    }
+    EXPECT_EQ(files_below(out), expected);
 }
 
 } // namespace
