@@ -20,11 +20,11 @@
 #include "tool_table_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace app {

@@ -138,14 +138,14 @@ TEST_F(CommandLineJob, AWriteProtectedCardStillGivesItsDocumentsToTheMainUnit) {
     const Files card = files_of(m_store / "A");
     // The tool asks about the card as the dialog opens on it; the job goes
     // on to the main unit as a person would, and the card is only read.
-    EXPECT_EQ(run_tool({"--card", "write-protected", "compress", "--folder",
-                        "A:\\DATA\\CARDBOX", "ONCARD.LZH", "--to", "D:\\DATA\\MAIL", "--name",
-                        "fromcard"}),
+    EXPECT_EQ(run_tool({"--card", "write-protected", "compress", "--folder", "A:\\DATA\\CARDBOX",
+                        "ONCARD.LZH", "--to", "D:\\DATA\\MAIL", "--name", "fromcard"}),
               0)
         << m_err.str();
-    EXPECT_EQ(members(m_store / "D/DATA/MAIL/FROMCARD.LZH"), std::vector<std::string>{"ONCARD.LZH"});
-    EXPECT_EQ(run_tool({"--card", "write-protected", "decompress", "--folder",
-                        "A:\\DATA\\CARDBOX", "ONCARD.LZH", "--to", "D:\\DATA\\受信BOX"}),
+    EXPECT_EQ(members(m_store / "D/DATA/MAIL/FROMCARD.LZH"),
+              std::vector<std::string>{"ONCARD.LZH"});
+    EXPECT_EQ(run_tool({"--card", "write-protected", "decompress", "--folder", "A:\\DATA\\CARDBOX",
+                        "ONCARD.LZH", "--to", "D:\\DATA\\受信BOX"}),
               0)
         << m_err.str();
     EXPECT_NE(listing("D:\\DATA\\受信BOX").find("NOTE.TXT"), std::string::npos);
