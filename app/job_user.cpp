@@ -193,8 +193,12 @@ std::vector<AnswerStep> JobUser::message_box(const terminal::BoxView& box) {
         return {step(AnswerKind::Answer, 0, {}, kAnswerNo)};
     }
     if (box.style == kRetryCancelStyle) {
-        // The card's questions: trying again would only ask again.
-        refuse(fill(tr("the card cannot be used ({})"), {m_last_box}));
+        // The card's questions: trying again would only ask again. A job
+        // whose folder is on the main unit goes on without the card, as a
+        // person would (a write-protected card still gives its documents).
+        if (on_card(m_choice.folder)) {
+            refuse(fill(tr("the card cannot be used ({})"), {m_last_box}));
+        }
         return {step(AnswerKind::Answer, 0, {}, kAnswerCancel)};
     }
     return {step(AnswerKind::Answer, 0, {}, kAnswerOk)};

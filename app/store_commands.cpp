@@ -25,6 +25,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace app {
@@ -609,14 +610,38 @@ fs::path store_init_work_folder(const fs::path& dir) {
     return whole.parent_path() / ("." + whole.filename().string() + ".zorvelt-init");
 }
 
+namespace {
+
+// Beside the work folder: the card image an init makes outside the store,
+// named before it is made, so that the next start removes it should the
+// init die before the store takes its place.
+fs::path new_image_note(const fs::path& work) {
+    return work.parent_path() / (work.filename().string() + ".image");
+}
+
+} // namespace
+
 void remove_dead_store_init(const fs::path& dir, std::ostream& err) {
     std::error_code ec;
     const fs::path work = store_init_work_folder(dir);
-    if (fs::exists(fs::symlink_status(work, ec)) && fs::remove_all(work, ec) > 0 && !ec) {
+    const fs::path note = new_image_note(work);
+    const bool unfinished = fs::exists(fs::symlink_status(work, ec));
+    if (unfinished && fs::exists(fs::symlink_status(note, ec))) {
+        std::string why;
+        const std::string image = terminal::read_host_file(note, 4096, why).value_or("");
+        if (!image.empty() && fs::remove(image, ec) && !ec) {
+            err << fill(tr("zorvelt: recovered: removed {}, the card image of an interrupted "
+                           "store init\n"),
+                        {image});
+        }
+    }
+    if (unfinished && fs::remove_all(work, ec) > 0 && !ec) {
         err << fill(tr("zorvelt: recovered: removed {}, the half-made store of an interrupted "
                        "store init\n"),
                     {work.string()});
     }
+    // Once the store has its place, the image is its card: only the note goes.
+    fs::remove(note, ec);
 }
 
 int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
@@ -628,6 +653,8 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         err << "zorvelt: " << size_error << "\n";
         return kStatusUsage;
     }
+    // What an init that died left goes first: its image would stop this one.
+    remove_dead_store_init(dir, err);
     if (!terminal::is_fresh_store_folder(dir)) {
         err << fill(tr("zorvelt: {} exists and is not empty; give a new or empty folder for the "
                        "store\n"),
@@ -647,7 +674,6 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
     // cannot be made leaves nothing behind either: the folder as it was
     // (new or empty), and an image made for it outside the store gone, so
     // the same command can be given again once the cause is mended.
-    remove_dead_store_init(dir, err);
     const fs::path work = store_init_work_folder(dir);
     const bool image_inside = !card.image.empty() && fs::path(settings.drive_a_image).is_relative();
     const fs::path image_path = image_inside ? work / settings.drive_a_image : card.image;
@@ -658,8 +684,18 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         if (image_made && !image_inside) {
             fs::remove(card.image, ignored);
         }
+        fs::remove(new_image_note(work), ignored);
     };
     std::string error = terminal::create_store_layout(work, settings, terminal::help_file_bytes());
+    if (error.empty() && card.new_image_bytes != 0 && !image_inside) {
+        const fs::path note = new_image_note(work);
+        std::ofstream out_note(note, std::ios::binary | std::ios::trunc);
+        out_note << fs::absolute(card.image).lexically_normal().string();
+        out_note.close();
+        if (!out_note) {
+            error = "cannot write " + note.string();
+        }
+    }
     if (error.empty() && card.new_image_bytes != 0) {
         image_made = true;
         std::string why;
@@ -691,6 +727,8 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         undo();
         return kStatusNoTerminal;
     }
+    std::error_code ignored;
+    fs::remove(new_image_note(work), ignored); // the image is the store's card now
     out << (card.image.empty()
                 ? fill(tr("made a terminal store in {} (samples in D:\\DATA\\MAIL)\n"),
                        {dir.string()})

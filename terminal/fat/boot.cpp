@@ -79,6 +79,13 @@ bool parse_boot(const std::uint8_t* b, std::uint64_t image_bytes, Geometry& g, s
         error = "the boot sector's root folder has no entries";
         return false;
     }
+    if ((std::uint32_t{g.root_entries} * 32) % g.bytes_per_sector != 0) {
+        // Every formatter fills whole sectors; an odd count moves the data
+        // area off its clusters, so a write would land in another file.
+        error = "the boot sector's root folder (" + std::to_string(g.root_entries) +
+                " entries) does not fill whole sectors";
+        return false;
+    }
     if (g.total_sectors == 0) {
         error = "the boot sector's sector count is zero";
         return false;

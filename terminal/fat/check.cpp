@@ -43,12 +43,22 @@ public:
             todo.pop_back();
             // Each piece of the folder, scanned as it is read.
             bool ended = false;
+            bool first_piece = folder.cluster != 0;
             const auto scan = [&](std::uint64_t base, std::size_t count) {
                 bytes.resize(count * kEntryBytes);
                 if (ended || !m_m.image->read(base, bytes.data(), bytes.size())) {
                     ended = true;
                     return;
                 }
+                if (first_piece && !names_itself(bytes.data(), folder.cluster)) {
+                    // Not where the folder lies: a boot sector whose layout
+                    // moves the data area puts other bytes there, and a write
+                    // would land in another file.
+                    note(folder.path, "its folder does not start with its own \".\" entry");
+                    ended = true;
+                    return;
+                }
+                first_piece = false;
                 for (std::size_t i = 0; i < count && !ended; ++i) {
                     const std::uint8_t* e = bytes.data() + i * kEntryBytes;
                     if (e[0] == 0x00) {
@@ -78,6 +88,13 @@ public:
     }
 
 private:
+    // A sub-folder's first entry is "." with the folder's own cluster.
+    static bool names_itself(const std::uint8_t* e, std::uint32_t cluster) {
+        static constexpr char kDot[11] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        return std::memcmp(e, kDot, sizeof kDot) == 0 && (e[11] & attr::kDirectory) != 0 &&
+               (e[26] | (std::uint32_t{e[27]} << 8)) == cluster;
+    }
+
     struct Pending {
         std::uint32_t cluster; // 0: the root
         std::uint32_t owner;

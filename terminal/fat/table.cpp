@@ -17,6 +17,7 @@ bool Table::load(Image& image, const Geometry& g) {
     m_sector = g.bytes_per_sector;
     m_count = g.cluster_count;
     m_fat16 = g.type == FatType::Fat16;
+    m_media = g.media;
     m_dirty.clear();
     if (!image.read(m_offset, m_bytes.data(), m_bytes.size())) {
         return false;
@@ -90,22 +91,35 @@ bool Table::commit(Image& image) {
 }
 
 bool Table::first_copy_ahead(Image& image) const {
+    // A copy starts with the media byte in entry 0. Where one does not, the
+    // boot sector places the copies wrongly (a FAT size or reserved count
+    // that is off), and writing the first over "the others" would write
+    // over whatever really lies there, the root folder among it.
+    const std::uint32_t media_entry = (m_fat16 ? 0xFF00U : 0x0F00U) | m_media;
+    if (get(0) != media_entry) {
+        return false;
+    }
     std::vector<std::uint8_t> other(m_bytes.size());
     Table theirs = *this;
+    // What a chain grown or cut leaves: free, an end, or a link to
+    // another cluster of the volume; never a link to itself.
+    const auto plausible = [this](std::uint32_t value, std::uint32_t c) {
+        return value == kFree || is_end(value) || (valid(value) && value != c);
+    };
     for (std::uint32_t copy = 1; copy < m_copies; ++copy) {
         const std::uint64_t base = m_offset + std::uint64_t{copy} * m_bytes.size();
         if (!image.read(base, other.data(), other.size())) {
             return false;
         }
         theirs.m_bytes = other;
+        if (theirs.get(0) != media_entry) {
+            return false;
+        }
         for (std::uint32_t c = 2; c < m_count + 2; ++c) {
             const std::uint32_t mine = get(c);
-            if (mine == theirs.get(c)) {
-                continue;
-            }
-            // What a chain grown or cut leaves: free, an end, or a link to
-            // another cluster of the volume; never a link to itself.
-            if (mine != kFree && !is_end(mine) && (!valid(mine) || mine == c)) {
+            const std::uint32_t older = theirs.get(c);
+            // The older copy held a sound table too, as it stood before.
+            if (mine != older && (!plausible(mine, c) || !plausible(older, c))) {
                 return false;
             }
         }

@@ -129,6 +129,29 @@ TEST_F(CommandLineJob, DecompressAndTheCardAreReachedByTheirFolders) {
     }
 }
 
+TEST_F(CommandLineJob, AWriteProtectedCardStillGivesItsDocumentsToTheMainUnit) {
+    fs::create_directories(m_store / "A/DATA/CARDBOX");
+    ASSERT_EQ(run_tool({"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT", "--to",
+                        "A:\\DATA\\CARDBOX", "--name", "oncard"}),
+              0)
+        << m_err.str();
+    const Files card = files_of(m_store / "A");
+    // The tool asks about the card as the dialog opens on it; the job goes
+    // on to the main unit as a person would, and the card is only read.
+    EXPECT_EQ(run_tool({"--card", "write-protected", "compress", "--folder", "A:\\DATA\\CARDBOX",
+                        "ONCARD.LZH", "--to", "D:\\DATA\\MAIL", "--name", "fromcard"}),
+              0)
+        << m_err.str();
+    EXPECT_EQ(members(m_store / "D/DATA/MAIL/FROMCARD.LZH"),
+              std::vector<std::string>{"ONCARD.LZH"});
+    EXPECT_EQ(run_tool({"--card", "write-protected", "decompress", "--folder", "A:\\DATA\\CARDBOX",
+                        "ONCARD.LZH", "--to", "D:\\DATA\\受信BOX"}),
+              0)
+        << m_err.str();
+    EXPECT_NE(listing("D:\\DATA\\受信BOX").find("NOTE.TXT"), std::string::npos);
+    EXPECT_TRUE(files_of(m_store / "A") == card) << "the card is as it was";
+}
+
 TEST_F(CommandLineJob, WhatCannotBeAskedIsRefusedBeforeTheRun) {
     const std::vector<std::string> job{"compress", "--folder", "D:\\DATA\\MAIL", "NOTE.TXT"};
     const auto with = [&job](std::initializer_list<std::string> more) {

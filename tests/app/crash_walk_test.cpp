@@ -457,10 +457,13 @@ TEST_F(StoreInitWalk, ADeathAtAnyPointLeavesNoHalfStore) {
     };
     const fs::path dir = m_root / "new";
     const std::string image = (dir / "card.img").string();
+    const fs::path outside = m_root / "card.img"; // beside the store: made, then gone again
     const Row rows[] = {
         {"a folder store", {}},
         {"a FAT12 card image in it", {"--card-image", image, "--card-image-size", "1M"}},
         {"a FAT16 card image in it", {"--card-image", image, "--card-image-size", "32M"}},
+        {"a FAT16 card image beside it",
+         {"--card-image", outside.string(), "--card-image-size", "32M"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -471,6 +474,7 @@ TEST_F(StoreInitWalk, ADeathAtAnyPointLeavesNoHalfStore) {
         ASSERT_GT(points, 0U);
         ASSERT_TRUE(fs::exists(dir / "terminal.conf"));
         fs::remove_all(dir);
+        fs::remove(outside);
         const std::uint64_t step = walk_all() ? 1 : std::max<std::uint64_t>(1, points / 12);
         std::cerr << "store init, " << row.what << ": " << points << " death points\n";
         for (std::uint64_t n = 1; n <= points; n += step) {
@@ -493,6 +497,7 @@ TEST_F(StoreInitWalk, ADeathAtAnyPointLeavesNoHalfStore) {
         EXPECT_EQ(run({"--store", dir.string(), "store", "list", "D:\\DATA\\MAIL"}), 0)
             << m_err.str();
         fs::remove_all(dir);
+        fs::remove(outside);
     }
 }
 

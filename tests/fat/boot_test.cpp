@@ -35,6 +35,7 @@ TEST(FatBoot, DamagedBootSectorsAreRefusedWithTheirReason) {
         {"no FAT", 16, {0}, "names no FAT"},
         {"FAT size zero", 22, {0, 0}, "FAT size is zero"},
         {"root with no entries", 17, {0, 0}, "root folder has no entries"},
+        {"root entries that end inside a sector", 17, {0x08, 0x02}, "whole sectors"},
         {"no sectors", 19, {0, 0}, "sector count is zero"},
         {"more sectors than the image", 19, {0x01, 0x20}, "larger than its image"},
         {"FATs and root past the end", 14, {0x00, 0x10}, "no room for data"},

@@ -126,6 +126,15 @@ TEST_F(FatDamage, EachKindOfDamageIsNamedAndTheVolumeIsNeverWritten) {
              terminal::bytes::write_le16(t.sub_entry(3) + 26, static_cast<std::uint16_t>(t.m_sub));
          },
          "SUB\\LOOP", "it names a folder listed already", "SUB"},
+        {"a sub-folder's first entry is not its own \".\"",
+         [](FatDamage& t) { t.sub_entry(0)[0] = 'X'; }, "SUB",
+         "its folder does not start with its own \".\" entry", ""},
+        {"a root folder a sector longer than formatted (the data area moves)",
+         [](FatDamage& t) {
+             terminal::bytes::write_le16(t.m_image.data() + 17,
+                                         static_cast<std::uint16_t>(t.m_g.root_entries + 16));
+         },
+         "SUB", "its folder does not start with its own \".\" entry", ""},
         {"a folder's cluster outside the volume",
          [](FatDamage& t) { terminal::bytes::write_le16(t.root_entry(1) + 26, 0xF00); }, "SUB",
          "its folder's cluster lies outside the volume", ""},
@@ -200,6 +209,29 @@ TEST_F(FatDamage, AFolderNamedByItsOwnSubFolderIsNeverEnteredAgain) {
     EXPECT_EQ(get_file(*v, path({"SUB", "IN.TXT"})), "inside");
 }
 
+// A boot sector whose FAT size is a sector or two off places the second copy
+// (and the root folder) that far away: the copies then seem to differ, but
+// what the volume takes for the second copy holds the real root folder's
+// first sector. It is never made one with the first.
+TEST_F(FatDamage, AFatTheBootSectorMisplacesIsNeverCopiedOverWhatLiesThere) {
+    for (const int off_by : {1, 2}) {
+        SCOPED_TRACE(off_by);
+        SetUp();
+        terminal::bytes::write_le16(m_image.data() + 22,
+                                    static_cast<std::uint16_t>(m_g.fat_sectors + off_by));
+        EXPECT_NE(fsck_says(), "");
+        const std::vector<std::uint8_t> damaged = m_image;
+        auto v = mount();
+        ASSERT_TRUE(v);
+        ASSERT_FALSE(v->damage().empty());
+        EXPECT_EQ(v->damage()[0].what.rfind("its FAT copies differ", 0), 0U) << v->damage()[0].what;
+        fat::FileId id = 0;
+        EXPECT_EQ(v->create_file(path({"NEW.TXT"}), 0, id), Error::ReadOnly);
+        v.reset();
+        EXPECT_EQ(m_image, damaged);
+    }
+}
+
 TEST_F(FatDamage, WhatLiesAfterTheEndMarkStaysHiddenWhenTheSlotIsTaken) {
     // Root slot 3 is the end mark; slot 4 holds a stray entry left by someone else.
     std::uint8_t* stray = m_image.data() + m_g.root_offset + 4 * 32;
@@ -266,6 +298,18 @@ fs::path make_huge_card(const fs::path& dir) {
               static_cast<std::streamsize>(root.size()));
     out.close();
     fs::resize_file(image, std::uint64_t{kTotal} * kSector);
+    // DATA begins as every folder does: "." (itself) and ".." (the root).
+    std::vector<std::uint8_t> dots(64, 0);
+    std::memcpy(dots.data(), ".          ", 11);
+    dots[11] = fat::attr::kDirectory;
+    terminal::bytes::write_le16(dots.data() + 26, 2);
+    std::memcpy(dots.data() + 32, "..         ", 11);
+    dots[32 + 11] = fat::attr::kDirectory;
+    std::fstream data(image, std::ios::binary | std::ios::in | std::ios::out);
+    data.seekp(
+        static_cast<std::streamoff>(std::uint64_t{1 + 2 * kFatSectors + kRootSectors} * kSector));
+    data.write(reinterpret_cast<const char*>(dots.data()),
+               static_cast<std::streamsize>(dots.size()));
     return image;
 }
 

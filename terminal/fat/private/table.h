@@ -26,9 +26,10 @@ public:
 
     // Writes the changed sectors to each copy; false once any write failed.
     bool commit(Image& image);
-    // Where the other copies differ from the first, the first holds what
-    // an interrupted change of a chain leaves (free, an end, a link to
-    // another cluster), so it can be taken as the newer.
+    // Where the other copies differ from the first, each holds what an
+    // interrupted change of a chain leaves (free, an end, a link to another
+    // cluster), and every copy starts with the media byte where the boot
+    // sector places it, so the first can be taken as the newer.
     bool first_copy_ahead(Image& image) const;
     // Writes the first copy as loaded over the sectors of the others that
     // differ from it; false when a read or write failed.
@@ -55,6 +56,7 @@ private:
     std::uint32_t m_hint = 2;
     mutable std::vector<bool> m_seen; // chain()'s marks, all clear between calls
     bool m_fat16 = false;
+    std::uint8_t m_media = 0;
 };
 
 } // namespace terminal::fat
