@@ -1,5 +1,7 @@
 #include "archive_format.h"
 
+#include "messages.h"
+
 namespace app {
 
 namespace {
@@ -57,15 +59,15 @@ ArchiveFormat format_read_by(std::string_view program) {
 std::string format_name(ArchiveFormat format, bool plural) {
     switch (format) {
     case ArchiveFormat::Lzh:
-        return plural ? "LZH archives" : "an LZH archive";
+        return plural ? tr("LZH archives") : tr("an LZH archive");
     case ArchiveFormat::Zip:
-        return plural ? "ZIP archives" : "a ZIP archive";
+        return plural ? tr("ZIP archives") : tr("a ZIP archive");
     case ArchiveFormat::Uuencoded:
-        return plural ? "uuencoded files" : "a uuencoded file";
+        return plural ? tr("uuencoded files") : tr("a uuencoded file");
     case ArchiveFormat::Unknown:
         break;
     }
-    return plural ? "no known archives" : "no known archive";
+    return plural ? tr("no known archives") : tr("no known archive");
 }
 
 std::string decompress_program_for(ArchiveFormat format) {

@@ -1,8 +1,11 @@
 #include "command_line.h"
 
+#include "messages.h"
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string_view>
 
@@ -19,7 +22,66 @@ constexpr int kUsageStatus = 2;
 CLI::App* add_command(CLI::App& parent, const char* name, const char* description) {
     CLI::App* command = parent.add_subcommand(name, description);
     command->fallthrough(); // the global options may also follow the command
+    command->group(tr("Subcommands"));
+    command->option_defaults()->group(tr("Options"));
+    command->set_help_flag("-h,--help", tr("Print this help message and exit"));
     return command;
+}
+
+// The words of the help's own layout, in the user's language.
+void label_help(CLI::App& cli) {
+    cli.option_defaults()->group(tr("Options"));
+    const auto formatter = cli.get_formatter();
+    formatter->label("Usage", tr("Usage"));
+    formatter->label("OPTIONS", tr("OPTIONS"));
+    formatter->label("SUBCOMMAND", tr("SUBCOMMAND"));
+    formatter->label("SUBCOMMANDS", tr("SUBCOMMANDS"));
+    formatter->label("Positionals", tr("Positionals"));
+    formatter->label("REQUIRED", tr("REQUIRED"));
+    formatter->label("Excludes", tr("Excludes"));
+    formatter->label("Needs", tr("Needs"));
+}
+
+// What the command line got wrong, as the parser says it (in English) or
+// in the user's language where the parser's words are known.
+std::string usage_error_text(const std::string& what) {
+    struct Known {
+        std::regex english;
+        const char* message;
+    };
+    static const Known known[] = {
+        {std::regex("(.+) is required"), N_("{} is required")},
+        {std::regex("The following argument was not expected: (.+)"),
+         N_("The following argument was not expected: {}")},
+        {std::regex("The following arguments were not expected: (.+)"),
+         N_("The following arguments were not expected: {}")},
+        {std::regex("(.+) excludes (.+)"), N_("{} excludes {}")},
+        {std::regex("(.+) requires (.+)"), N_("{} requires {}")},
+        {std::regex("(.+): (.+) not in \\{(.+)\\}"), N_("{}: {} not in {{}}")},
+        {std::regex("(.+): Value (.+) not in range (.+) to (.+)"),
+         N_("{}: Value {} not in range {} to {}")},
+        {std::regex("Requires at least 1 subcommands"), N_("A command is required")},
+    };
+    std::smatch m;
+    for (const Known& k : known) {
+        if (std::regex_match(what, m, k.english)) {
+            std::vector<std::string> parts(m.begin() + 1, m.end());
+            std::vector<std::string_view> views(parts.begin(), parts.end());
+            switch (views.size()) {
+            case 0:
+                return tr(k.message);
+            case 1:
+                return fill(tr(k.message), {views[0]});
+            case 2:
+                return fill(tr(k.message), {views[0], views[1]});
+            case 3:
+                return fill(tr(k.message), {views[0], views[1], views[2]});
+            default:
+                return fill(tr(k.message), {views[0], views[1], views[2], views[3]});
+            }
+        }
+    }
+    return what;
 }
 
 // The options that take a value, at any level.
@@ -41,10 +103,12 @@ bool takes_value(std::string_view option) {
 // The first word that names no command where a command is expected, as
 // "frobnicate" or "store frobnicate"; empty when there is none.
 std::string unknown_command(int argc, const char* const* argv) {
-    static constexpr std::string_view kCommands[] = {"compress", "decompress", "register",
-                                                     "demo",     "config",     "store"};
+    static constexpr std::string_view kCommands[] = {"compress", "decompress", "register", "demo",
+                                                     "config",   "store",      "archive"};
     static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list", "repair"};
+    static constexpr std::string_view kArchiveCommands[] = {"list", "test"};
     bool in_store = false;
+    bool in_archive = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word.starts_with("-")) {
@@ -59,13 +123,17 @@ std::string unknown_command(int argc, const char* const* argv) {
         if (in_store) {
             return known(kStoreCommands) ? std::string() : "store " + std::string(word);
         }
+        if (in_archive) {
+            return known(kArchiveCommands) ? std::string() : "archive " + std::string(word);
+        }
         if (!known(kCommands)) {
             return std::string(word);
         }
-        if (word != "store") {
+        if (word != "store" && word != "archive") {
             return {};
         }
-        in_store = true;
+        in_store = word == "store";
+        in_archive = word == "archive";
     }
     return {};
 }
@@ -124,28 +192,31 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     std::string card;
     std::string archive;
 
-    CLI::App cli{"The compress/decompress tool of the mail terminal, run on our terminal "
-                 "over a store folder.",
+    CLI::App cli{tr("The compress/decompress tool of the mail terminal, run on our terminal "
+                    "over a store folder."),
                  "zorvelt"};
-    cli.set_version_flag("--version", "zorvelt " ZORVELT_VERSION);
+    label_help(cli);
+    cli.set_help_flag("-h,--help", tr("Print this help message and exit"));
+    cli.set_version_flag("--version", "zorvelt " ZORVELT_VERSION,
+                         tr("Display program version information and exit"));
     cli.add_option("--store", r.store,
-                   "the terminal's store folder (default: $XDG_DATA_HOME/zorvelt, made on "
-                   "first use)");
-    cli.add_option("--card", card, "state of the memory card for this run")
+                   tr("the terminal's store folder (default: $XDG_DATA_HOME/zorvelt, made on "
+                      "first use)"));
+    cli.add_option("--card", card, tr("state of the memory card for this run"))
         ->check(CLI::IsMember({"ok", "absent", "write-protected", "low-battery"}));
     CLI::Option* answers =
-        cli.add_option("--answers", r.answers, "answers file of the scripted user");
+        cli.add_option("--answers", r.answers, tr("answers file of the scripted user"));
     cli.add_flag("--interactive", r.interactive,
-                 "be the user yourself, in a desktop window (pen = mouse, keyboard)")
+                 tr("be the user yourself, in a desktop window (pen = mouse, keyboard)"))
         ->excludes(answers);
-    cli.add_option("--scale", r.scale, "pixels of the desktop window per screen pixel")
+    cli.add_option("--scale", r.scale, tr("pixels of the desktop window per screen pixel"))
         ->check(CLI::Range(1, 8));
-    cli.add_option("--screens", r.screens, "folder for a PNG each time the tool waits");
-    cli.add_option("--transcript", r.transcript, "JSON-lines transcript of the run");
+    cli.add_option("--screens", r.screens, tr("folder for a PNG each time the tool waits"));
+    cli.add_option("--transcript", r.transcript, tr("JSON-lines transcript of the run"));
     cli.add_flag("--quiet", r.quiet,
-                 "print only what the run made and the errors, not the archiver's rows");
+                 tr("print only what the run made and the errors, not the archiver's rows"));
     cli.require_subcommand(1);
-    cli.footer(
+    cli.footer(tr(
         "Common jobs, no answers file needed:\n"
         "  zorvelt compress --folder 'D:\\DATA\\MAIL' NOTE.TXT REPORT.UST --to 'D:\\DATA\\MAIL' "
         "--name notes\n"
@@ -166,85 +237,111 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         "     archive, or --to would not do what it needed (replace without --overwrite, ...)\n"
         "On 4 and 5 stderr says what happened, the last message shown (in English beside the\n"
         "device's text) and what the archiver printed.\nSee zorvelt(1) for the dialogs' "
-        "controls and every message.");
+        "controls and every message."));
 
-    CLI::App* compress = add_command(
-        cli, "compress", "compress the selected documents (--to FOLDER --name NAME: no answers)");
-    compress->add_option("--folder", r.folder, "DOS folder of the documents, e.g. D:\\DATA\\MAIL")
+    CLI::App* compress =
+        add_command(cli, "compress",
+                    tr("compress the selected documents (--to FOLDER --name NAME: no answers)"));
+    compress
+        ->add_option("--folder", r.folder, tr("DOS folder of the documents, e.g. D:\\DATA\\MAIL"))
         ->required();
     compress->add_option("--linkage", r.linkage,
-                         "DOS path of the linkage file (where nothing is yet)");
-    compress->add_option("FILE", r.files, "DOS names of the documents")->required();
+                         tr("DOS path of the linkage file (where nothing is yet)"));
+    compress->add_option("FILE", r.files, tr("DOS names of the documents"))->required();
     CLI::Option* compress_to = compress->add_option(
-        "--to", r.to, "the folder the archive goes to, e.g. D:\\DATA\\MAIL (no answers needed)");
-    compress->add_option("--name", r.name, "the archive's name, 1-8 characters (with --to)")
+        "--to", r.to,
+        tr("the folder the archive goes to, e.g. D:\\DATA\\MAIL (no answers needed)"));
+    compress->add_option("--name", r.name, tr("the archive's name, 1-8 characters (with --to)"))
         ->needs(compress_to);
     compress
         ->add_option("--title", r.title,
-                     "the archive's document title (with --to; default: the first "
-                     "document's title)")
+                     tr("the archive's document title (with --to; default: the first "
+                        "document's title)"))
         ->needs(compress_to);
     compress
         ->add_flag("--overwrite", r.overwrite,
-                   "replace an archive of that name (with --to; without it an existing "
-                   "archive is never replaced)")
+                   tr("replace an archive of that name (with --to; without it an existing "
+                      "archive is never replaced)"))
         ->needs(compress_to);
 
     CLI::App* decompress =
-        add_command(cli, "decompress", "decompress one archive (--to FOLDER: no answers)");
-    decompress->add_option("--folder", r.folder, "DOS folder of the archive, e.g. D:\\DATA\\MAIL")
+        add_command(cli, "decompress", tr("decompress one archive (--to FOLDER: no answers)"));
+    decompress
+        ->add_option("--folder", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
         ->required();
     decompress->add_option("--linkage", r.linkage,
-                           "DOS path of the linkage file (where nothing is yet)");
-    decompress->add_option("ARCHIVE", archive, "DOS name of the archive")->required();
-    decompress->add_option("--to", r.to,
-                           "the folder the files go to, e.g. D:\\DATA\\MAIL (no answers needed)");
+                           tr("DOS path of the linkage file (where nothing is yet)"));
+    decompress->add_option("ARCHIVE", archive, tr("DOS name of the archive"))->required();
+    decompress->add_option(
+        "--to", r.to, tr("the folder the files go to, e.g. D:\\DATA\\MAIL (no answers needed)"));
 
-    CLI::App* reg = add_command(cli, "register", "start without a job (tool-menu registration)");
-    CLI::App* demo = add_command(cli, "demo", "the main job on a fresh sample store");
+    CLI::App* reg =
+        add_command(cli, "register", tr("start without a job (tool-menu registration)"));
+    CLI::App* demo = add_command(cli, "demo", tr("the main job on a fresh sample store"));
 
-    CLI::App* config = add_command(
-        cli, "config", "print the tool table the tool reads, or set the archivers in ZORVELT.INI");
+    CLI::App* config =
+        add_command(cli, "config",
+                    tr("print the tool table the tool reads, or set the archivers in ZORVELT.INI"));
     config->add_flag("--on-card", r.on_card,
-                     "write the memory card's copy, A:\\DATA\\ZORVELT\\ZORVELT.INI");
-    config->add_option("--compress", r.set_compress, "the compress archiver")
+                     tr("write the memory card's copy, A:\\DATA\\ZORVELT\\ZORVELT.INI"));
+    config->add_option("--compress", r.set_compress, tr("the compress archiver"))
         ->check(CLI::IsMember({"LHA", "PKZIP", "UUEX"}, CLI::ignore_case));
-    config->add_option("--decompress", r.set_decompress, "the decompress archiver")
+    config->add_option("--decompress", r.set_decompress, tr("the decompress archiver"))
         ->check(CLI::IsMember({"LHA", "PKUNZIP", "UUDX"}, CLI::ignore_case));
     config
         ->add_option("--lzh-method", r.set_lzh_method,
-                     "how LHA.EXE codes members: lh5 (the default, which every LZH reader "
-                     "knows), lh6 or lh7 (larger dictionaries, smaller archives)")
+                     tr("how LHA.EXE codes members: lh5 (the default, which every LZH reader "
+                        "knows), lh6 or lh7 (larger dictionaries, smaller archives)"))
         ->check(CLI::IsMember({"lh5", "lh6", "lh7"}, CLI::ignore_case));
 
-    CLI::App* store = add_command(cli, "store", "make, synchronise or list a store");
+    CLI::App* store = add_command(cli, "store", tr("make, synchronise or list a store"));
     store->require_subcommand(1);
-    CLI::App* init = add_command(*store, "init", "make a fresh terminal store in DIR");
-    init->add_option("DIR", r.init_dir, "a new or empty folder")->required();
+    CLI::App* init = add_command(*store, "init", tr("make a fresh terminal store in DIR"));
+    init->add_option("DIR", r.init_dir, tr("a new or empty folder"))->required();
     init->add_option("--main-unit-size", r.main_unit_size,
-                     "capacity of the main unit D: in bytes, K, M or G (default 8M), or host: "
-                     "the free space of the host's file system");
-    init->add_option("--card-size", r.card_size, "capacity of the memory card A: (default 4M)");
+                     tr("capacity of the main unit D: in bytes, K, M or G (default 8M), or host: "
+                        "the free space of the host's file system"));
+    init->add_option("--card-size", r.card_size, tr("capacity of the memory card A: (default 4M)"));
     std::string card_image_size;
     CLI::Option* card_image = init->add_option(
         "--card-image", r.card_image,
-        "the card is this FAT12/FAT16 image file (an existing one is used as it is)");
+        tr("the card is this FAT12/FAT16 image file (an existing one is used as it is)"));
     init->add_option("--card-image-size", card_image_size,
-                     "make a new card image of this size (bytes, or with K or M), formatted as "
-                     "such a card")
+                     tr("make a new card image of this size (bytes, or with K or M), formatted as "
+                        "such a card"))
         ->needs(card_image)
         ->check([](const std::string& text) {
-            return parse_size(text) ? std::string() : "expected a size such as 4M or 2048K";
+            return parse_size(text) ? std::string() : tr("expected a size such as 4M or 2048K");
         });
     CLI::App* sync =
-        add_command(*store, "sync", "register the files of FOLDER that have no record");
-    sync->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
-    CLI::App* list = add_command(*store, "list", "list the documents of FOLDER");
-    list->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
-    CLI::App* repair = add_command(
-        *store, "repair",
-        "keep a list of FOLDER that cannot be read under a name of its own and rebuild it");
-    repair->add_option("FOLDER", r.folder, "DOS folder, e.g. D:\\DATA\\MAIL")->required();
+        add_command(*store, "sync", tr("register the files of FOLDER that have no record"));
+    sync->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
+    CLI::App* list = add_command(
+        *store, "list", tr("list the documents of FOLDER, or without one the store's folders"));
+    list->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"));
+    CLI::App* repair = add_command(*store, "repair",
+                                   tr("keep a list of FOLDER that cannot be read under a name of "
+                                      "its own and rebuild it"));
+    repair->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
+
+    CLI::App* archive_cmd = add_command(
+        cli, "archive", tr("show what an archive of the store holds, without extracting"));
+    archive_cmd->require_subcommand(1);
+    std::string archive_name;
+    CLI::App* archive_list = add_command(*archive_cmd, "list",
+                                         tr("each member with size, packed size, method, time, "
+                                            "name and what a decompress would do"));
+    CLI::App* archive_test =
+        add_command(*archive_cmd, "test", tr("as list, and check every member's data (CRC)"));
+    for (CLI::App* c : {archive_list, archive_test}) {
+        c->add_option("FOLDER", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
+            ->required();
+        c->add_option("ARCHIVE", archive_name,
+                      tr("DOS name of the archive (LZH, ZIP or uuencoded)"))
+            ->required();
+        c->add_option("--to", r.to,
+                      tr("the folder a decompress would extract into (default: FOLDER)"));
+    }
 
     ParseOutcome outcome;
     try {
@@ -255,18 +352,21 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         const int code = cli.exit(e, out, err);
         outcome.status = code == 0 ? 0 : kUsageStatus;
         outcome.output_is_error = code != 0;
-        outcome.output = code == 0 ? out.str() : err.str();
+        outcome.output = out.str();
         // A word that is no command is named rather than asked for again.
         if (const std::string unknown = unknown_command(argc, argv);
             code != 0 && !unknown.empty()) {
-            outcome.output =
-                "zorvelt: unknown command \"" + unknown + "\"\nRun with --help for the commands.\n";
+            outcome.output = fill(tr("zorvelt: unknown command \"{}\"\nRun with --help for the "
+                                     "commands.\n"),
+                                  {unknown});
         } else if (const std::string option = unknown_option(argc, argv);
                    code != 0 && !option.empty()) {
-            outcome.output =
-                "zorvelt: unknown option \"" + option + "\"\nRun with --help for the options.\n";
-        } else if (code != 0 && outcome.output.find("zorvelt") != 0) {
-            outcome.output = "zorvelt: " + outcome.output;
+            outcome.output = fill(tr("zorvelt: unknown option \"{}\"\nRun with --help for the "
+                                     "options.\n"),
+                                  {option});
+        } else if (code != 0) {
+            outcome.output = "zorvelt: " + usage_error_text(e.what()) + "\n" +
+                             tr("Run with --help for more information.") + "\n";
         }
         return outcome;
     }
@@ -302,6 +402,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         r.command = Command::StoreList;
     } else if (repair->parsed()) {
         r.command = Command::StoreRepair;
+    } else if (archive_list->parsed() || archive_test->parsed()) {
+        r.command = archive_list->parsed() ? Command::ArchiveList : Command::ArchiveTest;
+        r.files = {archive_name};
     }
     outcome.request = r;
     return outcome;

@@ -22,7 +22,9 @@ enum class Command {
     StoreInit,
     StoreSync,
     StoreList,
-    StoreRepair
+    StoreRepair,
+    ArchiveList,
+    ArchiveTest
 };
 
 struct Request {
@@ -40,6 +42,7 @@ struct Request {
     // A job on the command line alone: the destination folder (empty: the
     // user is an answers file or the desktop), the archive's base name and
     // title, and whether an archive of that name may be replaced.
+    // archive list/test: the folder a decompress would extract into.
     std::string to;
     std::string name;
     std::string title;

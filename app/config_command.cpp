@@ -4,6 +4,7 @@
 #include "dos_files.h"
 #include "dos_names.h"
 #include "launcher.h"
+#include "messages.h"
 #include "platform/dos.h"
 #include "recovery.h"
 #include "tool_table_file.h"
@@ -15,16 +16,30 @@ namespace app {
 
 namespace {
 
+// Columns of UTF-8 text on a terminal: a character beyond U+07FF (kana,
+// kanji, full-width forms) takes two, as its Shift-JIS bytes do.
+std::size_t columns(std::string_view utf8) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if ((b & 0xC0U) != 0x80U) {
+            n += b >= 0xE0U ? 2 : 1;
+        }
+    }
+    return n;
+}
+
 std::string quoted_value(const char* sjis) {
-    return sjis[0] == '\0' ? "none" : "\"" + sjis_to_utf8(sjis) + "\"";
+    return sjis[0] == '\0' ? tr("none") : "\"" + sjis_to_utf8(sjis) + "\"";
 }
 
 void print_table(const ToolTableFile& t, std::ostream& out) {
     if (t.path.empty()) {
-        out << "no ZORVELT.INI on the card or the main unit: the tool uses its defaults\n";
+        out << tr("no ZORVELT.INI on the card or the main unit: the tool uses its defaults\n");
     } else {
-        out << "the tool reads " << t.path
-            << (t.path[0] == 'A' ? " (the memory card's copy)" : " (the main unit's copy)") << "\n";
+        out << fill(t.path[0] == 'A' ? tr("the tool reads {} (the memory card's copy)\n")
+                                     : tr("the tool reads {} (the main unit's copy)\n"),
+                    {t.path});
     }
     const config::ToolTable& f = t.from_file;
     const config::ToolTable& e = t.effective;
@@ -40,39 +55,40 @@ void print_table(const ToolTableFile& t, std::ostream& out) {
     const std::string decompress_title = utf8_to_sjis("解凍");
     const Value values[] = {
         {"[COMMAND] FREEZE=", e.freeze_command, f.freeze_command, "",
-         "a command run in place of the compress job"},
+         N_("a command run in place of the compress job")},
         {"[COMMAND] MELT=", e.melt_command, f.melt_command, "",
-         "a command run in place of the decompress job"},
+         N_("a command run in place of the decompress job")},
         {"[TITLE] FREEZE=", e.freeze_title, f.freeze_title, compress_title.c_str(),
-         "the compress entry of the e-mail tool menu"},
+         N_("the compress entry of the e-mail tool menu")},
         {"[TITLE] MELT=", e.melt_title, f.melt_title, decompress_title.c_str(),
-         "the decompress entry of the e-mail tool menu"},
+         N_("the decompress entry of the e-mail tool menu")},
         {"[EXENAME] FREEZE=", e.freeze_exe, f.freeze_exe, "LHA.EXE",
-         "the compress program: LHA.EXE, PKZIP.EXE or UUEX.EXE"},
+         N_("the compress program: LHA.EXE, PKZIP.EXE or UUEX.EXE")},
         {"[EXENAME] MELT=", e.melt_exe, f.melt_exe, "LHA.EXE",
-         "the decompress program: LHA.EXE, PKUNZIP.EXE or UUDX.EXE"},
+         N_("the decompress program: LHA.EXE, PKUNZIP.EXE or UUDX.EXE")},
         {"[OPTIONS] FREEZE=", e.freeze_options, f.freeze_options, "-a1r2x1",
-         "extra options of the compress command line"},
+         N_("extra options of the compress command line")},
         {"[EXT]", e.archive_ext, f.archive_ext, "",
-         "extension of a new archive; none: LZH, ZIP or UEX by program"},
+         N_("extension of a new archive; none: LZH, ZIP or UEX by program")},
     };
     for (const Value& v : values) {
         std::string line = "  " + std::string(v.key);
         line.resize(20, ' ');
         // Shift-JIS bytes are screen columns: the values line up in UTF-8 too.
-        const std::string shown = v.value[0] == '\0' ? "none" : "\"" + std::string(v.value) + "\"";
-        line += sjis_to_utf8(shown) + std::string(shown.size() < 14 ? 14 - shown.size() : 1, ' ');
+        const std::string shown =
+            v.value[0] == '\0' ? tr("none") : sjis_to_utf8("\"" + std::string(v.value) + "\"");
+        line += shown + std::string(columns(shown) < 14 ? 14 - columns(shown) : 1, ' ');
         if (v.in_file[0] != '\0') {
-            line += "set in the file, default " + quoted_value(v.fallback);
+            line += fill(tr("set in the file, default {}"), {quoted_value(v.fallback)});
         } else if (v.value[0] == '\0' && v.fallback[0] != '\0' && command) {
-            line += "not set: no defaults with a command";
+            line += tr("not set: no defaults with a command");
         } else {
-            line += "the default";
+            line += tr("the default");
         }
-        out << line << "; " << v.what << "\n";
+        out << line << "; " << tr(v.what) << "\n";
     }
     if (command) {
-        out << "a command is configured under [COMMAND]: the tool fills in no defaults\n";
+        out << tr("a command is configured under [COMMAND]: the tool fills in no defaults\n");
     }
 }
 
@@ -93,8 +109,9 @@ std::string edit(std::string bytes, const Request& r, std::string& changes, std:
     if (!r.set_lzh_method.empty()) {
         const std::string options = with_lzh_method(freeze_options_of(bytes), r.set_lzh_method);
         if (options.size() > kMaxFreezeOptions) {
-            error = "the compress options with the method switch would be over " +
-                    std::to_string(kMaxFreezeOptions) + " characters: \"" + options + "\"";
+            error = fill(tr("the compress options with the method switch would be over {} "
+                            "characters: \"{}\""),
+                         {std::to_string(kMaxFreezeOptions), options});
             return bytes;
         }
         bytes = set_options_line(bytes, options);
@@ -115,7 +132,7 @@ int write_table(terminal::Machine& machine, const Request& r, std::ostream& out,
                 std::ostream& err) {
     const std::string path = r.on_card ? kCardToolTable : kMainUnitToolTable;
     if (r.on_card && machine.dos().card_state() == terminal::CardState::Absent) {
-        err << "zorvelt: config --on-card: this terminal has no memory card\n";
+        err << tr("zorvelt: config --on-card: this terminal has no memory card\n");
         return kStatusNoTerminal;
     }
     std::string changes;
@@ -131,11 +148,11 @@ int write_table(terminal::Machine& machine, const Request& r, std::ostream& out,
         make_folders(machine.dos(), path);
         // Through a new file beside it: a failed write leaves the old copy.
         const std::string fresh = path.substr(0, path.rfind('\\')) + "\\ZORVELT.$$$";
-        error = write_dos_file(machine, fresh, bytes, "the tool table");
+        error = write_dos_file(machine, fresh, bytes, tr("the tool table"));
         if (error.empty()) {
             machine.dos().remove(path.c_str());
             if (machine.dos().rename(fresh.c_str(), path.c_str()) != 0) {
-                error = "cannot put the new tool table in place as " + path;
+                error = fill(tr("cannot put the new tool table in place as {}"), {path});
             }
         }
     }
@@ -143,10 +160,10 @@ int write_table(terminal::Machine& machine, const Request& r, std::ostream& out,
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
     }
-    out << "set in " << path << ":" << changes << "\n";
+    out << fill(tr("set in {}:{}\n"), {path, changes});
     const ToolTableFile now = find_tool_table(machine);
     if (now.path != path) {
-        err << "zorvelt: note: the tool reads " << now.path << " first, not " << path << "\n";
+        err << fill(tr("zorvelt: note: the tool reads {} first, not {}\n"), {now.path, path});
     }
     print_table(now, out);
     return kStatusDone;

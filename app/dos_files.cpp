@@ -1,6 +1,7 @@
 #include "dos_files.h"
 
 #include "dos_names.h"
+#include "messages.h"
 
 #include <algorithm>
 
@@ -30,7 +31,9 @@ std::optional<std::string> read_dos_file(platform::Dos& dos, const std::string& 
 namespace {
 
 std::string drive_name(char letter) {
-    return letter == 'A' ? "the memory card" : letter == 'D' ? "the main unit" : "a system drive";
+    return letter == 'A'   ? tr("the memory card")
+           : letter == 'D' ? tr("the main unit")
+                           : tr("a system drive");
 }
 
 // Why a file could not be written: a full drive is named with its free
@@ -49,13 +52,12 @@ std::string write_failure(terminal::Machine& machine, const std::string& what,
             cluster == 0 ? bytes
                          : std::max<std::uint64_t>(1, (bytes + cluster - 1) / cluster) * cluster;
         if (available < needed) {
-            return "drive " + std::string(1, letter) + ": (" + drive_name(letter) +
-                   ") is full: " + std::to_string(available) + " bytes free of " +
-                   std::to_string(drive->capacity_bytes) + "; cannot write " + what + " " +
-                   sjis_to_utf8(path);
+            return fill(tr("drive {}: ({}) is full: {} bytes free of {}; cannot write {} {}"),
+                        {std::string(1, letter), drive_name(letter), std::to_string(available),
+                         std::to_string(drive->capacity_bytes), what, sjis_to_utf8(path)});
         }
     }
-    return "cannot write " + what + " " + sjis_to_utf8(path);
+    return fill(tr("cannot write {} {}"), {what, sjis_to_utf8(path)});
 }
 
 } // namespace
@@ -67,8 +69,8 @@ std::string write_dos_file(terminal::Machine& machine, const std::string& path,
     if (const std::uint16_t e = dos.create(path.c_str(), platform::attribute::kNormal,
                                            platform::open_mode::kWrite, handle);
         e != 0) {
-        return "cannot create " + what + " " + sjis_to_utf8(path) + " (DOS error " +
-               std::to_string(e) + ")";
+        return fill(tr("cannot create {} {} (DOS error {})"),
+                    {what, sjis_to_utf8(path), std::to_string(e)});
     }
     std::size_t at = 0;
     bool failed = false;
@@ -86,7 +88,7 @@ std::string write_dos_file(terminal::Machine& machine, const std::string& path,
     }
     if (!closed) {
         dos.remove(path.c_str());
-        return "cannot close " + what + " " + sjis_to_utf8(path);
+        return fill(tr("cannot close {} {}"), {what, sjis_to_utf8(path)});
     }
     return {};
 }

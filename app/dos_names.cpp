@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "common/dos_devices.h"
+#include "messages.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
 
@@ -27,16 +28,16 @@ std::string quoted(std::string_view text) {
 }
 
 DosName refuse(std::string_view utf8, std::string why) {
-    return DosName{std::nullopt, quoted(utf8) + " is no valid DOS name: " + why};
+    return DosName{std::nullopt, fill(tr("{} is no valid DOS name: {}"), {quoted(utf8), why}), why};
 }
 
 // Checks the Shift-JIS bytes of one name; empty when it is good.
 std::string name_fault(std::string_view name) {
     if (name.empty()) {
-        return "it is empty";
+        return tr("it is empty");
     }
     if (name == "." || name == "..") {
-        return "it names a folder of its own";
+        return tr("it names a folder of its own");
     }
     std::size_t dot = std::string_view::npos;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -44,41 +45,41 @@ std::string name_fault(std::string_view name) {
         if (platform::is_sjis_lead_byte(byte)) {
             const auto trail = i + 1 < name.size() ? static_cast<std::uint8_t>(name[i + 1]) : 0;
             if (trail < 0x40 || trail == 0x7F || trail > 0xFC) {
-                return "it holds a broken double-byte character";
+                return tr("it holds a broken double-byte character");
             }
             ++i;
             continue;
         }
         if (byte < 0x20 || byte == 0x7F || byte == 0x80 || byte == 0xA0 || byte >= 0xFD) {
-            return "it holds a control or unassigned byte";
+            return tr("it holds a control or unassigned byte");
         }
         if (byte == '.') {
             if (dot != std::string_view::npos) {
-                return "it has more than one \".\"";
+                return tr("it has more than one \".\"");
             }
             dot = i;
             continue;
         }
         if (kRefused.find(static_cast<char>(byte)) != std::string_view::npos) {
-            return std::string("it holds \"") + static_cast<char>(byte) + "\"";
+            return fill(tr("it holds \"{}\""), {std::string(1, static_cast<char>(byte))});
         }
     }
     const std::size_t base = dot == std::string_view::npos ? name.size() : dot;
     const std::size_t extension = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
     if (base == 0) {
-        return "it has no name before the \".\"";
+        return tr("it has no name before the \".\"");
     }
     if (base > 8) {
-        return "the name before the \".\" has more than 8 bytes";
+        return tr("the name before the \".\" has more than 8 bytes");
     }
     if (dot != std::string_view::npos && extension == 0) {
-        return "it ends with \".\"";
+        return tr("it ends with \".\"");
     }
     if (extension > 3) {
-        return "the extension has more than 3 bytes";
+        return tr("the extension has more than 3 bytes");
     }
     if (terminal::is_dos_device_name(name)) {
-        return "it is the name of a DOS device";
+        return tr("it is the name of a DOS device");
     }
     return {};
 }
@@ -87,7 +88,7 @@ std::string name_fault(std::string_view name) {
 std::optional<std::string> convert(std::string_view utf8, std::string& why) {
     std::string sjis = utf8_to_sjis(utf8);
     if (std::count(sjis.begin(), sjis.end(), '?') > std::count(utf8.begin(), utf8.end(), '?')) {
-        why = "it holds a character that Shift-JIS lacks";
+        why = tr("it holds a character that Shift-JIS lacks");
         return std::nullopt;
     }
     return sjis;
@@ -113,16 +114,18 @@ DosName check_dos_name(std::string_view utf8) {
     if (std::string fault = name_fault(*sjis); !fault.empty()) {
         return refuse(utf8, fault);
     }
-    return DosName{sjis, {}};
+    return DosName{sjis, {}, {}};
 }
 
 DosName check_store_folder(std::string_view utf8) {
     const std::string head =
         terminal::ascii_upper(utf8.substr(0, std::min<std::size_t>(utf8.size(), 8)));
     if (head != "A:\\DATA\\" && head != "D:\\DATA\\") {
-        return DosName{std::nullopt, quoted(utf8) +
-                                         " is no store folder: it must be A:\\DATA\\NAME (the "
-                                         "card) or D:\\DATA\\NAME (the main unit)"};
+        return DosName{std::nullopt,
+                       fill(tr("{} is no store folder: it must be A:\\DATA\\NAME "
+                               "(the card) or D:\\DATA\\NAME (the main unit)"),
+                            {quoted(utf8)}),
+                       {}};
     }
     std::string_view name = utf8.substr(8);
     if (!name.empty() && name.back() == '\\') {
@@ -130,7 +133,7 @@ DosName check_store_folder(std::string_view utf8) {
     }
     DosName folder = check_dos_name(name);
     if (!folder.sjis) {
-        return DosName{std::nullopt, "folder " + folder.error};
+        return DosName{std::nullopt, fill(tr("folder {}"), {folder.error}), folder.fault};
     }
     folder.sjis = std::string(utf8.substr(0, 8)) + *folder.sjis;
     return folder;
@@ -141,9 +144,11 @@ DosName check_dos_path(std::string_view utf8) {
     const char drive = path.empty() ? '\0' : terminal::ascii_upper(path.substr(0, 1))[0];
     if (path.size() < 4 || path[1] != ':' || path[2] != '\\' ||
         std::string_view("ADIJ").find(drive) == std::string_view::npos) {
-        return DosName{std::nullopt, quoted(path) +
-                                         " is no DOS file path: it must begin with A:\\, D:\\, "
-                                         "I:\\ or J:\\"};
+        return DosName{
+            std::nullopt,
+            fill(tr("{} is no DOS file path: it must begin with A:\\, D:\\, I:\\ or J:\\"),
+                 {quoted(std::string_view(path))}),
+            {}};
     }
     std::string sjis = path.substr(0, 3);
     std::string_view rest = std::string_view(path).substr(3);
@@ -151,7 +156,9 @@ DosName check_dos_path(std::string_view utf8) {
         const std::size_t slash = rest.find('\\');
         DosName part = check_dos_name(rest.substr(0, slash));
         if (!part.sjis) {
-            return DosName{std::nullopt, "in " + quoted(path) + ": " + part.error};
+            return DosName{std::nullopt,
+                           fill(tr("in {}: {}"), {quoted(std::string_view(path)), part.error}),
+                           part.fault};
         }
         sjis += *part.sjis;
         if (slash == std::string_view::npos) {
@@ -161,9 +168,11 @@ DosName check_dos_path(std::string_view utf8) {
         rest = rest.substr(slash + 1);
     }
     if (sjis.size() > 127) {
-        return DosName{std::nullopt, quoted(path) + " is longer than 127 bytes"};
+        return DosName{std::nullopt,
+                       fill(tr("{} is longer than 127 bytes"), {quoted(std::string_view(path))}),
+                       {}};
     }
-    return DosName{sjis, {}};
+    return DosName{sjis, {}, {}};
 }
 
 } // namespace app

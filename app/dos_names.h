@@ -12,6 +12,7 @@ namespace app {
 struct DosName {
     std::optional<std::string> sjis; // empty when refused
     std::string error;               // why, for the user
+    std::string fault;               // of a name refused by check_dos_name: the reason alone
 };
 
 // An 8.3 name: 1-8 bytes, optionally "." and 1-3 bytes, no character DOS

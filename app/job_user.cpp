@@ -1,6 +1,7 @@
 #include "job_user.h"
 
 #include "dos_names.h"
+#include "messages.h"
 #include "run_judgement.h"
 
 #include <algorithm>
@@ -135,8 +136,8 @@ std::vector<AnswerStep> JobUser::destination(const terminal::DialogView& dialog)
     const bool wants_card = on_card(m_choice.folder);
     if (shows_card != wants_card) {
         if (m_switched) {
-            return cancel(std::string("the tool did not switch to the ") +
-                          (wants_card ? "card" : "main unit") +
+            return cancel(std::string(wants_card ? tr("the tool did not switch to the card")
+                                                 : tr("the tool did not switch to the main unit")) +
                           (m_last_box.empty() ? "" : " (" + m_last_box + ")"));
         }
         m_switched = true;
@@ -149,10 +150,10 @@ std::vector<AnswerStep> JobUser::destination(const terminal::DialogView& dialog)
                                                            return sjis_to_utf8(item) == label;
                                                        });
     if (!listed) {
-        return cancel("there is no folder " + m_choice.folder + " in the store");
+        return cancel(fill(tr("there is no folder {} in the store"), {m_choice.folder}));
     }
     if (m_folder_chosen) {
-        return cancel("the tool did not take the folder " + m_choice.folder +
+        return cancel(fill(tr("the tool did not take the folder {}"), {m_choice.folder}) +
                       (m_last_box.empty() ? "" : " (" + m_last_box + ")"));
     }
     m_folder_chosen = true;
@@ -162,7 +163,7 @@ std::vector<AnswerStep> JobUser::destination(const terminal::DialogView& dialog)
 
 std::vector<AnswerStep> JobUser::file_name(const terminal::DialogView& dialog) {
     if (m_names_given || !m_refusal.empty()) {
-        refuse("the tool did not take the name " + m_choice.name +
+        refuse(fill(tr("the tool did not take the name {}"), {m_choice.name}) +
                (m_last_box.empty() ? "" : " (" + m_last_box + ")"));
         return {check(kFileNameDialog), step(AnswerKind::Click, kFileNameCancel)};
     }
@@ -187,8 +188,8 @@ std::vector<AnswerStep> JobUser::message_box(const terminal::BoxView& box) {
         if (m_choice.overwrite) {
             return {step(AnswerKind::Answer, 0, {}, kAnswerYes)};
         }
-        refuse("an archive of the name " + upper_ascii(m_choice.name) + " is in " +
-               m_choice.folder + " already; --overwrite replaces it");
+        refuse(fill(tr("an archive of the name {} is in {} already; --overwrite replaces it"),
+                    {upper_ascii(m_choice.name), m_choice.folder}));
         return {step(AnswerKind::Answer, 0, {}, kAnswerNo)};
     }
     if (box.style == kRetryCancelStyle) {
@@ -196,7 +197,7 @@ std::vector<AnswerStep> JobUser::message_box(const terminal::BoxView& box) {
         // whose folder is on the main unit goes on without the card, as a
         // person would (a write-protected card still gives its documents).
         if (on_card(m_choice.folder)) {
-            refuse("the card cannot be used (" + m_last_box + ")");
+            refuse(fill(tr("the card cannot be used ({})"), {m_last_box}));
         }
         return {step(AnswerKind::Answer, 0, {}, kAnswerCancel)};
     }

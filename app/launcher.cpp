@@ -1,8 +1,10 @@
 #include "launcher.h"
 
+#include "archive_command.h"
 #include "config_command.h"
 #include "dos_names.h"
 #include "machine/store_layout.h"
+#include "messages.h"
 #include "store_commands.h"
 #include "tool_run.h"
 #include "user/answers.h"
@@ -41,7 +43,7 @@ std::optional<fs::path> resolve_store(const Request& r, std::ostream& err) {
     }
     const fs::path store = default_store_folder();
     if (store.empty()) {
-        err << "zorvelt: neither XDG_DATA_HOME nor HOME is set; give --store DIR\n";
+        err << tr("zorvelt: neither XDG_DATA_HOME nor HOME is set; give --store DIR\n");
         return std::nullopt;
     }
     remove_dead_store_init(store, err);
@@ -60,7 +62,7 @@ load_answers(const Request& r, std::string_view fallback, std::ostream& err) {
     terminal::AnswersResult answers =
         r.answers.empty() ? terminal::parse_answers(fallback) : terminal::load_answers(r.answers);
     if (!answers.ok()) {
-        err << "zorvelt: " << (r.answers.empty() ? "the demo's answers" : r.answers) << ": "
+        err << "zorvelt: " << (r.answers.empty() ? tr("the demo's answers") : r.answers) << ": "
             << answers.error << "\n";
         return std::nullopt;
     }
@@ -75,7 +77,7 @@ std::optional<fs::path> demo_store(const Request& r, std::ostream& out, std::ost
     } else {
         std::string pattern = (fs::temp_directory_path() / "zorvelt-demo-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
-            err << "zorvelt: cannot make a temporary folder for the demo's store\n";
+            err << tr("zorvelt: cannot make a temporary folder for the demo's store\n");
             return std::nullopt;
         }
         store = pattern;
@@ -117,6 +119,10 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
     case Command::StoreSync:
     case Command::StoreList:
     case Command::StoreRepair: {
+        if (r.command == Command::StoreList && r.folder.empty()) {
+            const auto store = resolve_store(r, err);
+            return store ? list_store_folders(*store, r.card, out, err) : kStatusNoTerminal;
+        }
         if (const DosName folder = check_store_folder(r.folder); !folder.sjis) {
             err << "zorvelt: " << folder.error << "\n";
             return kStatusUsage;
@@ -131,11 +137,16 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         return r.command == Command::StoreSync ? sync_store_folder(*store, r.folder, out, err)
                                                : list_store_folder(*store, r.folder, out, err);
     }
+    case Command::ArchiveList:
+    case Command::ArchiveTest: {
+        const auto store = resolve_store(r, err);
+        return store ? run_archive_command(r, *store, out, err) : kStatusNoTerminal;
+    }
     case Command::Config: {
         if (r.on_card && r.set_compress.empty() && r.set_decompress.empty() &&
             r.set_lzh_method.empty()) {
-            err << "zorvelt: config --on-card: give --compress, --decompress or --lzh-method to "
-                   "set\n";
+            err << tr("zorvelt: config --on-card: give --compress, --decompress or --lzh-method to "
+                      "set\n");
             return kStatusUsage;
         }
         const auto store = resolve_store(r, err);
@@ -157,14 +168,16 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
         // The tool waits for its user at every dialog: without one the run
         // could only stop at the first, after the tool had begun to write.
         if (!r.to.empty() && (!r.answers.empty() || r.interactive)) {
-            err << "zorvelt: " << command_word(r.command)
-                << " --to makes the choices itself: give either --to or --answers/--interactive\n";
+            err << fill(tr("zorvelt: {} --to makes the choices itself: give either --to or "
+                           "--answers/--interactive\n"),
+                        {command_word(r.command)});
             return kStatusUsage;
         }
         if (r.answers.empty() && !r.interactive && r.to.empty()) {
-            err << "zorvelt: " << command_word(r.command)
-                << " needs a user: give --to FOLDER (the job on the command line), --answers FILE "
-                   "(the steps of a scripted user) or --interactive (you, in a desktop window)\n";
+            err << fill(tr("zorvelt: {} needs a user: give --to FOLDER (the job on the command "
+                           "line), --answers FILE (the steps of a scripted user) or --interactive "
+                           "(you, in a desktop window)\n"),
+                        {command_word(r.command)});
             return kStatusUsage;
         }
         const auto answers = load_answers(r, {}, err);

@@ -4,6 +4,7 @@
 #include "common/interruption.h"
 #include "dos/dos_machine.h"
 #include "launcher.h"
+#include "messages.h"
 #include "shell/entry.h"
 
 #include <csignal>
@@ -62,6 +63,7 @@ const char* signal_name(int number) {
 } // namespace
 
 int main(int argc, char** argv) {
+    app::open_messages(app::locale_dir_beside_program());
     catch_signals();
     const app::ParseOutcome parsed = app::parse_command_line(argc, argv);
     if (!parsed.request) {
@@ -78,8 +80,8 @@ int main(int argc, char** argv) {
     const int status = app::run_request(*parsed.request, launch, std::cout, std::cerr);
     if (const int number = terminal::interruption(); number != 0) {
         std::cout.flush();
-        std::cerr << "zorvelt: stopped by " << signal_name(number)
-                  << "; the run ended as a cancel does\n";
+        std::cerr << app::fill(app::tr("zorvelt: stopped by {}; the run ended as a cancel does\n"),
+                               {signal_name(number)});
         return 128 + number;
     }
     return status;

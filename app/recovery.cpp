@@ -4,6 +4,7 @@
 #include "docstore/store.h"
 #include "dos_files.h"
 #include "dos_names.h"
+#include "messages.h"
 #include "store_commands.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ public:
         }
         // The tool's batch and work files on this drive.
         for (const char* name : {"ZORVLTBT.BAT", "ZORVLTTP.$$$"}) {
-            remove_file(data + "\\ZORVELT\\" + name, "a work file of an interrupted run");
+            remove_file(data + "\\ZORVELT\\" + name, tr("a work file of an interrupted run"));
         }
     }
 
@@ -43,21 +44,22 @@ public:
         if (!exists(kToolMenu) && exists(kOldToolMenu)) {
             // It waited there while its new version was to take its name.
             if (m_dos.rename(kOldToolMenu, kToolMenu) == err::kNone) {
-                say("put back " + shown(kToolMenu) + " as it was before an interrupted change");
+                say(fill(tr("put back {} as it was before an interrupted change"),
+                         {shown(kToolMenu)}));
             }
         }
-        remove_file(kNewToolMenu, "a work copy of the tool-menu file");
-        remove_file(kOldToolMenu, "a work copy of the tool-menu file");
+        remove_file(kNewToolMenu, tr("a work copy of the tool-menu file"));
+        remove_file(kOldToolMenu, tr("a work copy of the tool-menu file"));
     }
 
     void linkage_file() {
-        remove_file(kLinkageIntentWorkPath, "a work file of an interrupted run");
+        remove_file(kLinkageIntentWorkPath, tr("a work file of an interrupted run"));
         const std::optional<std::string> path = read_dos_file(m_dos, kLinkageIntentPath, 256);
         if (!path) {
             return;
         }
         if (!path->empty() && path->find('\0') == std::string::npos) {
-            remove_file(*path, "the linkage file of an interrupted run");
+            remove_file(*path, tr("the linkage file of an interrupted run"));
         }
         m_dos.remove(kLinkageIntentPath);
     }
@@ -66,7 +68,7 @@ public:
 
 private:
     void say(const std::string& what) {
-        m_err << "zorvelt: recovered: " << what << "\n";
+        m_err << fill(tr("zorvelt: recovered: {}\n"), {what});
         ++m_count;
     }
     static std::string shown(const std::string& sjis_path) { return sjis_to_utf8(sjis_path); }
@@ -83,7 +85,7 @@ private:
         }
         m_dos.set_attributes(path.c_str(), platform::attribute::kNormal);
         if (m_dos.remove(path.c_str()) == err::kNone) {
-            say("removed " + shown(path) + ", " + what);
+            say(fill(tr("removed {}, {}"), {shown(path), what}));
         }
     }
 
@@ -120,7 +122,7 @@ private:
     void sweep(const std::string& folder, std::size_t depth) {
         for (const std::string& name : entries(folder, false)) {
             if (is_work_name(name)) {
-                remove_file(folder + "\\" + name, "a temporary file of an interrupted run");
+                remove_file(folder + "\\" + name, tr("a temporary file of an interrupted run"));
             }
         }
         if (depth < kDeepest) {
@@ -148,7 +150,7 @@ private:
             if (intent.kind == docstore::intent_kind::kOverwrite) {
                 put_back(folder, archive, folder + "\\" + intent.aside, intent);
             } else if (exists(archive) && !has_record(folder, intent.name)) {
-                remove_file(archive, "an archive an interrupted run had not registered");
+                remove_file(archive, tr("an archive an interrupted run had not registered"));
             }
         }
         m_dos.remove(path.c_str());
@@ -170,7 +172,8 @@ private:
             m_dos.remove(archive.c_str());
         }
         if (m_dos.rename(aside.c_str(), archive.c_str()) == err::kNone) {
-            say("put back " + shown(archive) + " as it was before an interrupted overwrite");
+            say(fill(tr("put back {} as it was before an interrupted overwrite"),
+                     {shown(archive)}));
         }
     }
 
@@ -197,7 +200,8 @@ std::size_t recover_store(terminal::Machine& machine, std::ostream& err) {
 
 bool note_linkage_file(terminal::Machine& machine, const std::string& sjis_path) {
     // Whole or not there: a path cut short could name another file.
-    if (!write_dos_file(machine, kLinkageIntentWorkPath, sjis_path, "the linkage note").empty()) {
+    if (!write_dos_file(machine, kLinkageIntentWorkPath, sjis_path, tr("the linkage note"))
+             .empty()) {
         return false;
     }
     platform::Dos& dos = machine.dos();

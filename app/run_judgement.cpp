@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "dos_names.h"
 #include "message_glosses.h"
+#include "messages.h"
 
 #include <algorithm>
 #include <array>
@@ -67,8 +68,8 @@ std::string program_name(const std::string& path) {
 }
 
 std::string shown_message(int n) {
-    return n != 0 ? "the tool showed message " + std::to_string(n)
-                  : "the tool showed a failure message";
+    return n != 0 ? fill(tr("the tool showed message {}"), {std::to_string(n)})
+                  : std::string(tr("the tool showed a failure message"));
 }
 
 } // namespace
@@ -160,12 +161,12 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
             const std::string dialog = text_of(e, "template");
             if (std::find(kCancelCaptions.begin(), kCancelCaptions.end(), caption) !=
                 kCancelCaptions.end()) {
-                cancelled = "the user pressed " + caption + " in the dialog " + dialog;
+                cancelled = fill(tr("the user pressed {} in the dialog {}"), {caption, dialog});
             } else if (dialog == kRegistrationDialog && number_of(e, "id") == kKeepEntries) {
-                done = "the tool menu entries were kept";
+                done = tr("the tool menu entries were kept");
             }
         } else if (e.name == "window_closed") {
-            cancelled = "the tool's window was closed";
+            cancelled = tr("the tool's window was closed");
         } else if (e.name == "program_exit") {
             const std::int64_t code = number_of(e, "code");
             interpreter_code = code;
@@ -175,8 +176,8 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
                 // What the failed program printed, not what the batch printed after it.
                 failed_rows = j.console_rows.size();
                 if (!failure) {
-                    failure = program_name(text_of(e, "program")) + " ended with code " +
-                              std::to_string(code);
+                    failure = fill(tr("{} ended with code {}"),
+                                   {program_name(text_of(e, "program")), std::to_string(code)});
                 }
             }
         } else if (e.name == "message_box") {
@@ -186,16 +187,17 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
             j.last_message_number = n;
             const std::int64_t answer = number_of(e, "answer");
             if (n == kMenuRegistered) {
-                done = "the tool menu entries were registered";
+                done = tr("the tool menu entries were registered");
             } else if (n == kMenuRemoved) {
-                done = "the tool menu entries were removed";
+                done = tr("the tool menu entries were removed");
             } else if (n == 0 && text.starts_with(kDecompressDone)) {
                 decompress_done_box = true;
             } else if (one_of(kCardQuestions, n)) {
                 // Retry goes on where it was asked; cancel gives the job up,
                 // or in a dialog only what the dialog was about to do.
                 if (answer == kBoxCancel && open_dialogs == 0) {
-                    cancelled = "the user answered cancel to message " + std::to_string(n);
+                    cancelled =
+                        fill(tr("the user answered cancel to message {}"), {std::to_string(n)});
                 }
             } else if (open_dialogs == 0) {
                 // Outside a dialog a message ends the job (the completion
@@ -224,15 +226,16 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
         // The archive is there with its record, and nothing said that the
         // archiver or the registration failed.
         if (documents > 0 && unregistered == 0 && !j.archiver_failed && !ended_after_run) {
-            done = "the archive was made and registered";
+            done = tr("the archive was made and registered");
         }
         break;
     case Command::Decompress:
         if (decompress_done_box && unregistered == 0) {
-            done = "the files were extracted and registered";
+            done = tr("the files were extracted and registered");
         } else if (decompress_done_box && !failure) {
-            failure = std::to_string(unregistered) + " extracted file" +
-                      (unregistered == 1 ? " has" : "s have") + " no record of the folder";
+            failure = fill(trn("{} extracted file has no record of the folder",
+                               "{} extracted files have no record of the folder", unregistered),
+                           {std::to_string(unregistered)});
         }
         break;
     default:
@@ -241,7 +244,7 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
     // A direct command under [COMMAND] runs without dialogs; its end is the
     // interpreter's exit.
     if (command != Command::Register && !dialogs_shown && interpreter_code == 0 && !failure) {
-        done = "the configured command ran";
+        done = tr("the configured command ran");
     }
 
     if (j.archiver_failed) {
@@ -252,17 +255,19 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
         j.what = *done;
     } else if (failure) {
         j.status = 5;
-        j.what = "the job failed: " + *failure;
+        j.what = fill(tr("the job failed: {}"), {*failure});
     } else if (cancelled) {
         j.status = 4;
-        j.what = "cancelled: " + *cancelled;
-        j.what += made.empty() ? "; nothing was made" : "; what was made is not registered";
+        j.what = fill(made.empty() ? tr("cancelled: {}; nothing was made")
+                                   : tr("cancelled: {}; what was made is not registered"),
+                      {*cancelled});
     } else {
         // The job ended in a dialog: its last message said why.
         j.status = 5;
-        j.what = "the job failed: " + (j.last_message.empty()
-                                           ? std::string("the tool ended without doing the job")
-                                           : shown_message(j.last_message_number));
+        j.what =
+            fill(tr("the job failed: {}"),
+                 {j.last_message.empty() ? std::string(tr("the tool ended without doing the job"))
+                                         : shown_message(j.last_message_number)});
     }
     return j;
 }
@@ -270,6 +275,10 @@ Judgement judge_run(Command command, const std::vector<Event>& events,
 std::string describe_message(int number, const std::string& one_line_text) {
     if (number == 0) {
         return one_line_text;
+    }
+    // In the device's own language its text needs no gloss.
+    if (device_text_alone()) {
+        return fill(tr("message {}: {}"), {std::to_string(number), one_line_text});
     }
     return "message " + std::to_string(number) + " (" + std::string(message_gloss(number)) +
            "): " + one_line_text;

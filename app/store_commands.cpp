@@ -13,6 +13,7 @@
 #include "fat/boot.h"
 #include "fat/volume.h"
 #include "machine/store_layout.h"
+#include "messages.h"
 #include "recovery.h"
 #include "resources/help.h"
 #include "storage/far_memory.h"
@@ -94,7 +95,7 @@ bool folder_exists(terminal::Machine& machine, const std::string& sjis_folder,
     std::uint8_t attributes = 0;
     if (machine.dos().get_attributes(sjis_folder.c_str(), attributes) != 0 ||
         (attributes & platform::attribute::kDirectory) == 0) {
-        err << "zorvelt: there is no folder " << folder << " in the store\n";
+        err << fill(tr("zorvelt: there is no folder {} in the store\n"), {folder});
         return false;
     }
     return true;
@@ -130,8 +131,8 @@ int open_store_folder(const fs::path& store, const std::string& folder, std::ost
 }
 
 // "1 document", "2 documents".
-std::string count_of(std::size_t n, const char* thing) {
-    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+std::string documents(std::size_t n) {
+    return fill(trn("{} document", "{} documents", n), {std::to_string(n)});
 }
 
 // The names in `a` that `b` lacks, in a's order.
@@ -163,13 +164,9 @@ std::vector<LeftOut> left_out_files(const fs::path& host_folder) {
         }
         const std::optional<std::string> sjis = terminal::utf8_to_cp932(name);
         if (!sjis) {
-            out.push_back({name, "not Shift-JIS: its name holds a character Shift-JIS lacks"});
+            out.push_back({name, tr("not Shift-JIS: its name holds a character Shift-JIS lacks")});
         } else if (const DosName dos = check_dos_name(name); !dos.sjis) {
-            constexpr std::string_view kLead = "DOS name: ";
-            const std::size_t at = dos.error.find(kLead);
-            const std::string why =
-                at == std::string::npos ? dos.error : dos.error.substr(at + kLead.size());
-            out.push_back({name, "not a DOS name: " + why});
+            out.push_back({name, fill(tr("not a DOS name: {}"), {dos.fault})});
         }
     }
     std::sort(out.begin(), out.end(),
@@ -193,7 +190,7 @@ std::vector<LeftOut> unusable_dos_names(const std::string& sjis_folder) {
         const core::NameFault fault = core::dos_name_fault(name.c_str());
         if ((entry.attributes & kNotPlain) == 0 && fault != core::NameFault::kUsable) {
             out.push_back({sjis_to_utf8(name),
-                           std::string("not a usable DOS name: ") + core::name_fault_text(fault)});
+                           fill(tr("not a usable DOS name: {}"), {core::name_fault_text(fault)})});
         }
     }
     return out;
@@ -202,9 +199,9 @@ std::vector<LeftOut> unusable_dos_names(const std::string& sjis_folder) {
 // What to do about a list the store cannot read, when `code` says so.
 void point_at_repair(std::uint16_t code, const std::string& folder, std::ostream& err) {
     if (code == docstore::store_code::kMissing || code == docstore::store_code::kReadFailed) {
-        err << "zorvelt: if a list of " << folder << " is damaged, \"zorvelt store repair "
-            << folder
-            << "\" keeps it under a name of its own and rebuilds it from the folder's files\n";
+        err << fill(tr("zorvelt: if a list of {} is damaged, \"zorvelt store repair {}\" keeps it "
+                       "under a name of its own and rebuilds it from the folder's files\n"),
+                    {folder, folder});
     }
 }
 
@@ -474,29 +471,29 @@ std::string store_code_text(std::uint16_t code) {
     namespace c = docstore::store_code;
     switch (code) {
     case c::kOk:
-        return "done";
+        return tr("done");
     case c::kNoMemory:
-        return "not enough memory for the working list";
+        return tr("not enough memory for the working list");
     case c::kMissing:
-        return "the folder or a file is missing, or an information file is damaged";
+        return tr("the folder or a file is missing, or an information file is damaged");
     case c::kNoSpace:
-        return "not enough free space on the drive";
+        return tr("not enough free space on the drive");
     case c::kExists:
-        return "the document exists already";
+        return tr("the document exists already");
     case c::kReadFailed:
-        return "a read failed";
+        return tr("a read failed");
     case c::kWriteFailed:
-        return "a write failed";
+        return tr("a write failed");
     case c::kNoDataFolder:
-        return "the drive has no DATA folder";
+        return tr("the drive has no DATA folder");
     case c::kTooManyRecords:
-        return "the folder would hold more than 500 documents";
+        return tr("the folder would hold more than 500 documents");
     case c::kReservedName:
-        return "the name is one of the store's own";
+        return tr("the name is one of the store's own");
     case c::kCloseFailed:
-        return "a file could not be closed";
+        return tr("a file could not be closed");
     default:
-        return "store error " + std::to_string(code);
+        return fill(tr("store error {}"), {std::to_string(code)});
     }
 }
 
@@ -513,7 +510,8 @@ std::optional<std::uint64_t> size_in_bytes(const std::string& text, const fs::pa
         }
         const fs::space_info space = fs::space(at, failed);
         if (failed) {
-            error = "cannot tell the free space under " + at.string() + ": " + failed.message();
+            error = fill(tr("cannot tell the free space under {}: {}"),
+                         {at.string(), failed.message()});
             return std::nullopt;
         }
         return std::min<std::uint64_t>(space.available, terminal::kLargestDriveBytes);
@@ -530,7 +528,7 @@ std::optional<std::uint64_t> size_in_bytes(const std::string& text, const fs::pa
                                : 0;
     }
     if (ec != std::errc() || unit == 0) {
-        error = "a size is bytes with an optional K, M or G, or host; not \"" + text + "\"";
+        error = fill(tr("a size is bytes with an optional K, M or G, or host; not \"{}\""), {text});
         return std::nullopt;
     }
     if (number > terminal::kLargestDriveBytes / unit) {
@@ -553,9 +551,9 @@ bool set_drive_size(const std::string& text, const char* option, const fs::path&
     }
     const std::optional<terminal::DriveGeometry> geometry = terminal::geometry_of_capacity(*bytes);
     if (!geometry) {
-        error = std::string(option) + ": a drive holds 512 bytes to " +
-                std::to_string(terminal::kLargestDriveBytes >> 20) +
-                " MiB (DOS counts at most 65535 clusters of 32 KiB), not " + text;
+        error = fill(tr("{}: a drive holds 512 bytes to {} MiB (DOS counts at most 65535 clusters "
+                        "of 32 KiB), not {}"),
+                     {option, std::to_string(terminal::kLargestDriveBytes >> 20), text});
         return false;
     }
     drive = *geometry;
@@ -583,20 +581,20 @@ std::string check_card_image(const CardMedium& card) {
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(card.image, ec));
     if (card.new_image_bytes != 0 && exists) {
-        return card.image.string() +
-               " exists; --card-image-size makes a new image only (leave it out to use this one "
-               "as it is)";
+        return fill(tr("{} exists; --card-image-size makes a new image only (leave it out to use "
+                       "this one as it is)"),
+                    {card.image.string()});
     }
     if (card.new_image_bytes == 0 && !exists) {
-        return "there is no image " + card.image.string() +
-               "; give --card-image-size SIZE to make one";
+        return fill(tr("there is no image {}; give --card-image-size SIZE to make one"),
+                    {card.image.string()});
     }
     if (card.new_image_bytes != 0) {
         terminal::fat::Geometry layout;
         std::string why;
         if (!terminal::fat::layout_for(card.new_image_bytes, layout, why)) {
-            return "cannot make a card image of " + std::to_string(card.new_image_bytes) +
-                   " bytes: " + why;
+            return fill(tr("cannot make a card image of {} bytes: {}"),
+                        {std::to_string(card.new_image_bytes), why});
         }
     }
     return {};
@@ -632,13 +630,15 @@ void remove_dead_store_init(const fs::path& dir, std::ostream& err) {
         std::string why;
         const std::string image = terminal::read_host_file(note, 4096, why).value_or("");
         if (!image.empty() && fs::remove(image, ec) && !ec) {
-            err << "zorvelt: recovered: removed " << image
-                << ", the card image of an interrupted store init\n";
+            err << fill(tr("zorvelt: recovered: removed {}, the card image of an interrupted "
+                           "store init\n"),
+                        {image});
         }
     }
     if (unfinished && fs::remove_all(work, ec) > 0 && !ec) {
-        err << "zorvelt: recovered: removed " << work.string()
-            << ", the half-made store of an interrupted store init\n";
+        err << fill(tr("zorvelt: recovered: removed {}, the half-made store of an interrupted "
+                       "store init\n"),
+                    {work.string()});
     }
     // Once the store has its place, the image is its card: only the note goes.
     fs::remove(note, ec);
@@ -656,8 +656,9 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
     // What an init that died left goes first: its image would stop this one.
     remove_dead_store_init(dir, err);
     if (!terminal::is_fresh_store_folder(dir)) {
-        err << "zorvelt: " << dir.string()
-            << " exists and is not empty; give a new or empty folder for the store\n";
+        err << fill(tr("zorvelt: {} exists and is not empty; give a new or empty folder for the "
+                       "store\n"),
+                    {dir.string()});
         return kStatusUsage;
     }
     if (!card.image.empty()) {
@@ -699,7 +700,7 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         image_made = true;
         std::string why;
         if (!terminal::fat::format(image_path, card.new_image_bytes, {}, why)) {
-            error = "cannot make the card image " + card.image.string() + ": " + why;
+            error = fill(tr("cannot make the card image {}: {}"), {card.image.string(), why});
         }
     }
     if (error.empty()) {
@@ -717,7 +718,8 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
         std::error_code ec;
         fs::rename(work, dir, ec);
         if (ec) {
-            error = "cannot give the new store its place " + dir.string() + ": " + ec.message();
+            error = fill(tr("cannot give the new store its place {}: {}"),
+                         {dir.string(), ec.message()});
         }
     }
     if (!error.empty()) {
@@ -727,11 +729,12 @@ int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
     }
     std::error_code ignored;
     fs::remove(new_image_note(work), ignored); // the image is the store's card now
-    out << "made a terminal store in " << dir.string() << " (samples in D:\\DATA\\MAIL)";
-    if (!card.image.empty()) {
-        out << ", its card the image " << card.image.string();
-    }
-    out << "\n";
+    out << (card.image.empty()
+                ? fill(tr("made a terminal store in {} (samples in D:\\DATA\\MAIL)\n"),
+                       {dir.string()})
+                : fill(tr("made a terminal store in {} (samples in D:\\DATA\\MAIL), its card the "
+                          "image {}\n"),
+                       {dir.string(), card.image.string()}));
     return kStatusDone;
 }
 
@@ -749,10 +752,11 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
         const bool protected_card =
             !sjis.empty() && (sjis[0] == 'A' || sjis[0] == 'a') &&
             opened.machine->dos().card_state() == terminal::CardState::WriteProtected;
-        err << "zorvelt: cannot synchronise " << folder << ": "
-            << (protected_card ? "the card is write-protected, so its records cannot be written"
-                               : store_code_text(code))
-            << "\n";
+        err << fill(tr("zorvelt: cannot synchronise {}: {}\n"),
+                    {folder, protected_card
+                                 ? std::string(tr("the card is write-protected, so its records "
+                                                  "cannot be written"))
+                                 : store_code_text(code)});
         if (!protected_card) {
             point_at_repair(code, folder, err);
         }
@@ -761,20 +765,21 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     const std::vector<std::string> after = record_names(opened.machine->dos(), sjis);
     const std::vector<std::string> added = missing_from(after, before);
     const std::vector<std::string> dropped = missing_from(before, after);
-    out << folder << ": " << count_of(after.size(), "document") << " registered (" << added.size()
-        << " new, " << dropped.size() << " dropped)\n";
+    out << fill(tr("{}: {} registered ({} new, {} dropped)\n"),
+                {folder, documents(after.size()), std::to_string(added.size()),
+                 std::to_string(dropped.size())});
     for (const std::string& name : added) {
-        out << "registered " << sjis_to_utf8(name) << "\n";
+        out << fill(tr("registered {}\n"), {sjis_to_utf8(name)});
     }
     for (const std::string& name : dropped) {
-        out << "dropped the record of " << sjis_to_utf8(name) << ": its file is gone\n";
+        out << fill(tr("dropped the record of {}: its file is gone\n"), {sjis_to_utf8(name)});
     }
     const fs::path host = opened.machine->dos().host_path(sjis);
     for (const LeftOut& file : left_out_files(host)) {
-        out << "left out " << file.name << ": " << file.why << "\n";
+        out << fill(tr("left out {}: {}\n"), {file.name, file.why});
     }
     for (const LeftOut& file : unusable_dos_names(sjis)) {
-        out << "left out " << file.name << ": " << file.why << "\n";
+        out << fill(tr("left out {}: {}\n"), {file.name, file.why});
     }
     // The list holds at most kMaxRecords documents; the files past it stay
     // on the drive unlisted, which a caller must hear of.
@@ -783,13 +788,17 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     scan_documents(sjis, documents, address_files);
     const std::vector<std::string> unlisted = missing_from(documents, after);
     for (const std::string& name : unlisted) {
-        out << "left out " << sjis_to_utf8(name) << ": the folder's list is full ("
-            << docstore::kMaxRecords << " documents)\n";
+        out << fill(tr("left out {}: the folder's list is full ({} documents)\n"),
+                    {sjis_to_utf8(name), std::to_string(docstore::kMaxRecords)});
     }
     if (!unlisted.empty()) {
-        err << "zorvelt: " << count_of(unlisted.size(), "file") << " in " << folder
-            << " not registered: a folder holds at most " << docstore::kMaxRecords
-            << " documents\n";
+        err << fill(
+            trn("zorvelt: {} file in {} not registered: a folder holds at most {} "
+                "documents\n",
+                "zorvelt: {} files in {} not registered: a folder holds at most {} "
+                "documents\n",
+                unlisted.size()),
+            {std::to_string(unlisted.size()), folder, std::to_string(docstore::kMaxRecords)});
         return kStatusFailed;
     }
     return kStatusDone;
@@ -805,7 +814,7 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
     Listing listing;
     list_folder(sjis, listing);
     if (listing.code != 0) {
-        err << "zorvelt: cannot list " << folder << ": " << store_code_text(listing.code) << "\n";
+        err << fill(tr("zorvelt: cannot list {}: {}\n"), {folder, store_code_text(listing.code)});
         point_at_repair(listing.code, folder, err);
         return kStatusNoTerminal;
     }
@@ -817,11 +826,11 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
     if (readable == docstore::store_code::kOk) {
         docstore::close_guarded(file);
     }
-    out << folder << ": " << count_of(listing.count, "document") << "\n";
+    out << folder << ": " << documents(listing.count) << "\n";
     if (readable == docstore::store_code::kMissing ||
         readable == docstore::store_code::kReadFailed) {
-        err << "zorvelt: the document list of " << folder
-            << " cannot be read: " << store_code_text(readable) << "\n";
+        err << fill(tr("zorvelt: the document list of {} cannot be read: {}\n"),
+                    {folder, store_code_text(readable)});
         point_at_repair(readable, folder, err);
         return kStatusFailed;
     }
@@ -834,7 +843,7 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
                       dos_date_time(e.date, e.time).c_str());
         out << sjis_to_utf8(name) << std::string(name.size() < 12 ? 12 - name.size() : 0, ' ')
             << tail << sjis_to_utf8(field_text(e.record.title, sizeof e.record.title))
-            << (e.record.hidden == 1 ? "  (hidden)" : "") << "\n";
+            << (e.record.hidden == 1 ? tr("  (hidden)") : "") << "\n";
     }
     return kStatusDone;
 }
@@ -849,35 +858,44 @@ int repair_store_folder(const fs::path& store, const std::string& folder, std::o
     docstore::RepairOutcome outcome;
     const std::uint16_t code = docstore::repair_folder_lists(sjis.c_str(), outcome);
     if (outcome.documents_kept_as[0] != '\0') {
-        out << folder << ": the document list could not be read; kept it as "
-            << outcome.documents_kept_as << " and rebuilt the list from the folder's files\n";
+        out << fill(tr("{}: the document list could not be read; kept it as {} and rebuilt the "
+                       "list from the folder's files\n"),
+                    {folder, outcome.documents_kept_as});
     }
     if (outcome.addresses_kept_as[0] != '\0') {
-        out << folder << ": the address list could not be read; kept it as "
-            << outcome.addresses_kept_as << " and took over "
-            << count_of(outcome.address_records, "record")
-            << " whose names were whole; no address file is deleted while "
-            << outcome.addresses_kept_as << " is in the folder\n";
+        out << fill(trn("{1}: the address list could not be read; kept it as {2} and took over "
+                        "{3} record whose names were whole; no address file is deleted while {2} "
+                        "is in the folder\n",
+                        "{1}: the address list could not be read; kept it as {2} and took over "
+                        "{3} records whose names were whole; no address file is deleted while {2} "
+                        "is in the folder\n",
+                        outcome.address_records),
+                    {folder, outcome.addresses_kept_as, std::to_string(outcome.address_records)});
     }
     if (code != 0) {
-        err << "zorvelt: cannot repair " << folder << ": " << store_code_text(code) << "\n";
+        err << fill(tr("zorvelt: cannot repair {}: {}\n"), {folder, store_code_text(code)});
         return kStatusNoTerminal;
     }
     if (outcome.documents_kept_as[0] == '\0' && outcome.addresses_kept_as[0] == '\0') {
-        out << folder << ": its lists can be read; nothing to repair\n";
+        out << fill(tr("{}: its lists can be read; nothing to repair\n"), {folder});
     }
     Listing listing;
     list_folder(sjis, listing);
-    out << folder << ": " << count_of(listing.count, "document") << " registered\n";
+    out << fill(tr("{}: {} registered\n"), {folder, documents(listing.count)});
     for (std::uint16_t i = 0; i < listing.count; ++i) {
         const docstore::DocumentRecord& record = listing.entries[i].record;
-        out << "registered " << sjis_to_utf8(field_text(record.name, sizeof record.name)) << ": "
-            << sjis_to_utf8(field_text(record.title, sizeof record.title)) << "\n";
+        out << fill(tr("registered {}: {}\n"),
+                    {sjis_to_utf8(field_text(record.name, sizeof record.name)),
+                     sjis_to_utf8(field_text(record.title, sizeof record.title))});
     }
     if (outcome.unregistered != 0) {
-        err << "zorvelt: " << count_of(outcome.unregistered, "file") << " in " << folder
-            << " not registered: a folder holds at most " << docstore::kMaxRecords
-            << " documents\n";
+        err << fill(
+            trn("zorvelt: {} file in {} not registered: a folder holds at most {} "
+                "documents\n",
+                "zorvelt: {} files in {} not registered: a folder holds at most {} "
+                "documents\n",
+                outcome.unregistered),
+            {std::to_string(outcome.unregistered), folder, std::to_string(docstore::kMaxRecords)});
         return kStatusFailed;
     }
     return kStatusDone;

@@ -8,6 +8,7 @@
 #include "launcher.h"
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,6 +50,12 @@ int list_store_folder(const std::filesystem::path& store, const std::string& fol
 // says what it did. Deletes no file.
 int repair_store_folder(const std::filesystem::path& store, const std::string& folder,
                         std::ostream& out, std::ostream& err);
+
+// `store list` alone: the folders of the main unit, then the card's while it
+// can be read (in its state of terminal.conf, or `card` for this run), as
+// "D:\DATA\NAME" lines under a count of each drive's.
+int list_store_folders(const std::filesystem::path& store, std::optional<terminal::CardState> card,
+                       std::ostream& out, std::ostream& err);
 
 // Makes the card's A:\DATA where it is not yet (on a card image); empty on
 // success, else what failed.

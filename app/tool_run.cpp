@@ -9,6 +9,7 @@
 #include "dos_names.h"
 #include "machine/machine.h"
 #include "machine/store_layout.h"
+#include "messages.h"
 #include "platform/dos.h"
 #include "recovery.h"
 #include "run_judgement.h"
@@ -236,18 +237,21 @@ std::vector<MadeFile> made_files(platform::Dos& dos, const Snapshot& before, con
 
 void print_made(const std::vector<MadeFile>& made, std::ostream& out) {
     for (const MadeFile& f : made) {
-        out << (f.changed ? "changed " : "made ") << f.dos_path << " (" << f.bytes
-            << (f.bytes == 1 ? " byte)" : " bytes)");
+        const std::string bytes = std::to_string(f.bytes);
+        out << fill(f.changed ? trn("changed {} ({} byte)", "changed {} ({} bytes)", f.bytes)
+                              : trn("made {} ({} byte)", "made {} ({} bytes)", f.bytes),
+                    {f.dos_path, bytes});
         switch (f.place) {
         case MadeFile::Place::Document:
-            out << ", a document of " << f.folder;
+            out << fill(tr(", a document of {}"), {f.folder});
             break;
         case MadeFile::Place::Unregistered:
-            out << ", in " << f.folder << " without a record";
+            out << fill(tr(", in {} without a record"), {f.folder});
             break;
         case MadeFile::Place::SubFolder:
-            out << ", in a sub-folder: no document of " << f.folder
-                << " (only the folder's own files are)";
+            out << fill(
+                tr(", in a sub-folder: no document of {} (only the folder's own files are)"),
+                {f.folder});
             break;
         case MadeFile::Place::Elsewhere:
             break;
@@ -288,9 +292,10 @@ void hint_archive_format(terminal::Machine& machine, const Request& r, const Job
     if (format == ArchiveFormat::Unknown || reads == ArchiveFormat::Unknown || format == reads) {
         return;
     }
-    err << "zorvelt: " << sjis_to_utf8(job.linkage.files.front()) << " is " << format_name(format)
-        << ", but the decompress program is " << sjis_to_utf8(program) << ", which reads "
-        << format_name(reads, true) << "; to read it, set its program with:\n"
+    err << fill(tr("zorvelt: {} is {}, but the decompress program is {}, which reads {}; to read "
+                   "it, set its program with:\n"),
+                {sjis_to_utf8(job.linkage.files.front()), format_name(format),
+                 sjis_to_utf8(program), format_name(reads, true)})
         << "    zorvelt";
     if (!r.store.empty()) {
         err << " --store " << r.store;
@@ -309,9 +314,8 @@ std::string single_file_note(terminal::Machine& machine, const Request& r, const
     if (program_part(table.effective.freeze_exe) != "UUEX.EXE") {
         return {};
     }
-    std::string note =
-        "UUEX.EXE encodes one file a run: " + sjis_to_utf8(job.linkage.files.front()) +
-        " is encoded; not encoded:";
+    std::string note = fill(tr("UUEX.EXE encodes one file a run: {} is encoded; not encoded:"),
+                            {sjis_to_utf8(job.linkage.files.front())});
     for (std::size_t i = 1; i < job.linkage.files.size(); ++i) {
         note += " " + sjis_to_utf8(job.linkage.files[i]);
     }
@@ -335,8 +339,8 @@ bool check_choice(const Request& r, Job& job, std::ostream& err) {
     choice.overwrite = r.overwrite;
     if (!choice.decompress) {
         if (r.name.empty()) {
-            err << "zorvelt: compress --to needs --name NAME, the archive's name (1-8 "
-                   "characters; the extension comes from the archiver)\n";
+            err << tr("zorvelt: compress --to needs --name NAME, the archive's name (1-8 "
+                      "characters; the extension comes from the archiver)\n");
             return false;
         }
         const DosName name = check_dos_name(r.name);
@@ -345,21 +349,21 @@ bool check_choice(const Request& r, Job& job, std::ostream& err) {
             return false;
         }
         if (name.sjis->find('.') != std::string::npos || name.sjis->size() > kBaseNameBytes) {
-            err << "zorvelt: --name: " << r.name
-                << " is no base name: give 1-8 characters without an extension (the archiver "
-                   "gives it)\n";
+            err << fill(tr("zorvelt: --name: {} is no base name: give 1-8 characters without an "
+                           "extension (the archiver gives it)\n"),
+                        {r.name});
             return false;
         }
         choice.name = sjis_to_utf8(*name.sjis);
         const std::string title = utf8_to_sjis(r.title);
         if (sjis_to_utf8(title) != r.title || title.find_first_of("\r\n") != std::string::npos) {
-            err << "zorvelt: --title: the title must be one line that Shift-JIS can write\n";
+            err << tr("zorvelt: --title: the title must be one line that Shift-JIS can write\n");
             return false;
         }
         if (title.size() > kTitleBytes) {
-            err << "zorvelt: --title: at most " << kTitleBytes
-                << " bytes of Shift-JIS (15 full-width characters); this one has " << title.size()
-                << "\n";
+            err << fill(tr("zorvelt: --title: at most {} bytes of Shift-JIS (15 full-width "
+                           "characters); this one has {}\n"),
+                        {std::to_string(kTitleBytes), std::to_string(title.size())});
             return false;
         }
     }
@@ -380,7 +384,8 @@ std::optional<Job> check_job(const Request& r, std::ostream& err) {
     }
     job.linkage.source_folder = *folder.sjis;
     if (r.files.size() > kMostFiles) {
-        err << "zorvelt: at most " << kMostFiles << " documents can be selected at once\n";
+        err << fill(tr("zorvelt: at most {} documents can be selected at once\n"),
+                    {std::to_string(kMostFiles)});
         return std::nullopt;
     }
     for (const std::string& file : r.files) {
@@ -410,7 +415,7 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
              const std::vector<terminal::AnswerStep>& answers, const Launch& launch,
              std::ostream& out, std::ostream& err) {
     if (launch.tool == nullptr) {
-        err << "zorvelt: starting the tool is not available yet: the tool is not built in\n";
+        err << tr("zorvelt: starting the tool is not available yet: the tool is not built in\n");
         return kStatusNoTerminal;
     }
     ConsolePrinter printer(out, launch.live_console, r.quiet);
@@ -443,9 +448,9 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
         CardInHand card(machine->dos());
         std::uint8_t attributes = 0;
         if (machine->dos().get_attributes(job->linkage_path.c_str(), attributes) == 0) {
-            err << "zorvelt: --linkage: " << sjis_to_utf8(job->linkage_path)
-                << " is there already; the linkage file is made new and removed after the run, so "
-                   "give a path where nothing is\n";
+            err << fill(tr("zorvelt: --linkage: {} is there already; the linkage file is made new "
+                           "and removed after the run, so give a path where nothing is\n"),
+                        {sjis_to_utf8(job->linkage_path)});
             return kStatusUsage;
         }
     }
@@ -501,8 +506,8 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     if (job) {
         CardInHand card(machine->dos());
         if (machine->dos().remove(job->linkage_path.c_str()) != 0) {
-            err << "zorvelt: could not remove the linkage file " << sjis_to_utf8(job->linkage_path)
-                << "\n";
+            err << fill(tr("zorvelt: could not remove the linkage file {}\n"),
+                        {sjis_to_utf8(job->linkage_path)});
         } else {
             forget_linkage_file(*machine);
         }
@@ -524,35 +529,37 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     // A job left undone on purpose by the command line's user failed.
     if (job_user && !job_user->refusal().empty() && judged.status != kStatusDone) {
         judged.status = kStatusFailed;
-        judged.what = "the job failed: " + job_user->refusal();
+        judged.what = fill(tr("the job failed: {}"), {job_user->refusal()});
     }
     if (judged.status == kStatusDone && made.empty() && !judged.last_message.empty()) {
-        out << "last message: " << judged.last_message << "\n";
+        out << fill(tr("last message: {}\n"), {judged.last_message});
     }
     if (!r.quiet) {
-        out << "the tool ended with status " << outcome.tool_status;
+        out << fill(tr("the tool ended with status {}"), {std::to_string(outcome.tool_status)});
         if (!outcome.started_program.empty()) {
-            out << " and started " << outcome.started_program;
+            out << fill(tr(" and started {}"), {outcome.started_program});
         }
         if (!r.answers.empty() && outcome.answers_left > 0) {
-            out << " (" << outcome.answers_left << " answers not used)";
+            out << fill(trn(" ({} answer not used)", " ({} answers not used)",
+                            static_cast<unsigned long>(outcome.answers_left)),
+                        {std::to_string(outcome.answers_left)});
         }
         out << "\n";
     }
     // Closing the window is how a person leaves the tool; else a run that
     // never handed back did not run as the terminal runs it.
     if (outcome.started_program.empty() && !window_closed(outcome.events)) {
-        err << "zorvelt: the tool ended without handing back to a caller\n";
+        err << tr("zorvelt: the tool ended without handing back to a caller\n");
         return kStatusNoTerminal;
     }
     if (judged.status != kStatusDone) {
         err << "zorvelt: " << judged.what << "\n";
         if (!judged.last_message.empty()) {
-            err << "zorvelt: last message: "
-                << describe_message(judged.last_message_number, judged.last_message) << "\n";
+            err << fill(tr("zorvelt: last message: {}\n"),
+                        {describe_message(judged.last_message_number, judged.last_message)});
         }
         if (judged.archiver_failed) {
-            err << "zorvelt: the archiver printed:\n";
+            err << tr("zorvelt: the archiver printed:\n");
             for (const std::string& row : judged.console_rows) {
                 err << "  " << row << "\n";
             }

@@ -1,6 +1,8 @@
 // LHA.EXE: "a" adds files to an LZH archive (the command may come on
 // standard input: a line "a <options>", the archive, then one file a line);
-// "e" extracts into a folder, "x" also recreates the members' folders.
+// "e" extracts into a folder, "x" also recreates the members' folders; "l"
+// lists the members and "t" tests them, each with what "e" would make of it
+// in the folder given (writing nothing).
 
 #include "common/ascii.h"
 #include "programs/archive_reader.h"
@@ -8,6 +10,7 @@
 #include "programs/console.h"
 #include "programs/dos_io.h"
 #include "programs/extractor.h"
+#include "programs/forecast.h"
 #include "programs/lzh_member.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/heap.h"
@@ -254,6 +257,18 @@ std::uint8_t extract(ProgramRun& run, Console& console, const LhaCommand& c, boo
                            options);
 }
 
+std::uint8_t forecast(ProgramRun& run, Console& console, const LhaCommand& c, ForecastMode mode) {
+    if (c.operands.empty()) {
+        console.line("Usage: LHA l|t [options] archive [folder\\]");
+        return 2;
+    }
+    ExtractOptions options;
+    options.format = ArchiveFormat::Lzh;
+    const std::string destination = c.operands.size() > 1 ? folder_path(c.operands[1]) : ".";
+    return forecast_archive(run.dos, console, archive_name(c.operands.front()), destination,
+                            options, mode);
+}
+
 } // namespace
 
 std::uint8_t run_lha(ProgramRun& run) {
@@ -267,7 +282,11 @@ std::uint8_t run_lha(ProgramRun& run) {
         if (c.verb == "E" || c.verb == "X") {
             return extract(run, console, c, c.verb == "X");
         }
-        console.line("Usage: LHA a|e|x [options] archive ...");
+        if (c.verb == "L" || c.verb == "T") {
+            return forecast(run, console, c,
+                            c.verb == "L" ? ForecastMode::List : ForecastMode::Test);
+        }
+        console.line("Usage: LHA a|e|x|l|t [options] archive ...");
         return 2;
     } catch (const std::bad_alloc&) {
         console.line("LHA: not enough memory");

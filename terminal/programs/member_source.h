@@ -20,8 +20,11 @@ struct SourceMember {
     bool size_known = false;
     std::uint64_t size = 0;
     bool name_changed = false; // characters without a Shift-JIS form were replaced
-    std::string refused;       // why the member must not be extracted; empty when it may
-    std::string failed;        // why the member cannot be read at all; empty when it can
+    std::string method;        // "-lh5-", "deflate", ...; empty when the archive does not say
+    bool packed_known = false;
+    std::uint64_t packed = 0; // bytes the member's data takes in the archive
+    std::string refused;      // why the member must not be extracted; empty when it may
+    std::string failed;       // why the member cannot be read at all; empty when it can
 };
 
 enum class NextStatus : std::uint8_t { Member, End, Failed };

@@ -2,7 +2,9 @@
 // where deflating does not shrink them, stored; names as Shift-JIS bytes
 // without the UTF-8 flag, as DOS tools wrote them, and made on VFAT (see
 // zip_names.h).
-// PKUNZIP.EXE: extracts one; "-d" recreates folders, "-n" only newer files.
+// PKUNZIP.EXE: extracts one; "-d" recreates folders, "-n" only newer files;
+// "-v" lists the members and "-t" tests them, each with what extracting
+// (with the other options) would make of it in the folder given.
 
 #include "common/ascii.h"
 #include "programs/archive_reader.h"
@@ -10,6 +12,7 @@
 #include "programs/console.h"
 #include "programs/dos_io.h"
 #include "programs/extractor.h"
+#include "programs/forecast.h"
 #include "programs/private/archive_calls.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/heap.h"
@@ -19,6 +22,7 @@
 #include <cerrno>
 #include <functional>
 #include <new>
+#include <optional>
 #include <set>
 
 namespace terminal {
@@ -389,11 +393,18 @@ std::uint8_t run_pkunzip(ProgramRun& run) {
     ExtractOptions options;
     options.format = ArchiveFormat::Zip;
     std::vector<std::string> operands;
+    std::optional<ForecastMode> forecast;
     for (auto& w : split_words(run.command_tail)) {
         if (is_option(w)) {
             const std::string o = sjis_upper(w);
             options.keep_folders = options.keep_folders || o.find('D') != std::string::npos;
             options.newer_only = options.newer_only || o.find('N') != std::string::npos;
+            if (o.find('V') != std::string::npos) {
+                forecast = ForecastMode::List;
+            }
+            if (o.find('T') != std::string::npos) {
+                forecast = ForecastMode::Test;
+            }
         } else {
             operands.push_back(std::move(w));
         }
@@ -403,8 +414,11 @@ std::uint8_t run_pkunzip(ProgramRun& run) {
         return 2;
     }
     const std::string destination = operands.size() > 1 ? folder_path(operands[1]) : ".";
-    return extract_archive(run.dos, console, with_extension(operands.front(), ".ZIP"), destination,
-                           options);
+    const std::string archive = with_extension(operands.front(), ".ZIP");
+    if (forecast) {
+        return forecast_archive(run.dos, console, archive, destination, options, *forecast);
+    }
+    return extract_archive(run.dos, console, archive, destination, options);
 }
 
 } // namespace terminal

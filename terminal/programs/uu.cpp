@@ -2,7 +2,9 @@
 // the archive). UUDX.EXE decodes a file into a folder under the name its
 // begin line carries (classic or base64), reduced to its last element and
 // made a DOS name; like every extraction it never replaces a file ("-O"
-// changes nothing).
+// changes nothing). "-V" lists the files an encoded text holds and "-T"
+// tests that it decodes, each file with what decoding would make of it in
+// the folder (writing nothing).
 
 #include "common/ascii.h"
 #include "platform/sjis.h"
@@ -10,6 +12,7 @@
 #include "programs/charset.h"
 #include "programs/console.h"
 #include "programs/dos_io.h"
+#include "programs/forecast.h"
 #include "programs/member_names.h"
 #include "programs/private/command_tail.h"
 #include "programs/private/heap.h"
@@ -120,12 +123,88 @@ std::uint8_t run_uuex(ProgramRun& run) {
     return 0;
 }
 
+namespace {
+
+// The rows of "-V" and "-T": the text was decoded whole, so both have read
+// every line; the verdicts are those of a decode into `folder`.
+std::uint8_t forecast_decode(platform::Dos& dos, Console& console, const std::string& folder,
+                             const std::vector<UuFile>& files, ForecastMode mode) {
+    Landing landing(dos);
+    unsigned extracted = 0;
+    unsigned renamed = 0;
+    unsigned skipped = 0;
+    unsigned refused = 0;
+    const std::string ok = mode == ForecastMode::Test ? "OK" : "";
+    console.line(forecast_heading());
+    for (const auto& f : files) {
+        const MemberPath path = map_file_name(f.name);
+        std::string fate;
+        if (path.verdict != NameVerdict::Ok) {
+            ++refused;
+            fate = "refused (" + std::string(verdict_text(path.verdict)) + ")";
+        } else if (is_store_name(path.name)) {
+            ++skipped;
+            fate = "skipped (" + std::string(kStoreNameNote) + ")";
+        } else {
+            const Landing::Place place = landing.place(folder, path.name);
+            if (place.name.empty()) {
+                ++refused;
+                fate = "refused (no free name is left for it)";
+            } else if (const auto same = landing.already_there(folder, place, f.data)) {
+                ++skipped;
+                fate = (ok.empty() ? "" : ok + ", ") + already_there_note(*same, path.name);
+            } else {
+                ++extracted;
+                fate = ok;
+                if (place.taken || path.changed) {
+                    renamed += place.taken ? 1U : 0U;
+                    fate += (fate.empty() ? "as " : ", as ") + place.name +
+                            (place.taken ? " (the name was taken)" : "");
+                }
+                landing.claim(folder, place.name, static_cast<std::uint32_t>(f.data.size()));
+            }
+        }
+        console.line(
+            forecast_row(f.data.size(), std::nullopt, "uuencode", std::nullopt, f.name, fate));
+    }
+    std::string summary = "  " + std::to_string(files.size()) + " file(s)";
+    if (mode == ForecastMode::Test) {
+        summary += " tested, 0 bad";
+    }
+    summary += "; " + std::to_string(extracted) + " would be extracted";
+    if (renamed != 0) {
+        summary += ", " + std::to_string(renamed) + " of them under new names";
+    }
+    summary += ", " + std::to_string(skipped) + " skipped, " + std::to_string(refused) + " refused";
+    console.line(summary);
+    return mode == ForecastMode::Test && refused != 0 ? 1 : 0;
+}
+
+std::optional<ForecastMode> forecast_option(std::string_view tail) {
+    std::optional<ForecastMode> mode;
+    for (const auto& w : split_words(tail)) {
+        if (is_option(w)) {
+            const std::string o = sjis_upper(w);
+            if (o.find('V') != std::string::npos) {
+                mode = ForecastMode::List;
+            }
+            if (o.find('T') != std::string::npos) {
+                mode = ForecastMode::Test;
+            }
+        }
+    }
+    return mode;
+}
+
+} // namespace
+
 std::uint8_t run_uudx(ProgramRun& run) {
     keep_freed_memory();
     Console console(run.dos, platform::kStdOut);
     const std::vector<std::string> operands = operands_of(run.command_tail);
+    const std::optional<ForecastMode> forecast = forecast_option(run.command_tail);
     if (operands.empty() || operands.size() > 2) {
-        console.line("Usage: UUDX [-O] [folder] encoded");
+        console.line("Usage: UUDX [-O|-V|-T] [folder] encoded");
         return 2;
     }
     const std::string folder = operands.size() == 2 ? folder_path(operands[0]) : ".";
@@ -145,6 +224,9 @@ std::uint8_t run_uudx(ProgramRun& run) {
                                                           : " (line " + std::to_string(line) + ")";
         console.line(source + ": " + std::string(error_text(e)) + where + "; nothing written");
         return 1;
+    }
+    if (forecast) {
+        return forecast_decode(run.dos, console, folder, files, *forecast);
     }
     // The same rules as every extraction: the store's own names are never
     // written, a file already there is never replaced.

@@ -22,7 +22,12 @@ struct ZipName {
     std::uint8_t host = 0;           // high byte of "version made by"
     std::uint32_t external = 0;      // external attributes (Unix mode in the high half)
     std::optional<std::string> utf8; // from a Unicode path field whose CRC matches
+    std::uint16_t method = 0;        // compression method (0 stored, 8 deflate, ...)
+    std::uint32_t packed = 0;        // compressed size (0xFFFFFFFF: in a ZIP64 field)
 };
+
+// "stored", "deflate", ... for a ZIP compression method; "#N" for others.
+std::string zip_method_name(std::uint16_t method);
 
 inline constexpr std::uint16_t kZipUtf8Flag = 0x0800;
 inline constexpr std::uint8_t kZipHostUnix = 3;

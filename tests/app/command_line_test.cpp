@@ -40,6 +40,27 @@ TEST(CommandLine, ReadsTheCommandsAndTheirArguments) {
     ASSERT_TRUE(list.request);
     EXPECT_EQ(list.request->command, app::Command::StoreList);
     EXPECT_EQ(list.request->folder, "D:\\DATA\\MAIL");
+
+    app::ParseOutcome folders = parse({"store", "list"});
+    ASSERT_TRUE(folders.request);
+    EXPECT_EQ(folders.request->command, app::Command::StoreList);
+    EXPECT_EQ(folders.request->folder, "");
+
+    app::ParseOutcome test =
+        parse({"archive", "test", "D:\\DATA\\MAIL", "A.LZH", "--to", "A:\\DATA\\W"});
+    ASSERT_TRUE(test.request);
+    EXPECT_EQ(test.request->command, app::Command::ArchiveTest);
+    EXPECT_EQ(test.request->folder, "D:\\DATA\\MAIL");
+    EXPECT_EQ(test.request->files, (std::vector<std::string>{"A.LZH"}));
+    EXPECT_EQ(test.request->to, "A:\\DATA\\W");
+    app::ParseOutcome alist = parse({"archive", "list", "D:\\DATA\\MAIL", "A.LZH"});
+    ASSERT_TRUE(alist.request);
+    EXPECT_EQ(alist.request->command, app::Command::ArchiveList);
+    EXPECT_EQ(parse({"archive", "list", "D:\\DATA\\MAIL"}).status, 2) << "the archive is needed";
+    const app::ParseOutcome unknown = parse({"archive", "extract", "D:\\DATA\\MAIL", "A.LZH"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.output.find("unknown command \"archive extract\""), std::string::npos)
+        << unknown.output;
 }
 
 TEST(CommandLine, ACardImageSizeIsBytesOrKOrM) {

@@ -52,6 +52,26 @@ protected:
     std::ostringstream m_err;
 };
 
+TEST_F(StoreCommands, ListWithoutAFolderNamesTheFoldersInTheDialogsOrder) {
+    fs::create_directories(m_root / "A/DATA/CARDDOCS");
+    fs::create_directories(m_root / "D/DATA/AAA");
+    ASSERT_EQ(run(app::Command::StoreList, ""), 0) << m_err.str();
+    // The outbox and inbox first, the system folder last, the rest by
+    // name; a folder made on the host is listed once the store knows it.
+    EXPECT_EQ(m_out.str(), "D:\\DATA: 6 folders\n"
+                           "D:\\DATA\\送信BOX\nD:\\DATA\\受信BOX\nD:\\DATA\\AAA\n"
+                           "D:\\DATA\\MAIL\nD:\\DATA\\ZORVELT\nD:\\DATA\\システム\n"
+                           "A:\\DATA: 1 folder\nA:\\DATA\\CARDDOCS\n");
+
+    app::Request r;
+    r.command = app::Command::StoreList;
+    r.store = m_root.string();
+    r.card = terminal::CardState::Absent;
+    m_out.str("");
+    ASSERT_EQ(app::run_request(r, app::Launch{}, m_out, m_err), 0) << m_err.str();
+    EXPECT_EQ(m_out.str().find("A:\\DATA"), std::string::npos) << "no card, no card folders";
+}
+
 TEST_F(StoreCommands, SyncRegistersANewFileAndListShowsIt) {
     ASSERT_EQ(run(app::Command::StoreList, "D:\\DATA\\MAIL"), 0) << m_err.str();
     EXPECT_EQ(m_out.str().find("X.TXT"), std::string::npos);

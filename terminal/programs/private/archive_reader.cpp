@@ -108,6 +108,9 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
     m_read_offsets.insert(position);
     if (known != m_names.end()) {
         member.path = zip_member_name(known->second, member.name_changed);
+        member.method = zip_method_name(known->second.method);
+        member.packed_known = known->second.packed != 0xFFFFFFFFU;
+        member.packed = known->second.packed;
     } else if (const std::optional<std::string> sjis = utf8_to_cp932(utf8)) {
         member.path = *sjis;
     } else {

@@ -203,6 +203,19 @@ std::optional<std::string> Landing::already_there(const std::string& folder, con
         [&](const std::string& other) { return same_files(m_dos, path, other); });
 }
 
+std::vector<std::string> Landing::files_of_size(const std::string& folder, const Place& place,
+                                                std::optional<std::uint64_t> size) {
+    Folder& f = listing(folder);
+    std::vector<std::string> out;
+    for (const std::string& name : place.tried) {
+        const auto it = f.names.find(sjis_upper(name));
+        if (it != f.names.end() && !it->second.folder && (!size || it->second.size == *size)) {
+            out.push_back(name);
+        }
+    }
+    return out;
+}
+
 void Landing::made_folder(const std::string& parent, const std::string& name) {
     Entry& e = listing(parent).names[sjis_upper(name)];
     e = Entry{};

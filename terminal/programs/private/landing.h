@@ -39,6 +39,11 @@ public:
     std::optional<std::string> already_there(const std::string& folder, const Place& place,
                                              const std::string& path, std::uint32_t size);
 
+    // The names among `place.tried` whose files have `size` bytes (any size
+    // when it is not known): the ones a member's bytes may already be in.
+    std::vector<std::string> files_of_size(const std::string& folder, const Place& place,
+                                           std::optional<std::uint64_t> size);
+
     // The run wrote a file of `size` bytes under `name`, or made a folder.
     void claim(const std::string& folder, const std::string& name, std::uint32_t size);
     void made_folder(const std::string& parent, const std::string& name);

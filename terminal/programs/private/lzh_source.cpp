@@ -261,6 +261,9 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
                                    : dos_to_unix(h.dos_date, h.dos_time);
     member.size_known = true;
     member.size = h.original_size;
+    member.method.assign(h.method, strnlen(h.method, sizeof h.method));
+    member.packed_known = true;
+    member.packed = h.packed_size;
     member.refused = std::string(h.refused);
     // The name becomes a host name: one without a Shift-JIS form fails
     // only its own member.

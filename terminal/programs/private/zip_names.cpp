@@ -101,6 +101,8 @@ std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file, std::vector<ZipNa
         n.host = dir[at + 5];
         n.flags = read_le16(&dir[at + 8]);
         n.external = read_le32(&dir[at + 38]);
+        n.method = read_le16(&dir[at + 10]);
+        n.packed = read_le32(&dir[at + 20]);
         n.raw.assign(reinterpret_cast<const char*>(dir.data() + at + kCentralEntry), name_len);
         for (std::size_t e = at + kCentralEntry + name_len;
              e + 4 <= at + kCentralEntry + name_len + extra_len;) {
@@ -142,6 +144,27 @@ bool mark_made_on_vfat(DosFile& file) {
               read_le16(&dir[at + 32]);
     }
     return at == dir.size() && file.seek(dir_at) == err::kNone && file.write(dir) == err::kNone;
+}
+
+std::string zip_method_name(std::uint16_t method) {
+    switch (method) {
+    case 0:
+        return "stored";
+    case 1:
+        return "shrunk";
+    case 6:
+        return "implode";
+    case 8:
+        return "deflate";
+    case 9:
+        return "deflat64";
+    case 12:
+        return "bzip2";
+    case 14:
+        return "lzma";
+    default:
+        return "#" + std::to_string(method);
+    }
 }
 
 bool is_zip_link(const ZipName& name) {
