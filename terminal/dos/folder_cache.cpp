@@ -86,7 +86,8 @@ namespace {
 std::atomic<bool> g_teardown_in_child{false};
 
 // Closes every descriptor but those of `keep`, which is sorted.
-template <std::size_t N> void close_all_but(const int (&keep)[N]) {
+template <std::size_t N>
+void close_all_but(const int (&keep)[N]) {
     unsigned from = 0;
     for (const int fd : keep) {
         if (static_cast<unsigned>(fd) > from) {
