@@ -40,6 +40,21 @@ public:
         }
     }
 
+    // A drive that cannot be written now (a write-protected or damaged
+    // card): what a dead run left half done there waits for a start that
+    // can write it. Say so, so that the set-aside archive is not missed.
+    void pending(char letter) {
+        const std::string data = std::string(1, letter) + ":\\DATA";
+        for (const std::string& folder : subfolders(data)) {
+            const std::string path = data + "\\" + folder;
+            if (exists(path + "\\" + docstore::kIntentName)) {
+                m_err << fill(tr("zorvelt: {} holds a change an interrupted run left unfinished; "
+                                 "it is finished at the first start with the card writable\n"),
+                              {shown(path)});
+            }
+        }
+    }
+
     void tool_menu() {
         if (!exists(kToolMenu) && exists(kOldToolMenu)) {
             // It waited there while its new version was to take its name.
@@ -193,6 +208,8 @@ std::size_t recover_store(terminal::Machine& machine, std::ostream& err) {
     recovery.drive('D');
     if (machine.dos().card_state() == terminal::CardState::Ok) {
         recovery.drive('A');
+    } else if (machine.dos().card_state() == terminal::CardState::WriteProtected) {
+        recovery.pending('A');
     }
     docstore::reset_store_state();
     return recovery.count();

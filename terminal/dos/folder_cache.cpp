@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <utility>
@@ -84,39 +85,57 @@ namespace {
 
 std::atomic<bool> g_teardown_in_child{false};
 
-// Closes every descriptor but `a` and `b`.
-void close_all_but(int a, int b) {
-    if (a > b) {
-        std::swap(a, b);
+// Closes every descriptor but those of `keep`, which is sorted.
+template <std::size_t N>
+void close_all_but(const int (&keep)[N]) {
+    unsigned from = 0;
+    for (const int fd : keep) {
+        if (static_cast<unsigned>(fd) > from) {
+            ::close_range(from, static_cast<unsigned>(fd) - 1U, 0);
+        }
+        from = static_cast<unsigned>(fd) + 1U;
     }
-    if (a > 0) {
-        ::close_range(0, static_cast<unsigned>(a) - 1U, 0);
-    }
-    if (b > a + 1) {
-        ::close_range(static_cast<unsigned>(a) + 1U, static_cast<unsigned>(b) - 1U, 0);
-    }
-    ::close_range(static_cast<unsigned>(b) + 1U, ~0U, 0);
+    ::close_range(from, ~0U, 0);
 }
 
 // The kernel tears a notification instance down when its last descriptor
 // closes, and waits for a grace period to pass (4 to 40 ms on a busy host)
 // whatever the instance watched. A child that holds the last descriptor
 // until this process ends takes that wait off the exit path; the child
-// keeps nothing else open, so nobody waits for it.
+// keeps nothing else open, so nobody waits for it. Until the child has
+// closed what it inherited it shares this process's descriptors, the
+// store's lock among them, so the parent goes on only once it has.
 void close_in_child(int notify) {
     int ends[2];
+    int ready[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ::close(notify);
+        return;
+    }
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
         ::close(notify);
         return;
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        close_all_but(notify, ends[0]);
+        int keep[] = {notify, ends[0], ready[1]};
+        std::sort(std::begin(keep), std::end(keep));
+        close_all_but(keep);
+        ::close(ready[1]); // tells the parent: nothing of its own is held here
         char byte = 0;
         while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
         }
         ::_exit(0);
     }
+    ::close(ready[1]);
+    if (child > 0) {
+        char byte = 0;
+        while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(ready[0]);
     ::close(ends[0]);
     ::close(notify); // not the last descriptor while the child runs
     if (child < 0) {

@@ -183,6 +183,38 @@ def signal_test(zorvelt, root):
     check(s.leftovers() == [], "two SIGINTs: nothing left after the next start: %s" % s.leftovers())
 
 
+def card_pending_test(zorvelt, root):
+    """What a dead overwrite left on a card that is write-protected at the
+    next start waits there, said on stderr, and is put back at the first
+    start with the card writable."""
+    s = Store(zorvelt, root / "card")
+    r = subprocess.run([zorvelt, "store", "init", str(s.store)], capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    folder = s.store / "A" / "DATA" / "CARDDOC"
+    folder.mkdir(parents=True)
+    (folder / "^WZV0000.OLD").write_bytes(b"the old archive")
+    name = lambda text: text.encode("ascii").ljust(13, b"\0")
+    (folder / "^WZVJOB.INT").write_bytes(b"ZVINTENT" + b"O" + b"\0" + name("PACK.LZH") +
+                                        name("^WZV0000.OLD") + bytes(75))
+    before = {p.name: p.read_bytes() for p in folder.iterdir()}
+    conf = s.store / "terminal.conf"
+    settings = conf.read_text(encoding="utf-8")
+    conf.write_text(settings.replace("card = ok", "card = write-protected"), encoding="utf-8")
+    r = s.run("store", "list", "D:\\DATA\\MAIL")
+    check(r.stderr == "zorvelt: A:\\DATA\\CARDDOC holds a change an interrupted run left "
+                      "unfinished; it is finished at the first start with the card writable\n",
+          "a write-protected card's unfinished change is named: %r" % r.stderr)
+    check({p.name: p.read_bytes() for p in folder.iterdir()} == before,
+          "a write-protected card is left as it was")
+    conf.write_text(settings, encoding="utf-8")
+    r = s.run("store", "list", "D:\\DATA\\MAIL")
+    check("put back A:\\DATA\\CARDDOC\\PACK.LZH" in r.stderr,
+          "the writable card's change is finished: %r" % r.stderr)
+    check(sorted(p.name for p in folder.iterdir()) == ["PACK.LZH"] and
+          (folder / "PACK.LZH").read_bytes() == b"the old archive",
+          "the old archive back under its name, nothing else left")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zorvelt", required=True)
@@ -192,6 +224,7 @@ def main():
     try:
         said = kill_test(args.zorvelt, root)
         signal_test(args.zorvelt, root)
+        card_pending_test(args.zorvelt, root)
         if args.report:
             pathlib.Path(args.report).write_text("\n".join(said), encoding="utf-8")
     finally:

@@ -2,6 +2,7 @@
 // it starts a tool's entry (arguments, installed gate and DOS, transcript).
 
 #include "bios/video.h"
+#include "dos/dos_machine.h"
 #include "machine/machine.h"
 #include "machine/store_layout.h"
 #include "platform/dos.h"
@@ -276,6 +277,22 @@ TEST_F(MachineTest, MountsTheImagesTheSettingsName) {
     std::ofstream(image, std::ios::trunc) << std::string(4096, 'x');
     EXPECT_FALSE(terminal::Machine::open(options(), error));
     EXPECT_NE(error.find("main unit's image"), std::string::npos) << error;
+}
+
+// The launcher hands the folder watches to a child at the end of a machine
+// (to keep the kernel's teardown off the exit path). The child is forked
+// while the store's lock is held, so until it has closed what it inherited
+// it holds the lock too: a machine opened on the same store right after
+// (store init, then the demo's job on it) must still find it free.
+TEST_F(MachineTest, TheStoreIsFreeAgainOnceItsMachineIsGone) {
+    terminal::close_folder_watches_in_child();
+    for (int round = 0; round < 40; ++round) {
+        std::string error;
+        auto machine = terminal::Machine::open(options(), error);
+        ASSERT_TRUE(machine) << "round " << round << ": " << error;
+        std::uint8_t attributes = 0;
+        EXPECT_EQ(machine->dos().get_attributes("D:\\SYS", attributes), 0) << "a folder watched";
+    }
 }
 
 } // namespace
