@@ -11,6 +11,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <ctime>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@
 namespace terminal::archivers {
 
 enum class ArchiveFormat { Lzh, Zip };
+
+// The members of the archive open in `file`, read as `format`; null (with
+// `why`) when a ZIP archive cannot be opened.
+std::unique_ptr<MemberSource> open_member_source(ArchiveFormat format, DosFile& file,
+                                                 std::string& why);
 
 class ArchiveReader {
 public:

@@ -169,4 +169,16 @@ BlockStatus ZipSource::read_block(std::span<const std::uint8_t>& block, std::str
     return BlockStatus::Data;
 }
 
+std::unique_ptr<MemberSource> open_member_source(ArchiveFormat format, DosFile& file,
+                                                 std::string& why) {
+    if (format == ArchiveFormat::Lzh) {
+        return std::make_unique<LzhSource>(file);
+    }
+    auto zip = std::make_unique<ZipSource>(file);
+    if (!zip->open(why)) {
+        return nullptr;
+    }
+    return zip;
+}
+
 } // namespace terminal::archivers

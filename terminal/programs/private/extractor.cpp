@@ -1,6 +1,7 @@
 #include "programs/extractor.h"
 
 #include "common/ascii.h"
+#include "programs/archive_reader.h"
 #include "programs/lzh_source.h"
 #include "programs/member_names.h"
 #include "programs/private/command_tail.h"
@@ -393,17 +394,11 @@ std::uint8_t Extraction::run(const std::string& archive_path) {
         m_out.line("Cannot open " + archive_path);
         return 2;
     }
-    std::unique_ptr<MemberSource> source;
     std::string why;
-    if (m_options.format == ArchiveFormat::Lzh) {
-        source = std::make_unique<LzhSource>(file);
-    } else {
-        auto zip = std::make_unique<ZipSource>(file);
-        if (!zip->open(why)) {
-            m_out.line(archive_path + ": " + why);
-            return 2;
-        }
-        source = std::move(zip);
+    const std::unique_ptr<MemberSource> source = open_member_source(m_options.format, file, why);
+    if (!source) {
+        m_out.line(archive_path + ": " + why);
+        return 2;
     }
     m_source = source.get();
     SourceMember entry;

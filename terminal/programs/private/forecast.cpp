@@ -303,17 +303,11 @@ std::uint8_t Forecast::run(const std::string& archive_path) {
         m_out.line("Cannot open " + archive_path);
         return 2;
     }
-    std::unique_ptr<MemberSource> source;
     std::string why;
-    if (m_options.format == ArchiveFormat::Lzh) {
-        source = std::make_unique<LzhSource>(file);
-    } else {
-        auto zip = std::make_unique<ZipSource>(file);
-        if (!zip->open(why)) {
-            m_out.line(archive_path + ": " + why);
-            return 2;
-        }
-        source = std::move(zip);
+    const std::unique_ptr<MemberSource> source = open_member_source(m_options.format, file, why);
+    if (!source) {
+        m_out.line(archive_path + ": " + why);
+        return 2;
     }
     m_source = source.get();
     m_out.line(forecast_heading());
