@@ -47,6 +47,21 @@ enum class AddressFiles : std::uint8_t { Prune, Keep };
 std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered = nullptr,
                              AddressFiles address_files = AddressFiles::Prune);
 
+// Whether a synchronisation gives an entry its search found a record: in
+// folder mode a subfolder, in document mode a plain file; either under a
+// name the DOS opens it by and none of the store's own.
+bool gets_record(const platform::FindData& entry, SyncMode mode);
+
+// Whether a synchronisation would find nothing to do: true when it would
+// succeed and leave every byte as it is. They only read (opening the lists
+// for writing, as the synchronisation does, so that a list or medium that
+// refuses writes answers false); any doubt answers false.
+// folders_in_step: sync_folders(drive) and the drive's DATAINFO.SYS.
+// documents_in_step: sync_documents(folder, …, address_files) and the
+// folder's DIRINFO.SYS, ADRINFO.SYS and (with Prune) its .ADR files.
+bool folders_in_step(std::uint8_t drive);
+bool documents_in_step(const char* folder, AddressFiles address_files = AddressFiles::Prune);
+
 // Reads the names of the file's `lists.count` records, then marks the names
 // found in `folder` and adds those without a record.
 std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const char* folder,
