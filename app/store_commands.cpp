@@ -9,6 +9,7 @@
 #include "docstore/repair.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
+#include "dos_files.h"
 #include "dos_names.h"
 #include "fat/boot.h"
 #include "fat/volume.h"
@@ -209,238 +210,88 @@ void point_at_repair(std::uint16_t code, const std::string& folder, std::ostream
 
 namespace {
 
-// The bytes of an information file on the host, as the DOS would read it:
-// a regular file, not through a link; empty when it cannot be read whole.
-std::optional<std::string> info_file_bytes(const fs::path& file) {
-    // Eight bytes of header and 500 document records, with room to spare.
-    constexpr std::size_t kMostBytes = 64 * 1024;
-    std::string why;
-    return terminal::read_host_file(file, kMostBytes, why);
-}
-
-// The record names of an information file (DIRINFO.SYS or DATAINFO.SYS) a
-// synchronisation would leave as they are: its header and length exact, at
-// most 500 records, each name non-empty. Empty when any of that fails.
-std::optional<std::vector<std::string>> exact_names(const std::string& bytes, const char* magic,
-                                                    std::size_t stride) {
-    namespace d = docstore;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.size() < d::kInfoHeaderBytes || !std::equal(magic, magic + 4, bytes.data())) {
-        return std::nullopt;
-    }
-    const std::uint32_t count = d::decode_info_header(data).count;
-    if (count > d::kMaxRecords ||
-        bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * stride) {
-        return std::nullopt;
-    }
+// The files of a folder the synchronisation gives records, as the DOS
+// shows them.
+std::vector<std::string> document_files(const std::string& sjis_folder) {
     std::vector<std::string> names;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        // As the synchronisation reads it: 13 bytes, cut to 12.
-        char name[d::kNameBytes];
-        std::memcpy(name, bytes.data() + d::kInfoHeaderBytes + i * stride, sizeof name);
-        name[d::kNameBytes - 1] = '\0';
-        if (name[0] == '\0') {
-            return std::nullopt;
-        }
-        names.emplace_back(name);
-    }
-    return names;
-}
-
-// True when the address list's pruning would leave ADRINFO.SYS as it is:
-// an exact list whose records all belong to listed documents. The .ADR
-// files no record names do not count: this synchronisation keeps them.
-bool addresses_in_step(const std::string& bytes, const std::vector<std::string>& documents) {
-    namespace d = docstore;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.size() < d::kInfoHeaderBytes ||
-        !std::equal(d::kAddressListMagic, d::kAddressListMagic + 4, bytes.data())) {
-        return false;
-    }
-    const std::uint32_t count = d::decode_info_header(data).count;
-    if (count > d::kMaxRecords ||
-        bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * d::kAddressRecordBytes) {
-        return false;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* at = data + d::kInfoHeaderBytes + i * d::kAddressRecordBytes;
-        const d::AddressRecord record = d::decode_address_record(at);
-        // The pruning writes each kept record back as it decodes it.
-        std::uint8_t again[d::kAddressRecordBytes];
-        d::encode_address_record(record, again);
-        if (!std::equal(again, again + sizeof again, at) ||
-            std::none_of(documents.begin(), documents.end(), [&](const std::string& name) {
-                return d::names_equal_exact(name.c_str(), record.document);
-            })) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// What a search of `pattern` with `mask` finds, as the synchronisation
-// takes each name: at most 12 bytes, letters in capitals, names the DOS
-// would not open by left out. False when the search broke off.
-bool dos_listing(const std::string& pattern, std::uint8_t mask,
-                 std::vector<std::pair<std::string, std::uint8_t>>& found_entries) {
+    const std::string pattern = sjis_folder + "\\*.*";
     platform::FindData entry{};
-    std::uint16_t found = platform::dos().find_first(pattern.c_str(), mask, entry);
+    std::uint16_t found =
+        platform::dos().find_first(pattern.c_str(), platform::attribute::kNormal, entry);
     for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
-        const std::string raw(entry.name, strnlen(entry.name, docstore::kNameBytes - 1));
-        // A name the DOS does not open its entry by gets no record either.
-        if (core::dos_name_fault(raw.c_str()) != core::NameFault::kUsable) {
-            continue;
+        if (docstore::gets_record(entry, docstore::SyncMode::Documents)) {
+            names.emplace_back(entry.name, strnlen(entry.name, docstore::kNameBytes - 1));
         }
-        std::string name = terminal::sjis_upper(raw);
-        if (!name.empty()) {
-            found_entries.emplace_back(std::move(name), entry.attributes);
-        }
-    }
-    return found == platform::dos_error::kNoMoreFiles ||
-           found == platform::dos_error::kFileNotFound;
-}
-
-// The plain files of a folder the synchronisation would register, and its
-// .ADR files, as the DOS shows them. False when the search broke off.
-bool scan_documents(const std::string& sjis_folder, std::vector<std::string>& documents,
-                    std::vector<std::string>& address_files) {
-    namespace attr = platform::attribute;
-    constexpr std::uint8_t kNotPlain =
-        attr::kDirectory | attr::kHidden | attr::kSystem | attr::kVolume;
-    std::vector<std::pair<std::string, std::uint8_t>> entries;
-    if (!dos_listing(sjis_folder + "\\*.*", attr::kNormal, entries)) {
-        return false;
-    }
-    for (const auto& [name, attributes] : entries) {
-        if ((attributes & kNotPlain) != 0) {
-            continue;
-        }
-        if (name.size() > 4 && name.ends_with(".ADR")) {
-            address_files.push_back(name);
-        }
-        if (!docstore::is_reserved_name(name.c_str())) {
-            documents.push_back(name);
-        }
-    }
-    return true;
-}
-
-// The names of a drive's DATAINFO.SYS, in record order, when synchronising
-// the folder list would change nothing: an exact list whose names are those
-// of the folders the DOS shows under X:\DATA, one to one. Empty otherwise.
-std::optional<std::vector<std::string>> folder_list_in_step(const fs::path& store,
-                                                            const char* drive) {
-    const std::optional<std::string> list =
-        info_file_bytes(store / drive / "DATA" / "DATAINFO.SYS");
-    std::optional<std::vector<std::string>> names =
-        list ? exact_names(*list, docstore::kFolderListMagic, docstore::kFolderRecordBytes)
-             : std::nullopt;
-    std::vector<std::pair<std::string, std::uint8_t>> entries;
-    if (!names || !dos_listing(std::string(drive) + ":\\DATA\\*.*", platform::attribute::kDirectory,
-                               entries)) {
-        return std::nullopt;
-    }
-    std::size_t folders = 0;
-    for (const auto& [name, attributes] : entries) {
-        if ((attributes & platform::attribute::kDirectory) == 0 ||
-            docstore::is_reserved_name(name.c_str())) {
-            continue;
-        }
-        // One to one, as for a folder's documents (list_in_step).
-        if (std::find(names->begin(), names->end(), name) == names->end()) {
-            return std::nullopt;
-        }
-        ++folders;
-    }
-    if (folders != names->size()) {
-        return std::nullopt;
     }
     return names;
 }
 
-// True when a synchronisation of the folder would change nothing in its
-// lists. No name added to, removed from or renamed in the host folder after
-// DIRINFO.SYS was last written says so at once; when the times cannot tell
-// (equal times, as a copy of a store keeps them), the lists are compared
-// with what the DOS shows of the folder. Any doubt answers false.
-bool list_in_step(const fs::path& store, const char* drive, const std::string& sjis_name) {
-    std::error_code ec;
-    const fs::path folder = store / drive / "DATA" / sjis_to_utf8(sjis_name);
-    const fs::file_time_type changed = fs::last_write_time(folder, ec);
-    if (ec) {
-        return false;
-    }
-    const fs::file_time_type listed = fs::last_write_time(folder / "DIRINFO.SYS", ec);
-    if (ec) {
-        return false;
-    }
-    if (changed < listed) {
-        return true;
-    }
-    const std::optional<std::string> list = info_file_bytes(folder / "DIRINFO.SYS");
-    const std::optional<std::vector<std::string>> names =
-        list ? exact_names(*list, docstore::kDocumentListMagic, docstore::kDocumentRecordBytes)
-             : std::nullopt;
-    if (!names) {
-        return false;
-    }
-    std::vector<std::string> documents;
-    std::vector<std::string> address_files;
-    const std::string sjis_folder = std::string(drive) + ":\\DATA\\" + sjis_name;
-    if (!scan_documents(sjis_folder, documents, address_files) ||
-        documents.size() != names->size()) {
-        return false;
-    }
-    // The DOS shows each name once: the same count and each file's name
-    // among the records make the two one to one (so no record is there
-    // twice), and the synchronisation, which matches case-blind, then finds
-    // a record for every file and a file for every record.
-    for (const std::string& file : documents) {
-        if (std::find(names->begin(), names->end(), file) == names->end()) {
-            return false;
+// The names in `files` no record holds, matched as the synchronisation
+// matches them (case-blind).
+std::vector<std::string> unlisted_files(const std::vector<std::string>& files,
+                                        const std::vector<std::string>& records) {
+    std::vector<std::string> out;
+    for (const std::string& file : files) {
+        if (std::none_of(records.begin(), records.end(), [&](const std::string& record) {
+                return docstore::names_equal_case_blind(file.c_str(), record.c_str());
+            })) {
+            out.push_back(file);
         }
     }
-    const std::optional<std::string> addresses = info_file_bytes(folder / "ADRINFO.SYS");
-    return addresses && addresses_in_step(*addresses, *names);
+    return out;
+}
+
+// The folder names of a drive's DATAINFO.SYS as they are, in record order
+// (a list the store found in step: its header and records exact).
+std::vector<std::string> listed_folders(const char* top) {
+    std::vector<std::string> names;
+    const std::optional<std::string> bytes =
+        read_dos_file(platform::dos(), std::string(top) + "\\DATAINFO.SYS");
+    for (std::size_t at = docstore::kInfoHeaderBytes;
+         bytes && at + docstore::kFolderRecordBytes <= bytes->size();
+         at += docstore::kFolderRecordBytes) {
+        const char* name = bytes->data() + at;
+        names.emplace_back(name, strnlen(name, docstore::kNameBytes - 1));
+    }
+    return names;
 }
 
 } // namespace
 
-std::size_t sync_whole_store(const fs::path& store, bool with_card) {
+std::size_t sync_whole_store(bool with_card) {
+    // The synchronisation needs no setting of the store (init_store reads
+    // only whether hidden documents are listed).
     docstore::reset_store_state();
-    docstore::init_store();
     std::size_t done = 0;
     for (const std::uint8_t drive : {docstore::kMainUnit, docstore::kCard}) {
         if (drive == docstore::kCard && !with_card) {
             continue;
         }
-        const char* letter = drive == docstore::kMainUnit ? "D" : "A";
+        const char* top = drive == docstore::kMainUnit ? "D:\\DATA" : "A:\\DATA";
         // The folder list first: read as it is when a synchronisation would
         // leave it so, else synchronised and listed by the store.
-        std::optional<std::vector<std::string>> folders = folder_list_in_step(store, letter);
-        if (!folders) {
+        std::vector<std::string> folders;
+        if (docstore::folders_in_step(drive)) {
+            folders = listed_folders(top);
+        } else {
             std::uint16_t count = 0;
             docstore::FolderRecord* names = nullptr;
             if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
                 continue;
             }
-            folders.emplace();
             for (std::uint16_t i = 0; i < count; ++i) {
-                folders->emplace_back(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+                folders.emplace_back(names[i].name, strnlen(names[i].name, sizeof names[i].name));
             }
             storage::release_far_block(&names);
         }
-        for (const std::string& name : *folders) {
-            if (list_in_step(store, letter, name)) {
-                ++done;
-                continue;
-            }
-            const std::string folder = std::string(letter) + ":\\DATA\\" + name;
+        for (const std::string& name : folders) {
+            const std::string folder = std::string(top) + "\\" + name;
             // Before a run nothing is deleted: the user did not ask for it.
-            done +=
-                docstore::sync_documents(folder.c_str(), nullptr, docstore::AddressFiles::Keep) == 0
-                    ? 1U
-                    : 0U;
+            constexpr docstore::AddressFiles kKeep = docstore::AddressFiles::Keep;
+            if (docstore::documents_in_step(folder.c_str(), kKeep) ||
+                docstore::sync_documents(folder.c_str(), nullptr, kKeep) == 0) {
+                ++done;
+            }
         }
     }
     // The tool starts from its own store state.
@@ -783,10 +634,7 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     }
     // The list holds at most kMaxRecords documents; the files past it stay
     // on the drive unlisted, which a caller must hear of.
-    std::vector<std::string> documents;
-    std::vector<std::string> address_files;
-    scan_documents(sjis, documents, address_files);
-    const std::vector<std::string> unlisted = missing_from(documents, after);
+    const std::vector<std::string> unlisted = unlisted_files(document_files(sjis), after);
     for (const std::string& name : unlisted) {
         out << fill(tr("left out {}: the folder's list is full ({} documents)\n"),
                     {sjis_to_utf8(name), std::to_string(docstore::kMaxRecords)});

@@ -71,13 +71,12 @@ std::vector<std::string> record_names(platform::Dos& dos, const std::string& sji
 
 // Brings the document list of every folder of the main unit, and of the
 // card when `with_card`, in step with its files (the folder lists first),
-// as the e-mail application keeps them before it starts the tool. A folder
-// whose host folder has not changed since its DIRINFO.SYS was last written,
-// or (where the times cannot tell) whose lists already match what the DOS
-// shows of it, is in step already and is passed over; a folder list that
-// matches the folders the DOS shows is read as it is. Failures are left for
-// the tool to meet and report. Answers the folders in step afterwards.
-std::size_t sync_whole_store(const std::filesystem::path& store, bool with_card);
+// as the e-mail application keeps them before it starts the tool, through
+// the DOS installed. A list the store finds in step already
+// (docstore::folders_in_step, documents_in_step) is passed over and not
+// written. Failures are left for the tool to meet and report. Answers the
+// folders in step afterwards.
+std::size_t sync_whole_store(bool with_card);
 
 // What a store operation's result code means, for the user.
 std::string store_code_text(std::uint16_t code);

@@ -9,7 +9,6 @@
 #include "store_commands.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -69,13 +68,13 @@ private:
 void BM_SyncAStoreInStep(benchmark::State& state) {
     BenchStore store;
 
-    if (const std::size_t n = app::sync_whole_store(store.root(), false);
+    if (const std::size_t n = app::sync_whole_store(false);
         n != kFolders) { // registers every file once
         state.SkipWithError(("the first synchronisation did " + std::to_string(n)).c_str());
         return;
     }
     for (auto _ : state) {
-        if (app::sync_whole_store(store.root(), false) != kFolders) {
+        if (app::sync_whole_store(false) != kFolders) {
             state.SkipWithError("a folder failed");
             break;
         }
@@ -86,7 +85,7 @@ BENCHMARK(BM_SyncAStoreInStep)->Unit(benchmark::kMillisecond);
 
 void BM_SyncAfterTheHostChangedTwoFolders(benchmark::State& state) {
     BenchStore store;
-    if (app::sync_whole_store(store.root(), false) != kFolders) {
+    if (app::sync_whole_store(false) != kFolders) {
         state.SkipWithError("the first synchronisation failed");
         return;
     }
@@ -95,14 +94,14 @@ void BM_SyncAfterTheHostChangedTwoFolders(benchmark::State& state) {
         std::ofstream(store.folder_path(3) / "ADDED.TXT") << "new";
         fs::remove(store.folder_path(7) / "F0001.TXT");
         state.ResumeTiming();
-        if (app::sync_whole_store(store.root(), false) != kFolders) {
+        if (app::sync_whole_store(false) != kFolders) {
             state.SkipWithError("a folder failed");
             break;
         }
         state.PauseTiming();
         fs::remove(store.folder_path(3) / "ADDED.TXT");
         std::ofstream(store.folder_path(7) / "F0001.TXT") << "back";
-        app::sync_whole_store(store.root(), false);
+        app::sync_whole_store(false);
         state.ResumeTiming();
     }
 }
@@ -110,19 +109,19 @@ BENCHMARK(BM_SyncAfterTheHostChangedTwoFolders)->Unit(benchmark::kMillisecond);
 
 void BM_SyncEveryFolder(benchmark::State& state) {
     BenchStore store;
-    if (app::sync_whole_store(store.root(), false) != kFolders) {
+    if (app::sync_whole_store(false) != kFolders) {
         state.SkipWithError("the first synchronisation failed");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
         for (int f = 0; f < kFolders; ++f) {
-            // A list older than its folder is synchronised.
-            fs::last_write_time(store.folder_path(f) / "DIRINFO.SYS",
-                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+            // Bytes past a list's records: the synchronisation cuts them.
+            std::ofstream(store.folder_path(f) / "DIRINFO.SYS", std::ios::binary | std::ios::app)
+                << "xx";
         }
         state.ResumeTiming();
-        if (app::sync_whole_store(store.root(), false) != kFolders) {
+        if (app::sync_whole_store(false) != kFolders) {
             state.SkipWithError("a folder failed");
             break;
         }

@@ -9,7 +9,6 @@
 #include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/dos_files.h"
-#include "docstore/private/far_block.h"
 #include "docstore/records.h"
 #include "docstore/repair.h"
 #include "docstore/store.h"
@@ -21,37 +20,32 @@ namespace docstore {
 namespace {
 
 // An information file read whole, when a synchronisation would take it as
-// it is: there as a file that opens for writing, its magic right, at most
-// 500 records counted and exactly the header and those records long (a
-// longer one is cut, a shorter one mended, a larger count refused or
-// lowered). The block is the caller's to release.
+// it is: a file that opens for writing (one that does not is created,
+// mended or refused), its magic right, at most 500 records counted and
+// exactly the header and those records long (a longer one is cut, a
+// shorter one mended, a larger count refused or lowered). Three DOS calls
+// into the caller's buffer of `room` bytes, one more than the longest list
+// of its kind: this runs before every job.
 struct ListBytes {
     std::uint8_t* bytes = nullptr;
     std::uint32_t count = 0;
 };
 
-bool read_exact_list(const char* path, const char* magic, std::uint32_t stride, ListBytes& list) {
-    if (detail::probe(path) != detail::Presence::File) {
-        return false;
-    }
+template <std::uint32_t kStride>
+constexpr std::uint32_t kListRoom = kInfoHeaderBytes + std::uint32_t{kMaxRecords} * kStride + 1;
+
+bool read_exact_list(const char* path, const char* magic, std::uint32_t stride, ListBytes& list,
+                     std::uint32_t room) {
     platform::FileHandle file = 0;
     if (platform::dos().open(path, platform::open_mode::kReadWrite, file) !=
         platform::dos_error::kNone) {
         return false;
     }
-    std::uint32_t length = 0;
-    bool whole = detail::file_length(file, length) && length >= kInfoHeaderBytes &&
-                 length <= kInfoHeaderBytes + std::uint32_t{kMaxRecords} * stride &&
-                 detail::seek_to(file, 0);
-    if (whole) {
-        list.bytes = static_cast<std::uint8_t*>(detail::allocate_block(length));
-        std::uint16_t done = 0;
-        whole = list.bytes != nullptr &&
-                platform::dos().read(file, list.bytes, static_cast<std::uint16_t>(length), done) ==
-                    platform::dos_error::kNone &&
-                done == length;
-    }
-    if (!close_guarded(file) || !whole) {
+    // A DOS read stops short only at the end of the file.
+    std::uint16_t length = 0;
+    const bool read = platform::dos().read(file, list.bytes, static_cast<std::uint16_t>(room),
+                                           length) == platform::dos_error::kNone;
+    if (!close_guarded(file) || !read || length < kInfoHeaderBytes || length >= room) {
         return false;
     }
     for (int i = 0; i < 4; ++i) {
@@ -90,27 +84,17 @@ void fold_name(const char* name, char key[kNameBytes]) {
 // name, so the lists are in step exactly when the found names take every
 // key and none is left over.
 struct Keys {
-    char* keys = nullptr;
-    std::uint8_t* taken = nullptr;
+    char keys[kMaxRecords][kNameBytes];
+    std::uint8_t taken[kMaxRecords];
     std::uint16_t count = 0;
 };
 
-void release_keys(Keys& k) {
-    detail::release_block(&k.keys);
-    detail::release_block(&k.taken);
+char* key_at(Keys& k, std::uint16_t i) {
+    return k.keys[i];
 }
 
-char* key_at(const Keys& k, std::uint16_t i) {
-    return k.keys + std::size_t{i} * kNameBytes;
-}
-
-bool make_keys(const ListBytes& list, std::uint32_t stride, Keys& k) {
+void make_keys(const ListBytes& list, std::uint32_t stride, Keys& k) {
     k.count = static_cast<std::uint16_t>(list.count);
-    k.keys = static_cast<char*>(detail::allocate_block(std::uint32_t{k.count} * kNameBytes));
-    k.taken = static_cast<std::uint8_t*>(detail::allocate_block(k.count));
-    if (k.keys == nullptr || k.taken == nullptr) {
-        return false;
-    }
     core::clear_bytes(k.taken, k.count);
     for (std::uint16_t i = 0; i < k.count; ++i) {
         char name[kNameBytes];
@@ -135,7 +119,6 @@ bool make_keys(const ListBytes& list, std::uint32_t stride, Keys& k) {
             detail::copy_bytes(key_at(k, j), moved, kNameBytes);
         }
     }
-    return true;
 }
 
 // Takes the first key equal to `key` not taken yet; false when there is
@@ -169,8 +152,10 @@ bool matches_folder(const char* folder, SyncMode mode, const ListBytes& list,
     if (!build_store_path(pattern, sizeof pattern, kNoDrive, folder, "\\*.*")) {
         return false;
     }
+    // The list was read whole: at most 500 records.
     Keys keys;
-    bool in_step = make_keys(list, stride, keys);
+    make_keys(list, stride, keys);
+    bool in_step = true;
     const std::uint8_t mask =
         mode == SyncMode::Folders ? platform::attribute::kDirectory : platform::attribute::kNormal;
     platform::FindData entry{};
@@ -192,7 +177,6 @@ bool matches_folder(const char* folder, SyncMode mode, const ListBytes& list,
     for (std::uint16_t i = 0; in_step && i < keys.count; ++i) {
         in_step = keys.taken[i] == 1;
     }
-    release_keys(keys);
     return in_step;
 }
 
@@ -269,7 +253,8 @@ bool take_path(const char* folder, char (&path)[kPathBytes]) {
     }
     core::copy_text(path, sizeof path, folder);
     core::upper_case(path);
-    return path[1] == ':' && path[2] == '\\' && detail::path_exists(path);
+    // That the folder exists shows when its list opens.
+    return path[1] == ':' && path[2] == '\\';
 }
 
 bool is_top_folder(const char* path) {
@@ -283,15 +268,13 @@ bool folders_in_step(std::uint8_t drive) {
     char top[kPathBytes];
     char info[kPathBytes];
     if (!build_store_path(top, sizeof top, drive == kMainUnit ? kMainUnit : kCard, "DATA") ||
-        !detail::path_exists(top) ||
         !build_store_path(info, sizeof info, kNoDrive, top, "\\DATAINFO.SYS")) {
         return false;
     }
-    ListBytes list;
-    const bool in_step = read_exact_list(info, kFolderListMagic, kFolderRecordBytes, list) &&
-                         matches_folder(top, SyncMode::Folders, list, kFolderRecordBytes);
-    detail::release_block(&list.bytes);
-    return in_step;
+    std::uint8_t bytes[kListRoom<kFolderRecordBytes>];
+    ListBytes list{bytes};
+    return read_exact_list(info, kFolderListMagic, kFolderRecordBytes, list, sizeof bytes) &&
+           matches_folder(top, SyncMode::Folders, list, kFolderRecordBytes);
 }
 
 bool documents_in_step(const char* folder, AddressFiles address_files) {
@@ -304,17 +287,17 @@ bool documents_in_step(const char* folder, AddressFiles address_files) {
         !build_store_path(address_info, sizeof address_info, kNoDrive, path, "\\ADRINFO.SYS")) {
         return false;
     }
-    ListBytes documents;
-    ListBytes addresses;
-    const bool in_step =
-        read_exact_list(info, kDocumentListMagic, kDocumentRecordBytes, documents) &&
-        matches_folder(path, SyncMode::Documents, documents, kDocumentRecordBytes) &&
-        read_exact_list(address_info, kAddressListMagic, kAddressRecordBytes, addresses) &&
-        addresses_kept(addresses, documents) &&
-        (address_files == AddressFiles::Keep || no_address_file_deleted(path, addresses));
-    detail::release_block(&documents.bytes);
-    detail::release_block(&addresses.bytes);
-    return in_step;
+    std::uint8_t document_bytes[kListRoom<kDocumentRecordBytes>];
+    std::uint8_t address_bytes[kListRoom<kAddressRecordBytes>];
+    ListBytes documents{document_bytes};
+    ListBytes addresses{address_bytes};
+    return read_exact_list(info, kDocumentListMagic, kDocumentRecordBytes, documents,
+                           sizeof document_bytes) &&
+           matches_folder(path, SyncMode::Documents, documents, kDocumentRecordBytes) &&
+           read_exact_list(address_info, kAddressListMagic, kAddressRecordBytes, addresses,
+                           sizeof address_bytes) &&
+           addresses_kept(addresses, documents) &&
+           (address_files == AddressFiles::Keep || no_address_file_deleted(path, addresses));
 }
 
 } // namespace docstore

@@ -204,9 +204,9 @@ TEST_F(StoreCommands, RefusesFoldersItCannotUse) {
 }
 
 // The launcher's synchronisation before each start passes over a folder
-// whose lists are in step. Where the times cannot tell (a copied store
-// keeps a folder's time equal to its list's), it must come to the lists a
-// synchronisation makes, whatever changed behind the store's back.
+// whose lists are in step, and must come to the lists a synchronisation
+// makes, whatever changed behind the store's back (the times tell nothing:
+// a copied store keeps a folder's time equal to its list's).
 class StoreInStep : public StoreCommands {
 protected:
     // A copy of the fresh store with `change` made to its MAIL folder, then
@@ -303,13 +303,15 @@ TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
              write(mail / "DIRINFO.SYS", list);
          },
          false},
+        // The synchronisation matches names case-blind and keeps the
+        // record as it is: nothing to write.
         {"lower-case record",
          [&](const fs::path& mail) {
              std::fstream io(mail / "DIRINFO.SYS", std::ios::binary | std::ios::in | std::ios::out);
              io.seekp(8);
              io.put('n'); // the first record, NOTE.TXT, as nOTE.TXT
          },
-         false},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +320,7 @@ TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
         const fs::file_time_type before = fs::last_write_time(ours / "D/DATA/MAIL/DIRINFO.SYS");
         {
             Booted dos(ours);
-            app::sync_whole_store(ours, false);
+            app::sync_whole_store(false);
         }
         {
             Booted dos(reference);
@@ -374,7 +376,7 @@ TEST_F(StoreInStep, TheFolderListIsReadAsItIsOnlyWhenInStep) {
         fs::last_write_time(ours / list, when);
         {
             Booted dos(ours);
-            app::sync_whole_store(ours, false);
+            app::sync_whole_store(false);
         }
         {
             Booted dos(reference);
