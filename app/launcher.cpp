@@ -6,6 +6,7 @@
 #include "machine/store_layout.h"
 #include "messages.h"
 #include "store_commands.h"
+#include "store_init.h"
 #include "tool_run.h"
 #include "user/answers.h"
 

@@ -1,7 +1,10 @@
+// `store sync FOLDER`, `store list FOLDER` and `store repair FOLDER`: the
+// tool's own store operations on one folder, run on the terminal's DOS, and
+// what they did in words.
+
 #include "store_commands.h"
 
 #include "common/ascii.h"
-#include "common/host_file.h"
 #include "core/dos_names.h"
 #include "docstore/info_files.h"
 #include "docstore/listing.h"
@@ -9,24 +12,15 @@
 #include "docstore/repair.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
-#include "dos_files.h"
 #include "dos_names.h"
-#include "fat/boot.h"
-#include "fat/volume.h"
-#include "machine/store_layout.h"
 #include "messages.h"
-#include "recovery.h"
-#include "resources/help.h"
 #include "storage/far_memory.h"
+#include "store_access.h"
 #include "text/cp932.h"
-#include "tool_table_file.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 namespace app {
@@ -35,35 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<terminal::Machine> boot(const fs::path& store, std::ostream& err) {
-    terminal::MachineOptions options;
-    options.store = store;
-    options.report = &err; // damage found on a drive's image
-    std::string error;
-    std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
-    if (!machine) {
-        err << "zorvelt: " << error << "\n";
-    } else {
-        recover_store(*machine, err);
-    }
-    return machine;
-}
-
 std::optional<std::string> store_folder(const std::string& folder, std::ostream& err) {
     const DosName checked = check_store_folder(folder);
     if (!checked.sjis) {
         err << "zorvelt: " << checked.error << "\n";
     }
     return checked.sjis;
-}
-
-// A text field of `size` bytes that may fill it without a NUL.
-std::string field_text(const char* text, std::size_t size) {
-    std::size_t n = 0;
-    while (n < size && text[n] != '\0') {
-        ++n;
-    }
-    return std::string(text, n);
 }
 
 std::string dos_date_time(std::uint16_t date, std::uint16_t time) {
@@ -118,7 +89,7 @@ int open_store_folder(const fs::path& store, const std::string& folder, std::ost
     if (!sjis) {
         return kStatusUsage;
     }
-    opened.machine = boot(store, err);
+    opened.machine = boot_store(store, err);
     if (!opened.machine) {
         return kStatusNoTerminal;
     }
@@ -206,10 +177,6 @@ void point_at_repair(std::uint16_t code, const std::string& folder, std::ostream
     }
 }
 
-} // namespace
-
-namespace {
-
 // The files of a folder the synchronisation gives records, as the DOS
 // shows them.
 std::vector<std::string> document_files(const std::string& sjis_folder) {
@@ -241,353 +208,7 @@ std::vector<std::string> unlisted_files(const std::vector<std::string>& files,
     return out;
 }
 
-// The folder names of a drive's DATAINFO.SYS as they are, in record order
-// (a list the store found in step: its header and records exact).
-std::vector<std::string> listed_folders(const char* top) {
-    std::vector<std::string> names;
-    const std::optional<std::string> bytes =
-        read_dos_file(platform::dos(), std::string(top) + "\\DATAINFO.SYS");
-    for (std::size_t at = docstore::kInfoHeaderBytes;
-         bytes && at + docstore::kFolderRecordBytes <= bytes->size();
-         at += docstore::kFolderRecordBytes) {
-        const char* name = bytes->data() + at;
-        names.emplace_back(name, strnlen(name, docstore::kNameBytes - 1));
-    }
-    return names;
-}
-
 } // namespace
-
-std::size_t sync_whole_store(bool with_card) {
-    // The synchronisation needs no setting of the store (init_store reads
-    // only whether hidden documents are listed).
-    docstore::reset_store_state();
-    std::size_t done = 0;
-    for (const std::uint8_t drive : {docstore::kMainUnit, docstore::kCard}) {
-        if (drive == docstore::kCard && !with_card) {
-            continue;
-        }
-        const char* top = drive == docstore::kMainUnit ? "D:\\DATA" : "A:\\DATA";
-        // The folder list first: read as it is when a synchronisation would
-        // leave it so, else synchronised and listed by the store.
-        std::vector<std::string> folders;
-        if (docstore::folders_in_step(drive)) {
-            folders = listed_folders(top);
-        } else {
-            std::uint16_t count = 0;
-            docstore::FolderRecord* names = nullptr;
-            if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
-                continue;
-            }
-            for (std::uint16_t i = 0; i < count; ++i) {
-                folders.emplace_back(names[i].name, strnlen(names[i].name, sizeof names[i].name));
-            }
-            storage::release_far_block(&names);
-        }
-        for (const std::string& name : folders) {
-            const std::string folder = std::string(top) + "\\" + name;
-            // Before a run nothing is deleted: the user did not ask for it.
-            constexpr docstore::AddressFiles kKeep = docstore::AddressFiles::Keep;
-            if (docstore::documents_in_step(folder.c_str(), kKeep) ||
-                docstore::sync_documents(folder.c_str(), nullptr, kKeep) == 0) {
-                ++done;
-            }
-        }
-    }
-    // The tool starts from its own store state.
-    docstore::reset_store_state();
-    return done;
-}
-
-std::vector<std::string> record_names(platform::Dos& dos, const std::string& sjis_folder) {
-    std::vector<std::string> names;
-    const std::optional<std::string> bytes = read_dos_file(dos, sjis_folder + "\\DIRINFO.SYS");
-    if (!bytes || bytes->size() < docstore::kInfoHeaderBytes) {
-        return names;
-    }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
-    const docstore::InfoHeader header = docstore::decode_info_header(data);
-    for (std::uint32_t i = 0; i < header.count; ++i) {
-        const std::size_t at = docstore::kInfoHeaderBytes + i * docstore::kDocumentRecordBytes;
-        if (at + docstore::kDocumentRecordBytes > bytes->size()) {
-            break;
-        }
-        const docstore::DocumentRecord record = docstore::decode_document_record(data + at);
-        names.push_back(field_text(record.name, sizeof record.name));
-    }
-    return names;
-}
-
-std::string store_code_text(std::uint16_t code) {
-    namespace c = docstore::store_code;
-    switch (code) {
-    case c::kOk:
-        return tr("done");
-    case c::kNoMemory:
-        return tr("not enough memory for the working list");
-    case c::kMissing:
-        return tr("the folder or a file is missing, or an information file is damaged");
-    case c::kNoSpace:
-        return tr("not enough free space on the drive");
-    case c::kExists:
-        return tr("the document exists already");
-    case c::kReadFailed:
-        return tr("a read failed");
-    case c::kWriteFailed:
-        return tr("a write failed");
-    case c::kNoDataFolder:
-        return tr("the drive has no DATA folder");
-    case c::kTooManyRecords:
-        return tr("the folder would hold more than 500 documents");
-    case c::kReservedName:
-        return tr("the name is one of the store's own");
-    case c::kCloseFailed:
-        return tr("a file could not be closed");
-    default:
-        return fill(tr("store error {}"), {std::to_string(code)});
-    }
-}
-
-// Bytes of a size given on the command line; empty with `error` set when
-// it is none.
-std::optional<std::uint64_t> size_in_bytes(const std::string& text, const fs::path& dir,
-                                           std::string& error) {
-    if (text == "host") {
-        // The folder may not exist yet: the free space of where it will be.
-        fs::path at = fs::absolute(dir);
-        std::error_code failed;
-        while (!fs::exists(at, failed) && at.has_parent_path() && at != at.parent_path()) {
-            at = at.parent_path();
-        }
-        const fs::space_info space = fs::space(at, failed);
-        if (failed) {
-            error = fill(tr("cannot tell the free space under {}: {}"),
-                         {at.string(), failed.message()});
-            return std::nullopt;
-        }
-        return std::min<std::uint64_t>(space.available, terminal::kLargestDriveBytes);
-    }
-    std::uint64_t number = 0;
-    const char* end = text.data() + text.size();
-    const auto [rest, ec] = std::from_chars(text.data(), end, number);
-    std::uint64_t unit = rest == end ? 1 : 0;
-    if (rest + 1 == end) {
-        const char suffix = static_cast<char>(std::toupper(static_cast<unsigned char>(*rest)));
-        unit = suffix == 'K'   ? 1ULL << 10
-               : suffix == 'M' ? 1ULL << 20
-               : suffix == 'G' ? 1ULL << 30
-                               : 0;
-    }
-    if (ec != std::errc() || unit == 0) {
-        error = fill(tr("a size is bytes with an optional K, M or G, or host; not \"{}\""), {text});
-        return std::nullopt;
-    }
-    if (number > terminal::kLargestDriveBytes / unit) {
-        return terminal::kLargestDriveBytes + 1; // too large for any drive
-    }
-    return number * unit;
-}
-
-// Sets the drive's geometry from the size given; false with `error` set
-// when the size is none or out of range.
-bool set_drive_size(const std::string& text, const char* option, const fs::path& dir,
-                    terminal::DriveGeometry& drive, std::string& error) {
-    if (text.empty()) {
-        return true;
-    }
-    const std::optional<std::uint64_t> bytes = size_in_bytes(text, dir, error);
-    if (!bytes) {
-        error = std::string(option) + ": " + error;
-        return false;
-    }
-    const std::optional<terminal::DriveGeometry> geometry = terminal::geometry_of_capacity(*bytes);
-    if (!geometry) {
-        error = fill(tr("{}: a drive holds 512 bytes to {} MiB (DOS counts at most 65535 clusters "
-                        "of 32 KiB), not {}"),
-                     {option, std::to_string(terminal::kLargestDriveBytes >> 20), text});
-        return false;
-    }
-    drive = *geometry;
-    return true;
-}
-
-namespace {
-
-// The card image's setting: relative when it lies in the store, so the
-// store can move with it.
-std::string image_setting(const fs::path& dir, const fs::path& image) {
-    std::error_code ec;
-    const fs::path store = fs::weakly_canonical(fs::absolute(dir, ec), ec);
-    const fs::path file = fs::weakly_canonical(fs::absolute(image, ec), ec);
-    const fs::path inside = file.lexically_relative(store);
-    if (!ec && !inside.empty() && *inside.begin() != "..") {
-        return inside.string();
-    }
-    return file.string();
-}
-
-// Checks the card's image before anything is made: one to use must be
-// there, one to make must not. Empty when it can go on.
-std::string check_card_image(const CardMedium& card) {
-    std::error_code ec;
-    const bool exists = fs::exists(fs::symlink_status(card.image, ec));
-    if (card.new_image_bytes != 0 && exists) {
-        return fill(tr("{} exists; --card-image-size makes a new image only (leave it out to use "
-                       "this one as it is)"),
-                    {card.image.string()});
-    }
-    if (card.new_image_bytes == 0 && !exists) {
-        return fill(tr("there is no image {}; give --card-image-size SIZE to make one"),
-                    {card.image.string()});
-    }
-    if (card.new_image_bytes != 0) {
-        terminal::fat::Geometry layout;
-        std::string why;
-        if (!terminal::fat::layout_for(card.new_image_bytes, layout, why)) {
-            return fill(tr("cannot make a card image of {} bytes: {}"),
-                        {std::to_string(card.new_image_bytes), why});
-        }
-    }
-    return {};
-}
-
-} // namespace
-
-fs::path store_init_work_folder(const fs::path& dir) {
-    fs::path whole = fs::absolute(dir).lexically_normal();
-    if (whole.filename().empty()) {
-        whole = whole.parent_path();
-    }
-    return whole.parent_path() / ("." + whole.filename().string() + ".zorvelt-init");
-}
-
-namespace {
-
-// Beside the work folder: the card image an init makes outside the store,
-// named before it is made, so that the next start removes it should the
-// init die before the store takes its place.
-fs::path new_image_note(const fs::path& work) {
-    return work.parent_path() / (work.filename().string() + ".image");
-}
-
-} // namespace
-
-void remove_dead_store_init(const fs::path& dir, std::ostream& err) {
-    std::error_code ec;
-    const fs::path work = store_init_work_folder(dir);
-    const fs::path note = new_image_note(work);
-    const bool unfinished = fs::exists(fs::symlink_status(work, ec));
-    if (unfinished && fs::exists(fs::symlink_status(note, ec))) {
-        std::string why;
-        const std::string image = terminal::read_host_file(note, 4096, why).value_or("");
-        if (!image.empty() && fs::remove(image, ec) && !ec) {
-            err << fill(tr("zorvelt: recovered: removed {}, the card image of an interrupted "
-                           "store init\n"),
-                        {image});
-        }
-    }
-    if (unfinished && fs::remove_all(work, ec) > 0 && !ec) {
-        err << fill(tr("zorvelt: recovered: removed {}, the half-made store of an interrupted "
-                       "store init\n"),
-                    {work.string()});
-    }
-    // Once the store has its place, the image is its card: only the note goes.
-    fs::remove(note, ec);
-}
-
-int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
-                      const DriveSizes& sizes, const CardMedium& card) {
-    terminal::Settings settings;
-    std::string size_error;
-    if (!set_drive_size(sizes.main_unit, "--main-unit-size", dir, settings.drive_d, size_error) ||
-        !set_drive_size(sizes.card, "--card-size", dir, settings.drive_a, size_error)) {
-        err << "zorvelt: " << size_error << "\n";
-        return kStatusUsage;
-    }
-    // What an init that died left goes first: its image would stop this one.
-    remove_dead_store_init(dir, err);
-    if (!terminal::is_fresh_store_folder(dir)) {
-        err << fill(tr("zorvelt: {} exists and is not empty; give a new or empty folder for the "
-                       "store\n"),
-                    {dir.string()});
-        return kStatusUsage;
-    }
-    if (!card.image.empty()) {
-        if (const std::string why = check_card_image(card); !why.empty()) {
-            err << "zorvelt: " << why << "\n";
-            return kStatusUsage;
-        }
-        settings.drive_a_image = image_setting(dir, card.image);
-    }
-    // The store is made whole in a folder beside its place and takes its
-    // name only at the end: a run that dies on the way leaves no half store
-    // under that name, and the next start removes what it made. One that
-    // cannot be made leaves nothing behind either: the folder as it was
-    // (new or empty), and an image made for it outside the store gone, so
-    // the same command can be given again once the cause is mended.
-    const fs::path work = store_init_work_folder(dir);
-    const bool image_inside = !card.image.empty() && fs::path(settings.drive_a_image).is_relative();
-    const fs::path image_path = image_inside ? work / settings.drive_a_image : card.image;
-    bool image_made = false;
-    const auto undo = [&] {
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
-        if (image_made && !image_inside) {
-            fs::remove(card.image, ignored);
-        }
-        fs::remove(new_image_note(work), ignored);
-    };
-    std::string error = terminal::create_store_layout(work, settings, terminal::help_file_bytes());
-    if (error.empty() && card.new_image_bytes != 0 && !image_inside) {
-        const fs::path note = new_image_note(work);
-        std::ofstream out_note(note, std::ios::binary | std::ios::trunc);
-        out_note << fs::absolute(card.image).lexically_normal().string();
-        out_note.close();
-        if (!out_note) {
-            error = "cannot write " + note.string();
-        }
-    }
-    if (error.empty() && card.new_image_bytes != 0) {
-        image_made = true;
-        std::string why;
-        if (!terminal::fat::format(image_path, card.new_image_bytes, {}, why)) {
-            error = fill(tr("cannot make the card image {}: {}"), {card.image.string(), why});
-        }
-    }
-    if (error.empty()) {
-        std::unique_ptr<terminal::Machine> machine = boot(work, err);
-        if (!machine) {
-            undo();
-            return kStatusNoTerminal;
-        }
-        error = add_card_folder(*machine);
-        if (error.empty()) {
-            error = add_sample_documents(*machine);
-        }
-    }
-    if (error.empty()) {
-        std::error_code ec;
-        fs::rename(work, dir, ec);
-        if (ec) {
-            error = fill(tr("cannot give the new store its place {}: {}"),
-                         {dir.string(), ec.message()});
-        }
-    }
-    if (!error.empty()) {
-        err << "zorvelt: " << error << "\n";
-        undo();
-        return kStatusNoTerminal;
-    }
-    std::error_code ignored;
-    fs::remove(new_image_note(work), ignored); // the image is the store's card now
-    out << (card.image.empty()
-                ? fill(tr("made a terminal store in {} (samples in D:\\DATA\\MAIL)\n"),
-                       {dir.string()})
-                : fill(tr("made a terminal store in {} (samples in D:\\DATA\\MAIL), its card the "
-                          "image {}\n"),
-                       {dir.string(), card.image.string()}));
-    return kStatusDone;
-}
 
 int sync_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
                       std::ostream& err) {

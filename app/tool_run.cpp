@@ -13,7 +13,8 @@
 #include "platform/dos.h"
 #include "recovery.h"
 #include "run_judgement.h"
-#include "store_commands.h"
+#include "store_access.h"
+#include "store_sync.h"
 #include "tool_table_file.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 
 #include "dos/dos_machine.h"
 #include "platform/dos.h"
-#include "store_commands.h"
+#include "store_sync.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

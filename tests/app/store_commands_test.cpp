@@ -8,6 +8,7 @@
 #include "launcher.h"
 #include "platform/dos.h"
 #include "store_commands.h"
+#include "store_sync.h"
 
 #include <chrono>
 #include <cstdlib>
