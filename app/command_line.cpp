@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "messages.h"
+#include "sizes.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -164,25 +165,14 @@ std::string unknown_option(int argc, const char* const* argv) {
     return {};
 }
 
-// "4M", "2048K" or a count of bytes; nullopt for anything else.
-std::optional<std::uint64_t> parse_size(std::string_view text) {
-    std::uint64_t unit = 1;
-    if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) {
-        unit = 1024;
-        text.remove_suffix(1);
-    } else if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) {
-        unit = 1024 * 1024;
-        text.remove_suffix(1);
-    }
-    if (text.empty() || text.size() > 12 ||
-        text.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::uint64_t n = 0;
-    for (const char c : text) {
-        n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return n * unit;
+// A check of an option's size, by the one rule every size follows.
+CLI::Validator size_check(HostSize host) {
+    return CLI::Validator(
+        [host](const std::string& text) {
+            std::string error;
+            return parse_size(text, host, error) ? std::string() : error;
+        },
+        "");
 }
 
 } // namespace
@@ -300,19 +290,19 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     init->add_option("DIR", r.init_dir, tr("a new or empty folder"))->required();
     init->add_option("--main-unit-size", r.main_unit_size,
                      tr("capacity of the main unit D: in bytes, K, M or G (default 8M), or host: "
-                        "the free space of the host's file system"));
-    init->add_option("--card-size", r.card_size, tr("capacity of the memory card A: (default 4M)"));
+                        "the free space of the host's file system"))
+        ->check(size_check(HostSize::Allowed));
+    init->add_option("--card-size", r.card_size, tr("capacity of the memory card A: (default 4M)"))
+        ->check(size_check(HostSize::Allowed));
     std::string card_image_size;
     CLI::Option* card_image = init->add_option(
         "--card-image", r.card_image,
         tr("the card is this FAT12/FAT16 image file (an existing one is used as it is)"));
     init->add_option("--card-image-size", card_image_size,
-                     tr("make a new card image of this size (bytes, or with K or M), formatted as "
-                        "such a card"))
+                     tr("make a new card image of this size (bytes, or with K, M or G), "
+                        "formatted as such a card"))
         ->needs(card_image)
-        ->check([](const std::string& text) {
-            return parse_size(text) ? std::string() : tr("expected a size such as 4M or 2048K");
-        });
+        ->check(size_check(HostSize::Refused));
     CLI::App* sync =
         add_command(*store, "sync", tr("register the files of FOLDER that have no record"));
     sync->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
@@ -393,8 +383,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     } else if (init->parsed()) {
         r.command = Command::StoreInit;
-        if (!card_image_size.empty()) {
-            r.card_image_bytes = *parse_size(card_image_size);
+        if (std::string unused; !card_image_size.empty()) {
+            r.card_image_bytes = parse_size(card_image_size, HostSize::Refused, unused)->bytes;
         }
     } else if (sync->parsed()) {
         r.command = Command::StoreSync;

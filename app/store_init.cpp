@@ -1,18 +1,18 @@
 #include "store_init.h"
 
 #include "common/host_file.h"
-#include "launcher.h"
 #include "fat/boot.h"
 #include "fat/volume.h"
+#include "launcher.h"
 #include "machine/store_layout.h"
 #include "messages.h"
 #include "resources/help.h"
+#include "sizes.h"
 #include "store_access.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <fstream>
+#include <optional>
 
 namespace app {
 
@@ -20,47 +20,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bytes of a size given on the command line; empty with `error` set when
-// it is none.
-std::optional<std::uint64_t> size_in_bytes(const std::string& text, const fs::path& dir,
-                                           std::string& error) {
-    if (text == "host") {
-        // The folder may not exist yet: the free space of where it will be.
-        fs::path at = fs::absolute(dir);
-        std::error_code failed;
-        while (!fs::exists(at, failed) && at.has_parent_path() && at != at.parent_path()) {
-            at = at.parent_path();
-        }
-        const fs::space_info space = fs::space(at, failed);
-        if (failed) {
-            error = fill(tr("cannot tell the free space under {}: {}"),
-                         {at.string(), failed.message()});
-            return std::nullopt;
-        }
-        return std::min<std::uint64_t>(space.available, terminal::kLargestDriveBytes);
+// The free space of the host's file system where the store `dir` is to
+// be, as much of it as a drive can report; empty with `error` set when it
+// cannot be told.
+std::optional<std::uint64_t> host_free_space(const fs::path& dir, std::string& error) {
+    // The folder may not exist yet: the free space of where it will be.
+    fs::path at = fs::absolute(dir);
+    std::error_code failed;
+    while (!fs::exists(at, failed) && at.has_parent_path() && at != at.parent_path()) {
+        at = at.parent_path();
     }
-    std::uint64_t number = 0;
-    const char* end = text.data() + text.size();
-    const auto [rest, ec] = std::from_chars(text.data(), end, number);
-    std::uint64_t unit = rest == end ? 1 : 0;
-    if (rest + 1 == end) {
-        const char suffix = static_cast<char>(std::toupper(static_cast<unsigned char>(*rest)));
-        unit = suffix == 'K'   ? 1ULL << 10
-               : suffix == 'M' ? 1ULL << 20
-               : suffix == 'G' ? 1ULL << 30
-                               : 0;
-    }
-    if (ec != std::errc() || unit == 0) {
-        error = fill(tr("a size is bytes with an optional K, M or G, or host; not \"{}\""), {text});
+    const fs::space_info space = fs::space(at, failed);
+    if (failed) {
+        error =
+            fill(tr("cannot tell the free space under {}: {}"), {at.string(), failed.message()});
         return std::nullopt;
     }
-    if (number > terminal::kLargestDriveBytes / unit) {
-        return terminal::kLargestDriveBytes + 1; // too large for any drive
-    }
-    return number * unit;
+    return std::min<std::uint64_t>(space.available, terminal::kLargestDriveBytes);
 }
-
-} // namespace
 
 // Sets the drive's geometry from the size given; false with `error` set
 // when the size is none or out of range.
@@ -69,7 +46,10 @@ bool set_drive_size(const std::string& text, const char* option, const fs::path&
     if (text.empty()) {
         return true;
     }
-    const std::optional<std::uint64_t> bytes = size_in_bytes(text, dir, error);
+    const std::optional<Size> size = parse_size(text, HostSize::Allowed, error);
+    const std::optional<std::uint64_t> bytes = !size        ? std::nullopt
+                                               : size->host ? host_free_space(dir, error)
+                                                            : size->bytes;
     if (!bytes) {
         error = std::string(option) + ": " + error;
         return false;
@@ -84,8 +64,6 @@ bool set_drive_size(const std::string& text, const char* option, const fs::path&
     drive = *geometry;
     return true;
 }
-
-namespace {
 
 // The card image's setting: relative when it lies in the store, so the
 // store can move with it.
