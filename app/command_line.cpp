@@ -5,7 +5,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string_view>
@@ -85,84 +84,47 @@ std::string usage_error_text(const std::string& what) {
     return what;
 }
 
-// The options that take a value, at any level.
-bool takes_value(std::string_view option) {
-    static constexpr std::string_view kWithValue[] = {
-        "--store",     "--card",       "--answers",    "--scale",
-        "--screens",   "--transcript", "--folder",     "--linkage",
-        "--compress",  "--decompress", "--card-image", "--card-image-size",
-        "--to",        "--name",       "--title",      "--main-unit-size",
-        "--card-size", "--lzh-method"};
-    for (std::string_view o : kWithValue) {
-        if (option == o) {
-            return true;
-        }
+// Whether any command knows the option ("--store", "-h").
+bool known_option(const CLI::App& app, const std::string& name) {
+    if (app.get_option_no_throw(name) != nullptr) {
+        return true;
     }
-    return false;
+    const std::vector<const CLI::App*> commands = app.get_subcommands({});
+    return std::any_of(commands.begin(), commands.end(),
+                       [&](const CLI::App* command) { return known_option(*command, name); });
 }
 
-// The first word that names no command where a command is expected, as
-// "frobnicate" or "store frobnicate"; empty when there is none.
-std::string unknown_command(int argc, const char* const* argv) {
-    static constexpr std::string_view kCommands[] = {"compress", "decompress", "register", "demo",
-                                                     "config",   "store",      "archive"};
-    static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list", "repair"};
-    static constexpr std::string_view kArchiveCommands[] = {"list", "test"};
-    bool in_store = false;
-    bool in_archive = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word.starts_with("-")) {
-            if (takes_value(word) && i + 1 < argc) {
-                ++i;
-            }
-            continue;
-        }
-        const auto known = [word](const auto& names) {
-            return std::find(std::begin(names), std::end(names), word) != std::end(names);
-        };
-        if (in_store) {
-            return known(kStoreCommands) ? std::string() : "store " + std::string(word);
-        }
-        if (in_archive) {
-            return known(kArchiveCommands) ? std::string() : "archive " + std::string(word);
-        }
-        if (!known(kCommands)) {
-            return std::string(word);
-        }
-        if (word != "store" && word != "archive") {
-            return {};
-        }
-        in_store = word == "store";
-        in_archive = word == "archive";
+// The word the parser could not place, named for the user: a word where a
+// command is expected, as "frobnicate" or "store frobnicate", or an option
+// no command knows, as "--bogus". Empty when the parser's own words say it
+// better (a known option at the wrong place, a word too many).
+std::string unplaced_word(const CLI::App& cli) {
+    const std::vector<std::string> rest = cli.remaining();
+    if (rest.empty()) {
+        return {};
     }
-    return {};
-}
-
-// The first option no command knows, as "--bogus"; empty when there is none.
-std::string unknown_option(int argc, const char* const* argv) {
-    static constexpr std::string_view kFlags[] = {"--interactive", "--quiet",   "--help",     "-h",
-                                                  "--version",     "--on-card", "--overwrite"};
-    for (int i = 1; i < argc; ++i) {
-        std::string_view word = argv[i];
-        if (word == "--") {
-            break;
-        }
-        if (!word.starts_with("-")) {
-            continue;
-        }
-        if (const std::size_t equals = word.find('='); equals != std::string_view::npos) {
-            word = word.substr(0, equals);
-        }
-        if (takes_value(word)) {
-            ++i;
-            continue;
-        }
-        if (std::find(std::begin(kFlags), std::end(kFlags), word) == std::end(kFlags)) {
-            return std::string(word);
-        }
+    std::string word = rest.front();
+    if (word.starts_with("-")) {
+        word = word.substr(0, word.find('='));
+        return known_option(cli, word)
+                   ? std::string()
+                   : fill(tr("zorvelt: unknown option \"{}\"\nRun with --help for the options.\n"),
+                          {word});
     }
-    return {};
+    // The commands the parser went into, down to the one still wanting a
+    // command of its own.
+    std::string path;
+    const CLI::App* at = &cli;
+    for (std::vector<CLI::App*> in = at->get_subcommands(); !in.empty();
+         in = at->get_subcommands()) {
+        at = in.front();
+        path += at->get_name() + " ";
+    }
+    if (at->get_require_subcommand_min() == 0) {
+        return {};
+    }
+    return fill(tr("zorvelt: unknown command \"{}\"\nRun with --help for the commands.\n"),
+                {path + word});
 }
 
 // A check of an option's size, by the one rule every size follows.
@@ -343,18 +305,12 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         outcome.status = code == 0 ? 0 : kUsageStatus;
         outcome.output_is_error = code != 0;
         outcome.output = out.str();
-        // A word that is no command is named rather than asked for again.
-        if (const std::string unknown = unknown_command(argc, argv);
-            code != 0 && !unknown.empty()) {
-            outcome.output = fill(tr("zorvelt: unknown command \"{}\"\nRun with --help for the "
-                                     "commands.\n"),
-                                  {unknown});
-        } else if (const std::string option = unknown_option(argc, argv);
-                   code != 0 && !option.empty()) {
-            outcome.output = fill(tr("zorvelt: unknown option \"{}\"\nRun with --help for the "
-                                     "options.\n"),
-                                  {option});
-        } else if (code != 0) {
+        // A word that is no command or option is named rather than asked
+        // for again.
+        if (code != 0) {
+            outcome.output = unplaced_word(cli);
+        }
+        if (code != 0 && outcome.output.empty()) {
             outcome.output = "zorvelt: " + usage_error_text(e.what()) + "\n" +
                              tr("Run with --help for more information.") + "\n";
         }

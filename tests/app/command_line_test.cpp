@@ -135,6 +135,54 @@ TEST(CommandLine, HelpAndVersionExitWithZero) {
     }
 }
 
+// A word the parser cannot place is named: a command it does not know, or
+// an option no command knows (also after the options that take a value,
+// which must not be taken for words of their own).
+TEST(CommandLine, NamesTheWordItCannotPlace) {
+    const auto command = [](const std::string& word) {
+        return "zorvelt: unknown command \"" + word + "\"\nRun with --help for the commands.\n";
+    };
+    const auto option = [](const std::string& word) {
+        return "zorvelt: unknown option \"" + word + "\"\nRun with --help for the options.\n";
+    };
+    const struct {
+        std::vector<const char*> args;
+        std::string output;
+    } rows[] = {
+        {{"frobnicate"}, command("frobnicate")},
+        {{"--store", "S", "frobnicate", "x"}, command("frobnicate")},
+        {{"frobnicate", "--bogus"}, command("frobnicate")},
+        {{"store", "frobnicate"}, command("store frobnicate")},
+        {{"archive", "extract", "D:\\DATA\\MAIL", "A.LZH"}, command("archive extract")},
+        {{"register", "--no-such-option"}, option("--no-such-option")},
+        {{"--bogus", "register"}, option("--bogus")},
+        {{"compress", "--folder", "D:\\DATA\\MAIL", "--frob=3", "A.TXT"}, option("--frob")},
+        {{"store", "init", "S", "--main-unit-size", "4M", "--bogus"}, option("--bogus")},
+        {{"store", "init", "S", "--card-size", "4M", "--bogus"}, option("--bogus")},
+        {{"store", "init", "S", "--card-image", "c.img", "--card-image-size", "4M", "--bogus"},
+         option("--bogus")},
+        {{"config", "--lzh-method", "lh6", "--bogus"}, option("--bogus")},
+        // Known, but not here: the parser's own words.
+        {{"--card-size", "4M", "register"},
+         "zorvelt: The following arguments were not expected: 4M --card-size\nRun with --help "
+         "for more information.\n"},
+        {{"register", "extra"},
+         "zorvelt: The following argument was not expected: extra\nRun with --help for more "
+         "information.\n"},
+    };
+    for (const auto& row : rows) {
+        std::string line;
+        for (const char* a : row.args) {
+            line += std::string(a) + " ";
+        }
+        SCOPED_TRACE(line);
+        const app::ParseOutcome o = parse(row.args);
+        EXPECT_FALSE(o.request);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.output, row.output);
+    }
+}
+
 TEST(CommandLine, UsageErrorsGiveTwo) {
     const std::vector<std::vector<const char*>> cases{
         {},
