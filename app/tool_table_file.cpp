@@ -3,7 +3,6 @@
 #include "card_in_hand.h"
 #include "platform/dos.h"
 
-#include <cstring>
 #include <vector>
 
 namespace app {
