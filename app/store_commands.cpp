@@ -83,13 +83,14 @@ struct OpenFolder {
 // Checks the folder's name, boots the terminal, sees that the folder is on
 // the disk and starts the document store afresh. kStatusDone when `opened`
 // is ready, else the status to end with; the reason went to `err`.
-int open_store_folder(const fs::path& store, const std::string& folder, std::ostream& err,
+int open_store_folder(const fs::path& store, const std::string& folder,
+                      std::optional<terminal::CardState> card, std::ostream& err,
                       OpenFolder& opened) {
     const std::optional<std::string> sjis = store_folder(folder, err);
     if (!sjis) {
         return kStatusUsage;
     }
-    opened.machine = boot_store(store, err);
+    opened.machine = boot_store(store, err, card);
     if (!opened.machine) {
         return kStatusNoTerminal;
     }
@@ -168,6 +169,23 @@ std::vector<LeftOut> unusable_dos_names(const std::string& sjis_folder) {
     return out;
 }
 
+// What a synchronisation changed in the folder's records: the count, then
+// each record made and dropped.
+void report_changes(const std::string& folder, const std::vector<std::string>& before,
+                    const std::vector<std::string>& after, std::ostream& out) {
+    const std::vector<std::string> added = missing_from(after, before);
+    const std::vector<std::string> dropped = missing_from(before, after);
+    out << fill(tr("{}: {} registered ({} new, {} dropped)\n"),
+                {folder, documents(after.size()), std::to_string(added.size()),
+                 std::to_string(dropped.size())});
+    for (const std::string& name : added) {
+        out << fill(tr("registered {}\n"), {sjis_to_utf8(name)});
+    }
+    for (const std::string& name : dropped) {
+        out << fill(tr("dropped the record of {}: its file is gone\n"), {sjis_to_utf8(name)});
+    }
+}
+
 // What to do about a list the store cannot read, when `code` says so.
 void point_at_repair(std::uint16_t code, const std::string& folder, std::ostream& err) {
     if (code == docstore::store_code::kMissing || code == docstore::store_code::kReadFailed) {
@@ -210,10 +228,12 @@ std::vector<std::string> unlisted_files(const std::vector<std::string>& files,
 
 } // namespace
 
-int sync_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+int sync_store_folder(const fs::path& store, const std::string& folder,
+                      std::optional<terminal::CardState> card, std::ostream& out,
                       std::ostream& err) {
     OpenFolder opened;
-    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+    if (const int status = open_store_folder(store, folder, card, err, opened);
+        status != kStatusDone) {
         return status;
     }
     const std::string& sjis = opened.sjis;
@@ -235,17 +255,7 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
         return kStatusNoTerminal;
     }
     const std::vector<std::string> after = record_names(opened.machine->dos(), sjis);
-    const std::vector<std::string> added = missing_from(after, before);
-    const std::vector<std::string> dropped = missing_from(before, after);
-    out << fill(tr("{}: {} registered ({} new, {} dropped)\n"),
-                {folder, documents(after.size()), std::to_string(added.size()),
-                 std::to_string(dropped.size())});
-    for (const std::string& name : added) {
-        out << fill(tr("registered {}\n"), {sjis_to_utf8(name)});
-    }
-    for (const std::string& name : dropped) {
-        out << fill(tr("dropped the record of {}: its file is gone\n"), {sjis_to_utf8(name)});
-    }
+    report_changes(folder, before, after, out);
     const fs::path host = opened.machine->dos().host_path(sjis);
     for (const LeftOut& file : left_out_files(host)) {
         out << fill(tr("left out {}: {}\n"), {file.name, file.why});
@@ -273,10 +283,12 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     return kStatusDone;
 }
 
-int list_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+int list_store_folder(const fs::path& store, const std::string& folder,
+                      std::optional<terminal::CardState> card, std::ostream& out,
                       std::ostream& err) {
     OpenFolder opened;
-    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+    if (const int status = open_store_folder(store, folder, card, err, opened);
+        status != kStatusDone) {
         return status;
     }
     const std::string& sjis = opened.sjis;
@@ -317,15 +329,20 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
     return kStatusDone;
 }
 
-int repair_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+int repair_store_folder(const fs::path& store, const std::string& folder,
+                        std::optional<terminal::CardState> card, std::ostream& out,
                         std::ostream& err) {
     OpenFolder opened;
-    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+    if (const int status = open_store_folder(store, folder, card, err, opened);
+        status != kStatusDone) {
         return status;
     }
     const std::string& sjis = opened.sjis;
+    const std::vector<std::string> before = record_names(opened.machine->dos(), sjis);
     docstore::RepairOutcome outcome;
     const std::uint16_t code = docstore::repair_folder_lists(sjis.c_str(), outcome);
+    const bool repaired =
+        outcome.documents_kept_as[0] != '\0' || outcome.addresses_kept_as[0] != '\0';
     if (outcome.documents_kept_as[0] != '\0') {
         out << fill(tr("{}: the document list could not be read; kept it as {} and rebuilt the "
                        "list from the folder's files\n"),
@@ -345,17 +362,21 @@ int repair_store_folder(const fs::path& store, const std::string& folder, std::o
         err << fill(tr("zorvelt: cannot repair {}: {}\n"), {folder, store_code_text(code)});
         return kStatusNoTerminal;
     }
-    if (outcome.documents_kept_as[0] == '\0' && outcome.addresses_kept_as[0] == '\0') {
+    if (!repaired) {
+        // Sound lists: only the synchronisation ran, and says what it did.
         out << fill(tr("{}: its lists can be read; nothing to repair\n"), {folder});
-    }
-    Listing listing;
-    list_folder(sjis, listing);
-    out << fill(tr("{}: {} registered\n"), {folder, documents(listing.count)});
-    for (std::uint16_t i = 0; i < listing.count; ++i) {
-        const docstore::DocumentRecord& record = listing.entries[i].record;
-        out << fill(tr("registered {}: {}\n"),
-                    {sjis_to_utf8(field_text(record.name, sizeof record.name)),
-                     sjis_to_utf8(field_text(record.title, sizeof record.title))});
+        report_changes(folder, before, record_names(opened.machine->dos(), sjis), out);
+    } else {
+        // A rebuilt list: every record in it is new.
+        Listing listing;
+        list_folder(sjis, listing);
+        out << fill(tr("{}: {} registered\n"), {folder, documents(listing.count)});
+        for (std::uint16_t i = 0; i < listing.count; ++i) {
+            const docstore::DocumentRecord& record = listing.entries[i].record;
+            out << fill(tr("registered {}: {}\n"),
+                        {sjis_to_utf8(field_text(record.name, sizeof record.name)),
+                         sjis_to_utf8(field_text(record.title, sizeof record.title))});
+        }
     }
     if (outcome.unregistered != 0) {
         err << fill(
