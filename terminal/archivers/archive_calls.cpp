@@ -1,4 +1,4 @@
-#include "programs/private/archive_calls.h"
+#include "archivers/private/archive_calls.h"
 
 #include <cstdio>
 #include <cstdlib>

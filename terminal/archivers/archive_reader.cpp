@@ -1,8 +1,8 @@
-#include "programs/archive_reader.h"
+#include "archivers/private/archive_reader.h"
 
+#include "archivers/lzh_source.h"
+#include "archivers/private/archive_calls.h"
 #include "platform/sjis.h"
-#include "programs/lzh_source.h"
-#include "programs/private/archive_calls.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "programs/archivers.h"
+#include "archivers/archivers.h"
 
 namespace terminal {
 

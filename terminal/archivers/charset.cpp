@@ -1,4 +1,4 @@
-#include "programs/charset.h"
+#include "archivers/private/charset.h"
 
 namespace terminal::archivers {
 

@@ -1,7 +1,7 @@
-#include "programs/private/command_tail.h"
+#include "archivers/private/command_tail.h"
 
+#include "archivers/dos_io.h"
 #include "platform/sjis.h"
-#include "programs/dos_io.h"
 
 namespace terminal::archivers {
 

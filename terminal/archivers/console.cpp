@@ -1,4 +1,4 @@
-#include "programs/console.h"
+#include "archivers/console.h"
 
 #include <algorithm>
 #include <cstdio>

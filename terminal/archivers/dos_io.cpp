@@ -1,4 +1,4 @@
-#include "programs/dos_io.h"
+#include "archivers/dos_io.h"
 
 #include "platform/sjis.h"
 

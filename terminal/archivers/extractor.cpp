@@ -1,11 +1,11 @@
-#include "programs/extractor.h"
+#include "archivers/extractor.h"
 
+#include "archivers/lzh_source.h"
+#include "archivers/member_names.h"
+#include "archivers/private/archive_reader.h"
+#include "archivers/private/command_tail.h"
+#include "archivers/private/landing.h"
 #include "common/ascii.h"
-#include "programs/archive_reader.h"
-#include "programs/lzh_source.h"
-#include "programs/member_names.h"
-#include "programs/private/command_tail.h"
-#include "programs/private/landing.h"
 
 #include <memory>
 #include <set>

@@ -6,8 +6,8 @@
 // under a temporary name and moved to their final name. Where they land
 // follows landing.h: no file is replaced, the store's own names are skipped.
 
-#include "programs/archive_reader.h"
-#include "programs/console.h"
+#include "archivers/console.h"
+#include "archivers/member_source.h"
 
 #include <cstdint>
 #include <string>

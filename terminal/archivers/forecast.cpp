@@ -1,10 +1,10 @@
-#include "programs/forecast.h"
+#include "archivers/private/forecast.h"
 
+#include "archivers/lzh_source.h"
+#include "archivers/member_names.h"
+#include "archivers/private/archive_reader.h"
+#include "archivers/private/landing.h"
 #include "common/ascii.h"
-#include "programs/archive_reader.h"
-#include "programs/lzh_source.h"
-#include "programs/member_names.h"
-#include "programs/private/landing.h"
 
 #include <cinttypes>
 #include <cstdio>

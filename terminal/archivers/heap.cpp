@@ -1,4 +1,4 @@
-#include "programs/private/heap.h"
+#include "archivers/private/heap.h"
 
 #include <malloc.h>
 

@@ -1,10 +1,10 @@
-#include "programs/private/landing.h"
+#include "archivers/private/landing.h"
 
+#include "archivers/dos_io.h"
+#include "archivers/member_names.h"
+#include "archivers/private/command_tail.h"
 #include "common/ascii.h"
 #include "lh5/crc16.h"
-#include "programs/dos_io.h"
-#include "programs/member_names.h"
-#include "programs/private/command_tail.h"
 
 #include <algorithm>
 #include <array>

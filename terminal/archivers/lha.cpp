@@ -4,17 +4,17 @@
 // lists the members and "t" tests them, each with what "e" would make of it
 // in the folder given (writing nothing).
 
+#include "archivers/archivers.h"
+#include "archivers/console.h"
+#include "archivers/dos_io.h"
+#include "archivers/extractor.h"
+#include "archivers/lzh_member.h"
+#include "archivers/private/archive_reader.h"
+#include "archivers/private/command_tail.h"
+#include "archivers/private/forecast.h"
+#include "archivers/private/heap.h"
+#include "archivers/private/lzh_stored.h"
 #include "common/ascii.h"
-#include "programs/archive_reader.h"
-#include "programs/archivers.h"
-#include "programs/console.h"
-#include "programs/dos_io.h"
-#include "programs/extractor.h"
-#include "programs/forecast.h"
-#include "programs/lzh_member.h"
-#include "programs/private/command_tail.h"
-#include "programs/private/heap.h"
-#include "programs/private/lzh_stored.h"
 
 #include <new>
 #include <set>

@@ -1,8 +1,8 @@
-#include "programs/lzh_member.h"
+#include "archivers/lzh_member.h"
 
+#include "archivers/dos_io.h"
 #include "lh5/crc16.h"
 #include "lh5/header.h"
-#include "programs/dos_io.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // smaller, behind a level 1 or
 // level 2 header carrying the Shift-JIS name as its bytes.
 
+#include "archivers/dos_io.h"
 #include "lh5/encoder.h"
-#include "programs/dos_io.h"
 
 #include <cstdint>
 #include <span>

@@ -1,9 +1,9 @@
-#include "programs/lzh_source.h"
+#include "archivers/lzh_source.h"
 
+#include "archivers/private/archive_calls.h"
+#include "archivers/private/charset.h"
 #include "lh5/crc16.h"
 #include "lh5/header.h"
-#include "programs/charset.h"
-#include "programs/private/archive_calls.h"
 
 #include <algorithm>
 #include <archive.h>

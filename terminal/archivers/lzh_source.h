@@ -10,9 +10,9 @@
 // filled whole, across refills: liblhasa takes a short answer as the end of
 // the data.
 
+#include "archivers/dos_io.h"
+#include "archivers/member_source.h"
 #include "lh5/header_reader.h"
-#include "programs/dos_io.h"
-#include "programs/member_source.h"
 
 #include <archive.h>
 #include <cstdint>

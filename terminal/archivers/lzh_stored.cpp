@@ -1,4 +1,4 @@
-#include "programs/private/lzh_stored.h"
+#include "archivers/private/lzh_stored.h"
 
 #include "lh5/header_reader.h"
 

@@ -1,4 +1,4 @@
-#include "programs/member_names.h"
+#include "archivers/member_names.h"
 
 #include "common/ascii.h"
 #include "common/dos_devices.h"

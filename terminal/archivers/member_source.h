@@ -11,6 +11,9 @@
 
 namespace terminal::archivers {
 
+// The archive formats a member source reads.
+enum class ArchiveFormat : std::uint8_t { Lzh, Zip };
+
 enum class MemberKind : std::uint8_t { File, Directory, Link, Other };
 
 struct SourceMember {

@@ -6,18 +6,18 @@
 // "-v" lists the members and "-t" tests them, each with what extracting
 // (with the other options) would make of it in the folder given.
 
+#include "archivers/archivers.h"
+#include "archivers/console.h"
+#include "archivers/dos_io.h"
+#include "archivers/extractor.h"
+#include "archivers/private/archive_calls.h"
+#include "archivers/private/archive_reader.h"
+#include "archivers/private/command_tail.h"
+#include "archivers/private/forecast.h"
+#include "archivers/private/heap.h"
+#include "archivers/private/shrink_trial.h"
+#include "archivers/private/zip_names.h"
 #include "common/ascii.h"
-#include "programs/archive_reader.h"
-#include "programs/archivers.h"
-#include "programs/console.h"
-#include "programs/dos_io.h"
-#include "programs/extractor.h"
-#include "programs/forecast.h"
-#include "programs/private/archive_calls.h"
-#include "programs/private/command_tail.h"
-#include "programs/private/heap.h"
-#include "programs/private/shrink_trial.h"
-#include "programs/zip_names.h"
 
 #include <cerrno>
 #include <functional>

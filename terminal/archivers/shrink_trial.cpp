@@ -1,4 +1,4 @@
-#include "programs/private/shrink_trial.h"
+#include "archivers/private/shrink_trial.h"
 
 #include <algorithm>
 #include <array>

@@ -6,19 +6,19 @@
 // tests that it decodes, each file with what decoding would make of it in
 // the folder (writing nothing).
 
+#include "archivers/archivers.h"
+#include "archivers/console.h"
+#include "archivers/dos_io.h"
+#include "archivers/member_names.h"
+#include "archivers/private/charset.h"
+#include "archivers/private/command_tail.h"
+#include "archivers/private/forecast.h"
+#include "archivers/private/heap.h"
+#include "archivers/private/landing.h"
+#include "archivers/private/zip_names.h"
+#include "archivers/uucode.h"
 #include "common/ascii.h"
 #include "platform/sjis.h"
-#include "programs/archivers.h"
-#include "programs/charset.h"
-#include "programs/console.h"
-#include "programs/dos_io.h"
-#include "programs/forecast.h"
-#include "programs/member_names.h"
-#include "programs/private/command_tail.h"
-#include "programs/private/heap.h"
-#include "programs/private/landing.h"
-#include "programs/uucode.h"
-#include "programs/zip_names.h"
 
 namespace terminal {
 

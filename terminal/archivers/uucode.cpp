@@ -1,4 +1,4 @@
-#include "programs/uucode.h"
+#include "archivers/uucode.h"
 
 namespace terminal::archivers {
 

@@ -1,8 +1,8 @@
-#include "programs/zip_names.h"
+#include "archivers/private/zip_names.h"
 
+#include "archivers/private/charset.h"
 #include "common/little_endian.h"
 #include "platform/sjis.h"
-#include "programs/charset.h"
 
 #include <algorithm>
 #include <vector>

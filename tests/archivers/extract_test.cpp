@@ -1,6 +1,6 @@
+#include "archivers/dos_io.h"
+#include "archivers/extractor.h"
 #include "program_fixture.h"
-#include "programs/dos_io.h"
-#include "programs/extractor.h"
 #include "test_support/host_run.h"
 
 #include <cstring>
@@ -87,7 +87,7 @@ TEST_F(ExtractTest, ArchivesOfDosAndUnixToolsComeOutExact) {
 }
 
 TEST_F(ExtractTest, AnArchiveOfAnotherUnixWriterComesOutExact) {
-    const fs::path dir = fs::path(ZORVELT_SOURCE_DIR) / "tests/programs/fixtures/jlha";
+    const fs::path dir = fs::path(ZORVELT_SOURCE_DIR) / "tests/archivers/fixtures/jlha";
     EXPECT_EQ(extract(dir / "JLHA.LZH"), 0) << g_console;
     EXPECT_EQ(files_below(work()),
               (std::map<std::string, Bytes>{{"README.TXT", read_host(dir / "README.TXT")},

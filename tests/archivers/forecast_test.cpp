@@ -2,8 +2,8 @@
 // extraction into the folder would do, the extraction then does exactly
 // that, and neither listing nor testing writes anything.
 
+#include "archivers/extractor.h"
 #include "program_fixture.h"
-#include "programs/extractor.h"
 
 #include <optional>
 

@@ -4,8 +4,8 @@
 // leaves no new archive. Archives come from Debian's tools where they can
 // make them (zip through python, uuencode) and judge what was made.
 
+#include "archivers/extractor.h"
 #include "program_fixture.h"
-#include "programs/extractor.h"
 
 #include <set>
 

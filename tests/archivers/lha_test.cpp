@@ -279,7 +279,7 @@ Bytes lh5_member(const std::string& name, const Bytes& data, std::uint32_t claim
 // and data, whatever their level and maker; nothing of them is decoded.
 TEST_F(LhaTest, AddingCopiesTheKeptMembersByteForByte) {
     const Bytes jlha =
-        read_host(fs::path(ZORVELT_SOURCE_DIR) / "tests/programs/fixtures/jlha/JLHA.LZH");
+        read_host(fs::path(ZORVELT_SOURCE_DIR) / "tests/archivers/fixtures/jlha/JLHA.LZH");
     const Bytes old_text = text_bytes(1700);
     struct Row {
         const char* what;
@@ -290,9 +290,9 @@ TEST_F(LhaTest, AddingCopiesTheKeptMembersByteForByte) {
         {"level 2 members of another maker",
          Bytes(jlha.begin(), jlha.end() - 1),
          {{"README.TXT",
-           read_host(fs::path(ZORVELT_SOURCE_DIR) / "tests/programs/fixtures/jlha/README.TXT")},
+           read_host(fs::path(ZORVELT_SOURCE_DIR) / "tests/archivers/fixtures/jlha/README.TXT")},
           {"DATA.BIN",
-           read_host(fs::path(ZORVELT_SOURCE_DIR) / "tests/programs/fixtures/jlha/DATA.BIN")}}},
+           read_host(fs::path(ZORVELT_SOURCE_DIR) / "tests/archivers/fixtures/jlha/DATA.BIN")}}},
         {"a level 0 member",
          level0_member("OLD.TXT", text_of("old")),
          {{"OLD.TXT", text_of("old")}}},

@@ -2,10 +2,10 @@
 // decoders in pieces of awkward sizes: every request a decoder makes must be
 // filled whole wherever the pieces end, on every decoder's path.
 
+#include "archivers/dos_io.h"
+#include "archivers/lzh_source.h"
 #include "dos/dos_machine.h"
 #include "dos/host.h"
-#include "programs/dos_io.h"
-#include "programs/lzh_source.h"
 #include "test_support/host_run.h"
 
 #include <algorithm>

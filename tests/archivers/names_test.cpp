@@ -1,6 +1,6 @@
+#include "archivers/member_names.h"
+#include "archivers/uucode.h"
 #include "docstore/store.h"
-#include "programs/member_names.h"
-#include "programs/uucode.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // them; what they print through INT 10h is collected. Host tools (Debian's
 // archivers) judge what the programs write.
 
+#include "archivers/archivers.h"
 #include "dos/dos_machine.h"
 #include "lh5/crc16.h"
 #include "lh5/header.h"
 #include "platform/sjis.h"
-#include "programs/archivers.h"
 #include "test_support/host_run.h"
 
 #include <cstdlib>

@@ -3,10 +3,10 @@
 // as the header charset, names in UTF-8 under a UTF-8 locale), LZH through
 // LzhSource.
 
-#include "programs/charset.h"
-#include "programs/dos_io.h"
-#include "programs/member_source.h"
-#include "programs/zip_names.h"
+#include "archivers/dos_io.h"
+#include "archivers/member_source.h"
+#include "archivers/private/charset.h"
+#include "archivers/private/zip_names.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -17,8 +17,6 @@
 #include <vector>
 
 namespace terminal::archivers {
-
-enum class ArchiveFormat { Lzh, Zip };
 
 // The members of the archive open in `file`, read as `format`; null (with
 // `why`) when a ZIP archive cannot be opened.

@@ -10,8 +10,8 @@
 // the data of members whose name is taken, to tell whether they would be
 // skipped.
 
-#include "programs/console.h"
-#include "programs/extractor.h"
+#include "archivers/console.h"
+#include "archivers/extractor.h"
 
 #include <cstdint>
 #include <ctime>

@@ -8,8 +8,8 @@
 // listed once, the run's own files are added as they are written, and DOS
 // confirms that a name is free before it is given out.
 
+#include "archivers/console.h"
 #include "platform/dos.h"
-#include "programs/console.h"
 
 #include <cstdint>
 #include <map>

@@ -6,7 +6,7 @@
 // byte for byte; nothing is decoded, so a member's claimed original size
 // costs nothing.
 
-#include "programs/dos_io.h"
+#include "archivers/dos_io.h"
 
 #include <cstdint>
 #include <string>

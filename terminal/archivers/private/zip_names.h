@@ -5,7 +5,7 @@
 // UTF-8 name from a Unix host (which writes raw UTF-8 without either). Every
 // other name is CP932 bytes, as DOS and Windows tools wrote them.
 
-#include "programs/dos_io.h"
+#include "archivers/dos_io.h"
 
 #include <cstdint>
 #include <map>
