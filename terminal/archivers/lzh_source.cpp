@@ -304,8 +304,9 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
         }
         return NextStatus::Member;
     }
+    std::string unavailable;
     if (m_reading_as.libarchive_first && libarchive_decodes(h) &&
-        m_archive_bytes >= kLibraryWorthFrom) {
+        m_archive_bytes >= kLibraryWorthFrom && archive_library_ready(unavailable)) {
         lh5::MemberHeader w;
         std::memcpy(w.method, h.method, 5);
         w.packed_size = static_cast<std::uint32_t>(h.packed_size);
