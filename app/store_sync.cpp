@@ -4,32 +4,13 @@
 #include "docstore/records.h"
 #include "docstore/store.h"
 #include "docstore/sync.h"
-#include "dos_files.h"
 #include "storage/far_memory.h"
 
 #include <cstring>
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace app {
-
-namespace {
-
-// The folder names of a drive's DATAINFO.SYS as they are, in record order
-// (a list the store found in step: its header and records exact).
-std::vector<std::string> listed_folders(const char* top) {
-    std::vector<std::string> names;
-    const std::optional<std::string> bytes =
-        read_dos_file(platform::dos(), std::string(top) + "\\DATAINFO.SYS");
-    for (std::size_t at = docstore::kInfoHeaderBytes;
-         bytes && at + docstore::kFolderRecordBytes <= bytes->size();
-         at += docstore::kFolderRecordBytes) {
-        const char* name = bytes->data() + at;
-        names.emplace_back(name, strnlen(name, docstore::kNameBytes - 1));
-    }
-    return names;
-}
-
-} // namespace
 
 std::size_t sync_whole_store(bool with_card) {
     // The synchronisation needs no setting of the store (init_store reads
@@ -41,22 +22,19 @@ std::size_t sync_whole_store(bool with_card) {
             continue;
         }
         const char* top = drive == docstore::kMainUnit ? "D:\\DATA" : "A:\\DATA";
-        // The folder list first: read as it is when a synchronisation would
+        // The folder list first: taken as it is when a synchronisation would
         // leave it so, else synchronised and listed by the store.
-        std::vector<std::string> folders;
-        if (docstore::folders_in_step(drive)) {
-            folders = listed_folders(top);
-        } else {
-            std::uint16_t count = 0;
-            docstore::FolderRecord* names = nullptr;
-            if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
-                continue;
-            }
-            for (std::uint16_t i = 0; i < count; ++i) {
-                folders.emplace_back(names[i].name, strnlen(names[i].name, sizeof names[i].name));
-            }
-            storage::release_far_block(&names);
+        std::uint16_t count = 0;
+        docstore::FolderRecord* names = nullptr;
+        if (!docstore::folders_in_step(drive, &count, &names) &&
+            docstore::list_folders(drive, &count, &names) != 0) {
+            continue;
         }
+        std::vector<std::string> folders;
+        for (std::uint16_t i = 0; i < count; ++i) {
+            folders.emplace_back(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+        }
+        storage::release_far_block(&names);
         for (const std::string& name : folders) {
             const std::string folder = std::string(top) + "\\" + name;
             // Before a run nothing is deleted: the user did not ask for it.

@@ -9,6 +9,7 @@
 #include "core/sjis_text.h"
 #include "docstore/private/bytes.h"
 #include "docstore/private/dos_files.h"
+#include "docstore/private/far_block.h"
 #include "docstore/records.h"
 #include "docstore/repair.h"
 #include "docstore/store.h"
@@ -61,7 +62,8 @@ bool read_exact_list(const char* path, const char* magic, std::uint32_t stride, 
 // to 12 bytes.
 void record_name(const ListBytes& list, std::uint32_t stride, std::uint32_t index,
                  char name[kNameBytes]) {
-    detail::copy_bytes(name, list.bytes + kInfoHeaderBytes + index * stride, kNameBytes);
+    detail::copy_bytes(name, list.bytes + kInfoHeaderBytes + std::size_t{index} * stride,
+                       kNameBytes);
     name[kNameBytes - 1] = '\0';
 }
 
@@ -184,7 +186,8 @@ bool matches_folder(const char* folder, SyncMode mode, const ListBytes& list,
 // back as it is read: the pruning then keeps the list byte for byte.
 bool addresses_kept(const ListBytes& addresses, const ListBytes& documents) {
     for (std::uint32_t j = 0; j < addresses.count; ++j) {
-        const std::uint8_t* at = addresses.bytes + kInfoHeaderBytes + j * kAddressRecordBytes;
+        const std::uint8_t* at =
+            addresses.bytes + kInfoHeaderBytes + std::size_t{j} * kAddressRecordBytes;
         const AddressRecord record = decode_address_record(at);
         std::uint8_t again[kAddressRecordBytes];
         encode_address_record(record, again);
@@ -232,8 +235,8 @@ bool no_address_file_deleted(const char* folder, const ListBytes& addresses) {
         core::copy_text(name, sizeof name, entry.name, sizeof entry.name);
         bool named = name[0] == '\0';
         for (std::uint32_t j = 0; !named && j < addresses.count; ++j) {
-            const auto* record = reinterpret_cast<const char*>(addresses.bytes + kInfoHeaderBytes +
-                                                               j * kAddressRecordBytes);
+            const auto* record = reinterpret_cast<const char*>(
+                addresses.bytes + kInfoHeaderBytes + std::size_t{j} * kAddressRecordBytes);
             named = names_equal_case_blind(record + kNameBytes, name);
         }
         if (!named) {
@@ -264,7 +267,7 @@ bool is_top_folder(const char* path) {
 
 } // namespace
 
-bool folders_in_step(std::uint8_t drive) {
+bool folders_in_step(std::uint8_t drive, std::uint16_t* count, FolderRecord** names) {
     char top[kPathBytes];
     char info[kPathBytes];
     if (!build_store_path(top, sizeof top, drive == kMainUnit ? kMainUnit : kCard, "DATA") ||
@@ -273,8 +276,25 @@ bool folders_in_step(std::uint8_t drive) {
     }
     std::uint8_t bytes[kListRoom<kFolderRecordBytes>];
     ListBytes list{bytes};
-    return read_exact_list(info, kFolderListMagic, kFolderRecordBytes, list, sizeof bytes) &&
-           matches_folder(top, SyncMode::Folders, list, kFolderRecordBytes);
+    if (!read_exact_list(info, kFolderListMagic, kFolderRecordBytes, list, sizeof bytes) ||
+        !matches_folder(top, SyncMode::Folders, list, kFolderRecordBytes)) {
+        return false;
+    }
+    if (count == nullptr || names == nullptr || list.count == 0) {
+        return true;
+    }
+    // The names as listed, so that a caller reads the list only once.
+    auto* records =
+        static_cast<FolderRecord*>(detail::allocate_block(list.count * kFolderRecordBytes));
+    if (records == nullptr) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < list.count; ++i) {
+        record_name(list, kFolderRecordBytes, i, records[i].name);
+    }
+    *count = static_cast<std::uint16_t>(list.count);
+    *names = records;
+    return true;
 }
 
 bool documents_in_step(const char* folder, AddressFiles address_files) {

@@ -5,6 +5,7 @@
 // synchronisation it answers "in step".
 
 #include "docstore/sync.h"
+#include "storage/far_memory.h"
 #include "store_fixture.h"
 
 #include <cstdio>
@@ -308,6 +309,17 @@ TEST_P(FoldersInStep, AnswersWhatTheSynchronisationDoes) {
     EXPECT_EQ(dos().open_file_count(), 0U);
     if (result == 0) {
         EXPECT_TRUE(folders_in_step(kMainUnit)) << "after the synchronisation";
+        // In step, it gives out the names the list holds.
+        std::uint16_t count = 0;
+        FolderRecord* names = nullptr;
+        ASSERT_TRUE(folders_in_step(kMainUnit, &count, &names));
+        const std::string list = read_file(host("D/DATA/DATAINFO.SYS"));
+        ASSERT_EQ(list.size(), 8U + 13U * count);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            EXPECT_EQ(std::string(names[i].name), std::string(list.c_str() + 8 + 13 * i));
+        }
+        storage::release_far_block(&names);
+        EXPECT_EQ(dos().open_file_count(), 0U);
     }
 }
 
