@@ -19,12 +19,24 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-CLI::App* add_command(CLI::App& parent, const char* name, const char* description) {
+// The words of the help's groups, looked up once a parse.
+struct Groups {
+    std::string commands = tr("Subcommands");
+    std::string options = tr("Options");
+};
+
+// A command under `parent`. It takes over the parent's help flag, its words
+// already in the user's language: this runs before every job, and each word
+// looked up or option made again costs the start.
+CLI::App* add_command(CLI::App& parent, const char* name, const char* description,
+                      const Groups& groups) {
     CLI::App* command = parent.add_subcommand(name, description);
     command->fallthrough(); // the global options may also follow the command
-    command->group(tr("Subcommands"));
-    command->option_defaults()->group(tr("Options"));
-    command->set_help_flag("-h,--help", tr("Print this help message and exit"));
+    command->group(groups.commands);
+    command->option_defaults()->group(groups.options);
+    if (CLI::Option* help = command->get_help_ptr(); help != nullptr) {
+        help->group(groups.options);
+    }
     return command;
 }
 
@@ -148,6 +160,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                     "over a store folder."),
                  "zorvelt"};
     label_help(cli);
+    const Groups groups;
+    const auto command = [&groups](CLI::App& parent, const char* name, const char* description) {
+        return add_command(parent, name, description, groups);
+    };
     cli.set_help_flag("-h,--help", tr("Print this help message and exit"));
     cli.set_version_flag("--version", "zorvelt " ZORVELT_VERSION,
                          tr("Display program version information and exit"));
@@ -192,8 +208,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         "controls and every message."));
 
     CLI::App* compress =
-        add_command(cli, "compress",
-                    tr("compress the selected documents (--to FOLDER --name NAME: no answers)"));
+        command(cli, "compress",
+                tr("compress the selected documents (--to FOLDER --name NAME: no answers)"));
     compress
         ->add_option("--folder", r.folder, tr("DOS folder of the documents, e.g. D:\\DATA\\MAIL"))
         ->required();
@@ -217,7 +233,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         ->needs(compress_to);
 
     CLI::App* decompress =
-        add_command(cli, "decompress", tr("decompress one archive (--to FOLDER: no answers)"));
+        command(cli, "decompress", tr("decompress one archive (--to FOLDER: no answers)"));
     decompress
         ->add_option("--folder", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
         ->required();
@@ -227,13 +243,12 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     decompress->add_option(
         "--to", r.to, tr("the folder the files go to, e.g. D:\\DATA\\MAIL (no answers needed)"));
 
-    CLI::App* reg =
-        add_command(cli, "register", tr("start without a job (tool-menu registration)"));
-    CLI::App* demo = add_command(cli, "demo", tr("the main job on a fresh sample store"));
+    CLI::App* reg = command(cli, "register", tr("start without a job (tool-menu registration)"));
+    CLI::App* demo = command(cli, "demo", tr("the main job on a fresh sample store"));
 
     CLI::App* config =
-        add_command(cli, "config",
-                    tr("print the tool table the tool reads, or set the archivers in ZORVELT.INI"));
+        command(cli, "config",
+                tr("print the tool table the tool reads, or set the archivers in ZORVELT.INI"));
     config->add_flag("--on-card", r.on_card,
                      tr("write the memory card's copy, A:\\DATA\\ZORVELT\\ZORVELT.INI"));
     config->add_option("--compress", r.set_compress, tr("the compress archiver"))
@@ -246,9 +261,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                         "knows), lh6 or lh7 (larger dictionaries, smaller archives)"))
         ->check(CLI::IsMember({"lh5", "lh6", "lh7"}, CLI::ignore_case));
 
-    CLI::App* store = add_command(cli, "store", tr("make, synchronise or list a store"));
+    CLI::App* store = command(cli, "store", tr("make, synchronise or list a store"));
     store->require_subcommand(1);
-    CLI::App* init = add_command(*store, "init", tr("make a fresh terminal store in DIR"));
+    CLI::App* init = command(*store, "init", tr("make a fresh terminal store in DIR"));
     init->add_option("DIR", r.init_dir, tr("a new or empty folder"))->required();
     init->add_option("--main-unit-size", r.main_unit_size,
                      tr("capacity of the main unit D: in bytes, K, M or G (default 8M), or host: "
@@ -266,25 +281,25 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         ->needs(card_image)
         ->check(size_check(HostSize::Refused));
     CLI::App* sync =
-        add_command(*store, "sync", tr("register the files of FOLDER that have no record"));
+        command(*store, "sync", tr("register the files of FOLDER that have no record"));
     sync->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
-    CLI::App* list = add_command(
+    CLI::App* list = command(
         *store, "list", tr("list the documents of FOLDER, or without one the store's folders"));
     list->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"));
-    CLI::App* repair = add_command(*store, "repair",
-                                   tr("keep a list of FOLDER that cannot be read under a name of "
-                                      "its own and rebuild it"));
+    CLI::App* repair = command(*store, "repair",
+                               tr("keep a list of FOLDER that cannot be read under a name of "
+                                  "its own and rebuild it"));
     repair->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
 
-    CLI::App* archive_cmd = add_command(
-        cli, "archive", tr("show what an archive of the store holds, without extracting"));
+    CLI::App* archive_cmd =
+        command(cli, "archive", tr("show what an archive of the store holds, without extracting"));
     archive_cmd->require_subcommand(1);
     std::string archive_name;
-    CLI::App* archive_list = add_command(*archive_cmd, "list",
-                                         tr("each member with size, packed size, method, time, "
-                                            "name and what a decompress would do"));
+    CLI::App* archive_list = command(*archive_cmd, "list",
+                                     tr("each member with size, packed size, method, time, "
+                                        "name and what a decompress would do"));
     CLI::App* archive_test =
-        add_command(*archive_cmd, "test", tr("as list, and check every member's data (CRC)"));
+        command(*archive_cmd, "test", tr("as list, and check every member's data (CRC)"));
     for (CLI::App* c : {archive_list, archive_test}) {
         c->add_option("FOLDER", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
             ->required();
