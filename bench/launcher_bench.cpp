@@ -2,10 +2,13 @@
 // start of the tool, on a main unit of 20 folders of 500 files each: the
 // usual start, when the lists are in step already; the first start after
 // the host added a file to one folder and removed one from another; and
-// the whole store synchronised, as when every folder changed.
+// the whole store synchronised, as when every folder changed. And the
+// usual start on a fresh store of `store init` (six folders on the main
+// unit, the card's DATA), the cost a one-file job pays.
 
 #include "dos/dos_machine.h"
 #include "platform/dos.h"
+#include "store_init.h"
 #include "store_sync.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -129,6 +133,28 @@ void BM_SyncEveryFolder(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFolders * kFiles);
 }
 BENCHMARK(BM_SyncEveryFolder)->Unit(benchmark::kMillisecond);
+
+void BM_SyncASampleStoreInStep(benchmark::State& state) {
+    const fs::path root =
+        fs::temp_directory_path() / ("zv-launcher-bench-sample-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    std::ostringstream out;
+    if (app::init_store_folder(root, out, out) != 0) {
+        state.SkipWithError(("store init failed: " + out.str()).c_str());
+        return;
+    }
+    {
+        terminal::DosMachine dos(root, terminal::Settings{}, nullptr, nullptr);
+        platform::install_dos(&dos);
+        app::sync_whole_store(true); // the first start brings it in step
+        for (auto _ : state) {
+            app::sync_whole_store(true);
+        }
+        platform::install_dos(nullptr);
+    }
+    fs::remove_all(root);
+}
+BENCHMARK(BM_SyncASampleStoreInStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
