@@ -460,7 +460,7 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     // card only when it is there and usable.
     std::error_code ec;
     sync_whole_store(machine->dos().card_state() == terminal::CardState::Ok &&
-                                fs::is_directory(store / "A" / "DATA", ec));
+                     fs::is_directory(store / "A" / "DATA", ec));
     std::vector<std::string> arguments;
     std::string unencoded;
     if (job) {
