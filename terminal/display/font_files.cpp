@@ -86,9 +86,8 @@ Config load_config() {
     FcChar8* file = FcConfigGetFilename(config.get(), nullptr);
     const bool loaded =
         file != nullptr && FcConfigParseAndLoad(config.get(), file, FcTrue) == FcTrue &&
-        FcConfigParseAndLoadFromMemory(config.get(),
-                                       reinterpret_cast<const FcChar8*>(kLetInBitmapFaces),
-                                       FcTrue) == FcTrue &&
+        FcConfigParseAndLoadFromMemory(
+            config.get(), reinterpret_cast<const FcChar8*>(kLetInBitmapFaces), FcTrue) == FcTrue &&
         FcConfigBuildFonts(config.get()) == FcTrue;
     FcStrFree(file);
     return loaded ? std::move(config) : nullptr;
@@ -169,7 +168,8 @@ std::string indexed_file(const std::string& latin_file, std::string_view charset
             continue;
         }
         std::string file = line.substr(0, gap);
-        std::vector<std::string> fields = name_fields(line.substr(line.find_first_not_of(' ', gap)));
+        std::vector<std::string> fields =
+            name_fields(line.substr(line.find_first_not_of(' ', gap)));
         if (file.find('/') == std::string::npos && fields.size() == kNameFields) {
             entries.emplace_back(std::move(file), std::move(fields));
         }
@@ -181,8 +181,8 @@ std::string indexed_file(const std::string& latin_file, std::string_view charset
         return {};
     }
     for (const auto& [file, fields] : entries) {
-        const bool same_face = std::equal(fields.begin(), fields.begin() + kFaceFields,
-                                          latin->second.begin());
+        const bool same_face =
+            std::equal(fields.begin(), fields.begin() + kFaceFields, latin->second.begin());
         if (same_face && fields[kRegistryField] + "-" + fields[kRegistryField + 1] == charset) {
             return (folder / file).string();
         }
@@ -235,8 +235,7 @@ std::string glyph_key(const std::array<std::string, kFontFaces>& paths) {
             key += "(no file)";
             continue;
         }
-        key += path + " " + std::to_string(status.st_size) + " " +
-               std::to_string(status.st_mtime);
+        key += path + " " + std::to_string(status.st_size) + " " + std::to_string(status.st_mtime);
     }
     return key;
 }
@@ -251,9 +250,9 @@ std::array<std::string, kFontFaces> files_of_key(const std::string& key) {
         const std::size_t end = std::min(key.find('\n', at + 1), key.size());
         const std::string_view line(key.data() + at + 1, end - at - 1);
         const std::size_t time_at = line.rfind(' ');
-        const std::size_t size_at =
-            time_at == std::string_view::npos || time_at == 0 ? std::string_view::npos
-                                                              : line.rfind(' ', time_at - 1);
+        const std::size_t size_at = time_at == std::string_view::npos || time_at == 0
+                                        ? std::string_view::npos
+                                        : line.rfind(' ', time_at - 1);
         if (size_at == std::string_view::npos || size_at == 0 ||
             !is_number(line.substr(size_at + 1, time_at - size_at - 1)) ||
             !is_number(line.substr(time_at + 1))) {

@@ -34,14 +34,14 @@ struct FaceForm {
 };
 
 constexpr std::array<FaceForm, kFontFaces> kFaceForms{{
-    {8, 8, true},    // Misaki8
-    {0, 16, true},   // Ascii16
-    {0, 16, false},  // Kana16
-    {0, 16, false},  // Kanji16
-    {0, 16, true},   // Unicode16
-    {0, 12, true},   // Ascii12
-    {0, 12, false},  // Kana12
-    {0, 12, false},  // Kanji12
+    {8, 8, true},   // Misaki8
+    {0, 16, true},  // Ascii16
+    {0, 16, false}, // Kana16
+    {0, 16, false}, // Kanji16
+    {0, 16, true},  // Unicode16
+    {0, 12, true},  // Ascii12
+    {0, 12, false}, // Kana12
+    {0, 12, false}, // Kanji12
 }};
 
 // Half-width katakana 0xA1-0xDF as their full-width forms: the console draws
@@ -283,7 +283,7 @@ struct FontSet::Impl {
                 const int x = dx + slot->bitmap_left + static_cast<int>(column);
                 const int y = baseline - slot->bitmap_top + static_cast<int>(row);
                 if (x >= 0 && x < glyph.width && y >= 0 && y < glyph.height) {
-                    glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] = 1;
+                    glyph.ink[glyph.at(x, y)] = 1;
                 }
             }
         }
@@ -342,14 +342,13 @@ struct FontSet::Impl {
         Glyph narrow;
         narrow.width = glyph.width / 2;
         narrow.height = glyph.height;
-        narrow.ink.assign(static_cast<std::size_t>(narrow.width * narrow.height), 0);
+        narrow.ink.assign(narrow.area(), 0);
         if (!render(narrow, FontFace::Misaki8, cp932_code_point(code), 0, 0)) {
             return false;
         }
         for (int y = 0; y < glyph.height; ++y) {
             for (int x = 0; x < glyph.width; ++x) {
-                glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] =
-                    narrow.inked(x / 2, y) ? 1 : 0;
+                glyph.ink[glyph.at(x, y)] = narrow.inked(x / 2, y) ? 1 : 0;
             }
         }
         return true;
@@ -361,13 +360,13 @@ struct FontSet::Impl {
         Glyph tall;
         tall.width = glyph.width;
         tall.height = glyph.height * 2;
-        tall.ink.assign(static_cast<std::size_t>(tall.width * tall.height), 0);
+        tall.ink.assign(tall.area(), 0);
         if (!render_double(tall, Font::Title, code)) {
             return false;
         }
         for (int y = 0; y < glyph.height; ++y) {
             for (int x = 0; x < glyph.width; ++x) {
-                glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] =
+                glyph.ink[glyph.at(x, y)] =
                     tall.inked(x, 2 * y) || tall.inked(x, 2 * y + 1) ? 1 : 0;
             }
         }
@@ -436,7 +435,7 @@ struct FontSet::Impl {
         if (glyph.width == kCellSide && glyph.height == kCellSide) {
             for (int y = 0; y < kCellSide; ++y) {
                 std::uint64_t mask = 0;
-                std::memcpy(&mask, glyph.ink.data() + y * kCellSide, kCellSide);
+                std::memcpy(&mask, glyph.ink.data() + glyph.at(0, y), kCellSide);
                 glyph.rows[static_cast<std::size_t>(y)] = mask * 0xFF; // ink bytes are 0 or 1
             }
         }
@@ -446,7 +445,7 @@ struct FontSet::Impl {
         Glyph glyph;
         glyph.width = font_half_width(font) * (code > 0xFF ? 2 : 1);
         glyph.height = font_height(font);
-        glyph.ink.assign(static_cast<std::size_t>(glyph.width * glyph.height), 0);
+        glyph.ink.assign(glyph.area(), 0);
         const bool drawn = code > 0xFF
                                ? render_double(glyph, font, code)
                                : render_single(glyph, font, static_cast<std::uint8_t>(code));
@@ -462,7 +461,7 @@ struct FontSet::Impl {
         for (int y = 1; y <= bottom; ++y) {
             for (int x = 1; x <= right; ++x) {
                 if (x == 1 || x == right || y == 1 || y == bottom) {
-                    glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] = 1;
+                    glyph.ink[glyph.at(x, y)] = 1;
                 }
             }
         }

@@ -342,7 +342,7 @@ bool GlyphFile::find(Font font, std::uint16_t code, Glyph& glyph) const {
     const std::uint8_t* bits = m_data + m_glyphs_at + at;
     glyph.width = font_half_width(font) * (code > 0xFF ? 2 : 1);
     glyph.height = font_height(font);
-    glyph.ink.assign(static_cast<std::size_t>(glyph.width * glyph.height), 0);
+    glyph.ink.assign(glyph.area(), 0);
     for (std::size_t i = 0; i < glyph.ink.size(); ++i) {
         glyph.ink[i] = (bits[i / 8] & (0x80U >> (i % 8))) != 0 ? 1 : 0;
     }

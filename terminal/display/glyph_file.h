@@ -38,7 +38,15 @@ struct Glyph {
     // memory order, so that a row goes down as one word.
     std::array<std::uint64_t, kCellSide> rows{};
 
-    bool inked(int x, int y) const { return ink[static_cast<std::size_t>(y * width + x)] != 0; }
+    // Where pixel (x, y) lies in `ink`, and how many pixels it holds.
+    std::size_t at(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x);
+    }
+    std::size_t area() const {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    }
+    bool inked(int x, int y) const { return ink[at(x, y)] != 0; }
 };
 
 // The user's cache folder for glyph files ($XDG_CACHE_HOME/zorvelt/fonts,

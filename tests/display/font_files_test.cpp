@@ -80,10 +80,9 @@ TEST_F(FontFilesTest, EveryFaceIsFoundAndIsWhatTheBuildRenderedFrom) {
     for (const std::string& path : found.paths) {
         EXPECT_TRUE(fs::is_regular_file(path)) << path;
     }
-    for (const auto& [latin, kana, kanji] : {std::tuple{FontFace::Ascii16, FontFace::Kana16,
-                                                       FontFace::Kanji16},
-                                            std::tuple{FontFace::Ascii12, FontFace::Kana12,
-                                                       FontFace::Kanji12}}) {
+    for (const auto& [latin, kana, kanji] :
+         {std::tuple{FontFace::Ascii16, FontFace::Kana16, FontFace::Kanji16},
+          std::tuple{FontFace::Ascii12, FontFace::Kana12, FontFace::Kanji12}}) {
         const fs::path folder = fs::path(found.paths[at(latin)]).parent_path();
         EXPECT_EQ(fs::path(found.paths[at(kana)]).parent_path(), folder);
         EXPECT_EQ(fs::path(found.paths[at(kanji)]).parent_path(), folder);
