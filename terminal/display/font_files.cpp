@@ -164,12 +164,12 @@ std::string indexed_file(const std::string& latin_file, std::string_view charset
     std::vector<std::pair<std::string, std::vector<std::string>>> entries;
     while (std::getline(index, line)) {
         const std::size_t gap = line.find(' ');
-        if (gap == std::string::npos) {
+        const std::size_t name_at = line.find_first_not_of(' ', gap);
+        if (gap == std::string::npos || name_at == std::string::npos) {
             continue;
         }
         std::string file = line.substr(0, gap);
-        std::vector<std::string> fields =
-            name_fields(line.substr(line.find_first_not_of(' ', gap)));
+        std::vector<std::string> fields = name_fields(std::string_view(line).substr(name_at));
         if (file.find('/') == std::string::npos && fields.size() == kNameFields) {
             entries.emplace_back(std::move(file), std::move(fields));
         }
@@ -208,13 +208,15 @@ FontFiles find_font_files() {
         std::string& path = files.paths[face];
         if (query.x_charset == nullptr) {
             path = config ? listed_file(config.get(), query) : std::string();
-        } else if (!files.paths[face - 1].empty()) {
-            // Kana and kanji follow their Latin-1 face (or the kana before them).
+        } else {
+            // Kana and kanji come after their Latin-1 face.
             std::size_t latin = face - 1;
             while (kQueries[latin].x_charset != nullptr) {
                 --latin;
             }
-            path = indexed_file(files.paths[latin], query.x_charset);
+            if (!files.paths[latin].empty()) {
+                path = indexed_file(files.paths[latin], query.x_charset);
+            }
         }
         struct stat status {};
         if (path.empty() || path.find('\n') != std::string::npos ||
