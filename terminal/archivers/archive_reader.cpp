@@ -10,14 +10,21 @@
 
 namespace terminal::archivers {
 
-ArchiveReader::ArchiveReader(DosFile& file)
-    : m_file(file), m_archive(archive_calls().read_new()), m_buffer(0xF000) {
-    archive_calls().read_support_format_zip(m_archive);
-    archive_calls().read_set_options(m_archive, "zip:hdrcharset=CP932");
+ArchiveReader::ArchiveReader(DosFile& file) : m_file(file), m_buffer(0xF000) {
+    if (!archive_library_ready(m_unavailable)) {
+        return;
+    }
+    m_archive = archive_calls().read_new();
+    if (m_archive != nullptr) {
+        archive_calls().read_support_format_zip(m_archive);
+        archive_calls().read_set_options(m_archive, "zip:hdrcharset=CP932");
+    }
 }
 
 ArchiveReader::~ArchiveReader() {
-    archive_calls().read_free(m_archive);
+    if (m_archive != nullptr) {
+        archive_calls().read_free(m_archive);
+    }
 }
 
 la_ssize_t ArchiveReader::read_callback(struct archive* a, void* context, const void** buffer) {
@@ -32,11 +39,20 @@ la_ssize_t ArchiveReader::read_callback(struct archive* a, void* context, const 
 }
 
 int ArchiveReader::open() {
+    if (m_archive == nullptr) {
+        return ARCHIVE_FATAL;
+    }
     return archive_calls().read_open2(m_archive, this, nullptr, &ArchiveReader::read_callback,
                                       nullptr, nullptr);
 }
 
 std::string ArchiveReader::error() const {
+    if (!m_unavailable.empty()) {
+        return m_unavailable;
+    }
+    if (m_archive == nullptr) {
+        return "not enough memory";
+    }
     const char* e = archive_calls().error_string(m_archive);
     return e != nullptr ? e : "damaged archive";
 }

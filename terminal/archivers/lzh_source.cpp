@@ -20,7 +20,7 @@ namespace err = platform::dos_error;
 constexpr std::size_t kFirstRead = 4096;
 // A small archive is decoded by liblhasa alone: loading libarchive (and
 // what it pulls in) takes longer than its faster decoder saves on it.
-constexpr std::uint64_t kLibraryWorthFrom = 32 * 1024;
+constexpr std::uint64_t kLibraryWorthFrom = std::uint64_t{32} * 1024;
 constexpr std::size_t kBlockBytes = 0x10000;
 // The archive is read a window at a time: the headers and data of small
 // members then come from one DOS read.
@@ -176,7 +176,7 @@ la_ssize_t LzhSource::archive_feed(struct archive*, void* context, const void** 
     // The member wrapped as an archive of its own: a header, exactly the
     // packed bytes, the end mark.
     auto* self = static_cast<LzhSource*>(context);
-    static const std::uint8_t kEnd = 0;
+    static constexpr std::uint8_t kEnd = 0;
     switch (self->m_archive_phase) {
     case kHeader:
         self->m_archive_phase = kData;
@@ -304,8 +304,9 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
         }
         return NextStatus::Member;
     }
+    std::string unavailable;
     if (m_reading_as.libarchive_first && libarchive_decodes(h) &&
-        m_archive_bytes >= kLibraryWorthFrom) {
+        m_archive_bytes >= kLibraryWorthFrom && archive_library_ready(unavailable)) {
         lh5::MemberHeader w;
         std::memcpy(w.method, h.method, 5);
         w.packed_size = static_cast<std::uint32_t>(h.packed_size);

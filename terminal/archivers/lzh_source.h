@@ -28,8 +28,8 @@ namespace terminal::archivers {
 
 // How a source reads: the packed bytes are taken from the file in pieces of
 // `piece_bytes`, and -lh5- to -lh7- of all but a small archive go to
-// libarchive first unless `libarchive_first` is off (then liblhasa decodes
-// every method).
+// libarchive first unless `libarchive_first` is off or the library cannot
+// be loaded (then liblhasa decodes every method).
 struct LzhReading {
     std::size_t piece_bytes = 0x10000;
     bool libarchive_first = true;

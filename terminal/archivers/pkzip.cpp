@@ -232,6 +232,11 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
     }
     platform::Dos& dos = run.dos;
     const std::string zip = with_extension(operands.front(), ".ZIP");
+    if (std::string why; !archive_library_ready(why)) {
+        console.line("PKZIP: " + why);
+        console.line("  " + zip + " not written");
+        return 1;
+    }
     bool failed = false;
     std::vector<std::string> files = listed_files(run, console, operands, failed);
     // The archive never goes into itself (a wildcard may name it).

@@ -163,7 +163,7 @@ UuError uu_decode(std::string_view text, std::vector<UuFile>& out, std::size_t* 
             return fail(UuError::BadLine);
         }
         std::string padded(line.substr(1));
-        const std::size_t need = (n + 2) / 3 * 4;
+        const std::size_t need = std::size_t{n + 2} / 3 * 4;
         if (padded.size() + 3 < need || padded.size() > need + 1) {
             return fail(UuError::BadLine); // the length and the characters disagree
         }

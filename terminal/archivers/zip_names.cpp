@@ -214,12 +214,14 @@ bool is_valid_utf8(std::string_view s) {
 }
 
 std::string zip_member_name(const ZipName& name, bool& changed) {
+    // Trusted in this order: the stored name when flagged UTF-8, the
+    // Unicode path field, the stored name from a Unix host.
+    const bool raw_is_utf8 = is_valid_utf8(name.raw);
+    const bool flagged = (name.flags & kZipUtf8Flag) != 0 && raw_is_utf8;
     std::optional<std::string> utf8;
-    if ((name.flags & kZipUtf8Flag) != 0 && is_valid_utf8(name.raw)) {
-        utf8 = name.raw;
-    } else if (name.utf8 && is_valid_utf8(*name.utf8)) {
+    if (!flagged && name.utf8 && is_valid_utf8(*name.utf8)) {
         utf8 = name.utf8;
-    } else if (name.host == kZipHostUnix && is_valid_utf8(name.raw)) {
+    } else if (flagged || (name.host == kZipHostUnix && raw_is_utf8)) {
         utf8 = name.raw;
     }
     if (!utf8) {

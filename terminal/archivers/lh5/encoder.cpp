@@ -24,7 +24,7 @@ using detail::token_symbol;
 using detail::kMaxBlockTokens;
 // Input held at a time: the dictionary, the lookahead and what is still to
 // parse; the buffer slides by whole units of the match finder's tables.
-constexpr std::size_t kBufferBytes = 8 * detail::MatchFinder::kSlideUnit;
+constexpr std::size_t kBufferBytes = std::size_t{8} * detail::MatchFinder::kSlideUnit;
 
 // Collects segments of tokens into blocks: a segment joins the pending block
 // when one block codes them in fewer bits than two.

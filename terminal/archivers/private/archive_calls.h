@@ -6,6 +6,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <string>
 
 namespace terminal::archivers {
 
@@ -49,9 +50,13 @@ struct ArchiveCalls {
     decltype(&::archive_write_zip_set_compression_store) zip_compression_store = nullptr;
 };
 
-// Loaded on first use. A host without the library cannot run the archivers,
-// as it could not have started the terminal when the library was linked: the
-// run ends with a message naming the missing package.
+// Loads the library on first use. False, with `why` (a sentence naming the
+// library and its package), when it cannot be loaded or lacks a call: a
+// program that needs it then fails with that reason and writes nothing.
+bool archive_library_ready(std::string& why);
+
+// The calls; only valid once archive_library_ready() said so (every call is
+// null otherwise). Each reader and writer asks before it makes its object.
 const ArchiveCalls& archive_calls();
 
 } // namespace terminal::archivers

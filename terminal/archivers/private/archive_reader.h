@@ -25,6 +25,8 @@ std::unique_ptr<MemberSource> open_member_source(ArchiveFormat format, DosFile& 
 
 class ArchiveReader {
 public:
+    // Without the archive library (see archive_calls.h) the reader opens
+    // nothing and error() says why.
     explicit ArchiveReader(DosFile& file);
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
@@ -44,6 +46,7 @@ private:
     Utf8Locale m_locale;
     DosFile& m_file;
     struct archive* m_archive = nullptr;
+    std::string m_unavailable; // why the archive library cannot be used
     std::vector<std::uint8_t> m_buffer;
 };
 
