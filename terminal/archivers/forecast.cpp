@@ -57,16 +57,17 @@ public:
         }
     }
 
-    // After the last block: the first file that matched and has no more.
-    std::optional<std::string> same() {
+    // After the last block: the files that matched and have no more.
+    std::vector<std::string> same() {
+        std::vector<std::string> names;
         for (Candidate& c : m_files) {
             std::uint8_t more = 0;
             std::size_t done = 0;
             if (c.alive && c.file->read(&more, 1, done) == err::kNone && done == 0) {
-                return c.name;
+                names.push_back(c.name);
             }
         }
-        return std::nullopt;
+        return names;
     }
 
 private:
@@ -247,13 +248,11 @@ void Forecast::member(const SourceMember& entry) {
             return;
         }
     }
+    const std::optional<std::uint64_t> size =
+        entry.size_known ? std::optional<std::uint64_t>(entry.size) : std::nullopt;
     std::optional<Comparison> candidates;
     if (!place.tried.empty()) {
-        candidates.emplace(m_dos, folder,
-                           m_landing.files_of_size(folder, place,
-                                                   entry.size_known
-                                                       ? std::optional<std::uint64_t>(entry.size)
-                                                       : std::nullopt));
+        candidates.emplace(m_dos, folder, m_landing.files_of_size(folder, place, size));
     }
     const bool read = m_mode == ForecastMode::Test || (candidates && !candidates->empty());
     std::string why;
@@ -263,12 +262,15 @@ void Forecast::member(const SourceMember& entry) {
         return;
     }
     const std::string ok = m_mode == ForecastMode::Test ? "OK" : "";
-    if (read && candidates) {
-        if (const std::optional<std::string> same = candidates->same()) {
-            ++m_counts.skipped;
-            row(entry, (ok.empty() ? "" : ok + ", ") + already_there_note(*same, path.name));
-            return;
-        }
+    // The files that hold its bytes, and the names earlier members of the
+    // run would have written them under.
+    const std::vector<std::string> files_same =
+        read && candidates ? candidates->same() : std::vector<std::string>{};
+    if (const std::optional<std::string> same =
+            m_landing.first_same(folder, place, size, entry.crc, files_same)) {
+        ++m_counts.skipped;
+        row(entry, (ok.empty() ? "" : ok + ", ") + already_there_note(*same, path.name));
+        return;
     }
     ++m_counts.extracted;
     std::string fate = ok;
@@ -279,8 +281,9 @@ void Forecast::member(const SourceMember& entry) {
         fate += (fate.empty() ? "" : ", ") + ("as " + place.name);
     }
     row(entry, fate);
-    m_landing.claim(folder, place.name,
-                    static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, UINT32_MAX)));
+    m_landing.plan(folder, place.name,
+                   static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, UINT32_MAX)),
+                   entry.crc);
 }
 
 std::string Forecast::summary() const {
