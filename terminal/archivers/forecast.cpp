@@ -4,6 +4,7 @@
 #include "archivers/member_names.h"
 #include "archivers/private/archive_reader.h"
 #include "archivers/private/landing.h"
+#include "archivers/private/member_plan.h"
 #include "common/ascii.h"
 
 #include <cinttypes>
@@ -183,70 +184,42 @@ bool Forecast::read_through(const SourceMember& entry, Comparison* candidates, s
 
 void Forecast::member(const SourceMember& entry) {
     ++m_counts.members;
-    if (!entry.failed.empty()) {
+    const MemberPlan plan = plan_member(entry, m_options.keep_folders);
+    const MemberPath& path = plan.path;
+    switch (plan.step) {
+    case MemberStep::Failed:
         // The archive names a member it does not hold: an extraction fails it.
         ++m_counts.bad;
-        row(entry, "failed: " + entry.failed);
+        row(entry, "failed: " + plan.why);
         return;
-    }
-    if (!entry.refused.empty()) {
-        refuse(entry, entry.refused);
+    case MemberStep::Refused:
+        refuse(entry, plan.why);
         return;
-    }
-    if (entry.kind == MemberKind::Link) {
-        refuse(entry, "link");
+    case MemberStep::LeftOut:
+        row(entry, "folder, not made (names only)");
         return;
-    }
-    if (entry.kind != MemberKind::File && entry.kind != MemberKind::Directory) {
-        refuse(entry, "not a file");
+    case MemberStep::StoreName:
+        skip(entry, "skipped (" + std::string(kStoreNameNote) + ")");
         return;
-    }
-    MemberPath path = map_member_path(entry.path);
-    path.changed = path.changed || entry.name_changed;
-    if (path.verdict != NameVerdict::Ok) {
-        refuse(entry, verdict_text(path.verdict));
+    case MemberStep::Folder:
+        row(entry, "folder");
         return;
-    }
-    if (entry.kind == MemberKind::Directory) {
-        if (!m_options.keep_folders) {
-            row(entry, "folder, not made (names only)");
-            return;
-        }
-        path.folders.push_back(path.name);
-    } else if (!m_options.keep_folders) {
-        path.folders.clear();
-    }
-    for (const std::string& f : path.folders) {
-        if (is_store_name(f)) {
-            refuse(entry, kStoreNameNote);
-            return;
-        }
+    case MemberStep::File:
+        break;
     }
     std::string folder = m_destination;
     for (const std::string& f : path.folders) {
         folder = join_path(folder, f);
-    }
-    if (entry.kind == MemberKind::Directory) {
-        row(entry, "folder");
-        return;
-    }
-    if (is_store_name(path.name)) {
-        skip(entry, "skipped (" + std::string(kStoreNameNote) + ")");
-        return;
     }
     const Landing::Place place = m_landing.place(folder, path.name);
     if (place.name.empty()) {
         refuse(entry, "no free name is left for it");
         return;
     }
-    if (m_options.newer_only && place.taken) {
-        std::uint16_t date = 0;
-        std::uint16_t time = 0;
-        if (m_landing.file_time(folder, path.name, date, time) &&
-            dos_to_unix(date, time) >= entry.mtime) {
-            skip(entry, "skipped (not newer)");
-            return;
-        }
+    if (m_options.newer_only && place.taken &&
+        m_landing.not_newer(folder, path.name, entry.mtime)) {
+        skip(entry, "skipped (not newer)");
+        return;
     }
     const std::optional<std::uint64_t> size =
         entry.size_known ? std::optional<std::uint64_t>(entry.size) : std::nullopt;

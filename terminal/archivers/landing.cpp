@@ -283,16 +283,11 @@ std::string Landing::temporary(const std::string& folder, const std::string& avo
     return {};
 }
 
-bool Landing::file_time(const std::string& folder, const std::string& name, std::uint16_t& date,
-                        std::uint16_t& time) {
+bool Landing::not_newer(const std::string& folder, const std::string& name, std::time_t mtime) {
     Folder& f = listing(folder);
     const auto it = f.names.find(sjis_upper(name));
-    if (it == f.names.end() || it->second.folder) {
-        return false;
-    }
-    date = it->second.date;
-    time = it->second.time;
-    return true;
+    return it != f.names.end() && !it->second.folder &&
+           dos_to_unix(it->second.date, it->second.time) >= mtime;
 }
 
 void Tally::add(Outcome outcome, const Landing::Place& place) {

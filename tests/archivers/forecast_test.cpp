@@ -205,6 +205,55 @@ TEST_F(ForecastTest, ZipMembersOfOneNameAreJudgedAsExtractionJudgesThem) {
                                                                  {"A~2.TXT", text_of(three)}}));
 }
 
+// Members judged before their data is read (refused, left out, the store's
+// own names) are foretold as the extraction treats them, whatever part of
+// their path is at fault.
+TEST_F(ForecastTest, MembersLeftOutBeforeTheirDataAreForetoldAsExtractionTreatsThem) {
+    struct Case {
+        const char* why;
+        const char* members; // Python list of (name, text)
+        const char* options; // of PKUNZIP
+        int status;          // of both the test and the extraction
+        const char* forecast;
+        const char* extraction;
+    };
+    const Case cases[] = {
+        {"a file in a folder of a store's name", "[('DIRINFO.SYS/NOTE.TXT', 'x'), ('OK.TXT', 'y')]",
+         "-d", 0, "1 would be extracted, 1 skipped, 0 refused", "1 file(s) extracted, 1 skipped"},
+        {"a folder of a device's name, no folders made", "[('CON/', ''), ('OK.TXT', 'y')]", "", 0,
+         "1 would be extracted, 0 skipped, 0 refused", "1 file(s) extracted"},
+        {"a folder of a device's name, folders made", "[('CON/', ''), ('OK.TXT', 'y')]", "-d", 1,
+         "1 would be extracted, 0 skipped, 1 refused", "1 file(s) extracted, 1 failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        const fs::path maker = m_base / "make.py";
+        write_host(maker, text_of(std::string("import zipfile, sys\n"
+                                              "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                              "for name, text in ") +
+                                  c.members +
+                                  ":\n"
+                                  "    z.writestr(name, text)\n"
+                                  "z.close()\n"));
+        ASSERT_EQ(host("python3 " + maker.string() + " " + (mail() / "A.ZIP").string()), 0);
+        g_console.clear();
+        EXPECT_EQ(
+            run("PKUNZIP", std::string(c.options) + " -t D:\\DATA\\MAIL\\A.ZIP A:\\DATA\\WORK\\"),
+            c.status)
+            << g_console;
+        EXPECT_NE(g_console.find(c.forecast), std::string::npos) << g_console;
+        g_console.clear();
+        EXPECT_EQ(
+            run("PKUNZIP", std::string(c.options) + " D:\\DATA\\MAIL\\A.ZIP A:\\DATA\\WORK\\"),
+            c.status)
+            << g_console;
+        EXPECT_NE(g_console.find(std::string(c.extraction) + "\r\n"), std::string::npos)
+            << g_console;
+    }
+}
+
 TEST_F(ForecastTest, UudxListsTheEncodedFiles) {
     write_host(m_base / "note.txt", text_of("hello\r\n"));
     // The same file twice: the second finds the first's bytes where it went.

@@ -5,7 +5,8 @@
 // destination: written under its own name, under another (its own is
 // taken), or skipped (its bytes are there already, or the name is the
 // store's own), or refused and why. Members are judged as extract_archive
-// judges them, the run's earlier members included. A test also reads every
+// judges them, by the same rules (member_plan.h, then landing.h), the run's
+// earlier members included. A test also reads every
 // member's data through, which checks its CRC and size; a list reads only
 // the data of members whose name a file has, to tell whether they would be
 // skipped. An earlier member of the run that the extraction would have

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <span>
@@ -73,10 +74,10 @@ public:
     // not `avoid` (the name the member will take); it stays the same until
     // a member takes it.
     std::string temporary(const std::string& folder, const std::string& avoid);
-    // The date and time of a file there before the run (false for a folder
-    // or a free name).
-    bool file_time(const std::string& folder, const std::string& name, std::uint16_t& date,
-                   std::uint16_t& time);
+    // Whether a run that takes only newer members leaves out one of `mtime`
+    // whose name is taken: the file of that name is no older (a file the
+    // run gave the name to counts as the oldest; a folder is no file).
+    bool not_newer(const std::string& folder, const std::string& name, std::time_t mtime);
 
 private:
     struct Entry {
