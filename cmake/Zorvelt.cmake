@@ -111,15 +111,21 @@ function(zorvelt_link_headers root)
     endforeach()
 endfunction()
 
-# zorvelt_test(NAME SOURCES... DEPS targets...)
+# zorvelt_test(NAME SOURCES... DEPS targets... [ENVIRONMENT VAR=value...])
 # A GoogleTest executable registered with ctest. Tests run from the project
-# root; ZORVELT_FIXTURES_DIR is tests/fixtures, kept in the repository.
+# root, with the ENVIRONMENT given; ZORVELT_FIXTURES_DIR is tests/fixtures,
+# kept in the repository.
 function(zorvelt_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE zorvelt_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         ZORVELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         ZORVELT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+    if(ARG_ENVIRONMENT)
+        gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+                             PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    else()
+        gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()
