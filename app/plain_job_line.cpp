@@ -11,9 +11,9 @@ namespace {
 // Every command and store or archive command: a word that names one may be
 // taken for it by the full parser, wherever it stands.
 bool names_a_command(std::string_view word) {
-    static constexpr std::string_view kCommands[] = {
-        "compress", "decompress", "register", "demo", "config", "store", "archive",
-        "init",     "sync",       "list",     "repair", "test"};
+    static constexpr std::string_view kCommands[] = {"compress", "decompress", "register", "demo",
+                                                     "config",   "store",      "archive",  "init",
+                                                     "sync",     "list",       "repair",   "test"};
     return std::find(std::begin(kCommands), std::end(kCommands), word) != std::end(kCommands);
 }
 
@@ -71,9 +71,8 @@ std::optional<Request> read_plain_job_line(int argc, const char* const* argv) {
             ok = take(i, transcript_seen, r.transcript);
         } else if (word == "--card") {
             std::string card;
-            ok = take(i, card_seen, card) &&
-                 (card == "ok" || card == "absent" || card == "write-protected" ||
-                  card == "low-battery");
+            ok = take(i, card_seen, card) && (card == "ok" || card == "absent" ||
+                                              card == "write-protected" || card == "low-battery");
             if (ok) {
                 r.card = terminal::parse_card_state(card);
             }
