@@ -22,9 +22,10 @@ endif()
 # Every job starts a fresh process, and with shared libraries most of its
 # start went to loading and relocating them (the C++ runtime above all). An
 # optimised build takes the C++ runtime and the host libraries that every run
-# loads (fonts, PNG, zlib, the LZH reader) as archives; only the C library
-# stays shared, since iconv's code pages and the libraries loaded on demand
-# (the desktop window's, the archive library) come through it.
+# loads (fonts and their lookup, PNG, zlib, the LZH reader) as archives; only
+# the C library stays shared, since iconv's code pages and the libraries
+# loaded on demand (the desktop window's, the archive library) come through
+# it.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT ZORVELT_SANITIZE AND NOT ZORVELT_FUZZ)
     set(zorvelt_static_default ON)
 else()
@@ -39,15 +40,15 @@ if(ZORVELT_STATIC_LINK)
     # What those archives need in turn, which their find modules do not say:
     # put last on every link line, after the archives that need them.
     find_package(PkgConfig REQUIRED)
-    pkg_check_modules(ZORVELT_STATIC_DEPS REQUIRED freetype2 libpng liblhasa zlib)
+    pkg_check_modules(ZORVELT_STATIC_DEPS REQUIRED freetype2 libpng liblhasa zlib fontconfig)
+    # Each library once, where it last comes: after everything that needs it.
     set(zorvelt_static_tail "")
     foreach(lib IN LISTS ZORVELT_STATIC_DEPS_STATIC_LIBRARIES)
         if(lib STREQUAL "m")
             continue()
         endif()
-        if(NOT "-l:lib${lib}.a" IN_LIST zorvelt_static_tail)
-            list(APPEND zorvelt_static_tail "-l:lib${lib}.a")
-        endif()
+        list(REMOVE_ITEM zorvelt_static_tail "-l:lib${lib}.a")
+        list(APPEND zorvelt_static_tail "-l:lib${lib}.a")
     endforeach()
     list(APPEND zorvelt_static_tail "-lm")
     list(JOIN zorvelt_static_tail " " zorvelt_static_tail)
@@ -109,6 +110,16 @@ function(zorvelt_link_headers root)
         file(MAKE_DIRECTORY ${folder})
         file(CREATE_LINK ${source} ${root}/${header} SYMBOLIC)
     endforeach()
+endfunction()
+
+# zorvelt_refuse_host_calls(TARGET)
+# Compiles TARGET's own sources with cmake/refuse_host_calls.h put first, so
+# that a call to the host (a file, the clock, a stream, a thread, the
+# environment) outside the platform gate does not compile. Given to every
+# area of the tool but the gate; tests/host_calls shows it refusing.
+set(ZORVELT_HOST_CALL_GUARD ${CMAKE_CURRENT_LIST_DIR}/refuse_host_calls.h)
+function(zorvelt_refuse_host_calls target)
+    target_compile_options(${target} PRIVATE "SHELL:-include ${ZORVELT_HOST_CALL_GUARD}")
 endfunction()
 
 # zorvelt_test(NAME SOURCES... DEPS targets... [ENVIRONMENT VAR=value...])
