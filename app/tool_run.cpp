@@ -449,6 +449,11 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
         err << "zorvelt: " << error << "\n";
         return kStatusNoTerminal;
     }
+    // Nobody sees the screen of a scripted run that keeps no PNG and no
+    // transcript (nor a test's look at the machine): its drawing writes no
+    // pixel.
+    machine->display().set_blind(!r.interactive && r.screens.empty() && r.transcript.empty() &&
+                                 !launch.before_run && !launch.after_run);
     // What a run that died left half done, before anything reads the store.
     recover_store(*machine, err);
     if (job && !r.linkage.empty()) {

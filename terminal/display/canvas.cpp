@@ -52,14 +52,14 @@ void shift_rows(Canvas& canvas, int top, int bottom, int shift) {
 } // namespace
 
 void put_pixel(Canvas& canvas, const Box& clip, int x, int y, std::uint8_t grey) {
-    if (clip.contains(x, y) && canvas.bounds().contains(x, y)) {
+    if (!canvas.blind && clip.contains(x, y) && canvas.bounds().contains(x, y)) {
         *at(canvas, x, y) = grey;
     }
 }
 
 void fill_box(Canvas& canvas, const Box& clip, const Box& area, std::uint8_t grey) {
     const Box box = intersect(intersect(area, clip), canvas.bounds());
-    if (box.empty()) {
+    if (box.empty() || canvas.blind) {
         return;
     }
     const auto row_bytes = static_cast<std::size_t>(box.right - box.left) + 1;
@@ -69,6 +69,9 @@ void fill_box(Canvas& canvas, const Box& clip, const Box& area, std::uint8_t gre
 }
 
 void draw_line(Canvas& canvas, const Box& clip, int x0, int y0, int x1, int y1, std::uint8_t grey) {
+    if (canvas.blind) {
+        return;
+    }
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
     const int step_x = x0 < x1 ? 1 : -1;
@@ -93,7 +96,7 @@ void draw_line(Canvas& canvas, const Box& clip, int x0, int y0, int x1, int y1, 
 
 void copy_block(Canvas& target, const Box& clip, int x, int y, int width, int height,
                 const Canvas& source, int source_x, int source_y) {
-    if (width <= 0 || height <= 0) {
+    if (width <= 0 || height <= 0 || target.blind) {
         return;
     }
     // Clip once: the source rectangle to its surface, then its image on the

@@ -127,6 +127,10 @@ void Display::scroll(const platform::Rect& area, int dy, const platform::Rect& c
     }
 }
 
+void Display::set_blind(bool blind) {
+    m_impl->blind = blind;
+}
+
 void Display::set_text_observer(ScreenTextObserver* observer) {
     m_impl->text_observer = observer;
 }
@@ -172,8 +176,8 @@ bool on_screen(const platform::Rect& area) {
 } // namespace
 
 bool Display::copy_out(const platform::Rect& area, std::uint8_t* grey_pixels) const {
-    if (!on_screen(area)) {
-        return false;
+    if (!on_screen(area) || m_impl->blind) {
+        return on_screen(area);
     }
     const auto width = static_cast<std::size_t>(area.right - area.left) + 1;
     for (int y = area.top; y <= area.bottom; ++y) {
@@ -186,8 +190,8 @@ bool Display::copy_out(const platform::Rect& area, std::uint8_t* grey_pixels) co
 }
 
 bool Display::copy_in(const platform::Rect& area, const std::uint8_t* grey_pixels) {
-    if (!on_screen(area)) {
-        return false;
+    if (!on_screen(area) || m_impl->blind) {
+        return on_screen(area);
     }
     const auto width = static_cast<std::size_t>(area.right - area.left) + 1;
     for (int y = area.top; y <= area.bottom; ++y) {

@@ -102,6 +102,12 @@ public:
     // Null: nobody is told.
     void set_text_observer(ScreenTextObserver* observer);
 
+    // For a run whose screen nobody sees (no PNG, no window, no transcript):
+    // every drawing call answers, clips, tells the text observer and keeps
+    // the area each context drew as it would, but no pixel is written, so
+    // the screen and the contexts' bitmaps keep what they held before.
+    void set_blind(bool blind);
+
     // Named bitmaps that service 92 loads: module "" for the application's
     // own resources, or a module path such as "i:\unishell.dll" (matched
     // case-blind). Pixels are grey levels, row by row.

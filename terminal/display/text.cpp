@@ -29,7 +29,7 @@ int render_text(Canvas& canvas, const Box& clip, Font font, int x, int y,
             intersect(intersect(Box{left, y, left + glyph.width - 1, y + glyph.height - 1}, clip),
                       canvas.bounds());
         const auto columns =
-            static_cast<std::size_t>(cell.empty() ? 0 : cell.right - cell.left + 1);
+            static_cast<std::size_t>(cell.empty() || canvas.blind ? 0 : cell.right - cell.left + 1);
         for (int ty = cell.top; columns != 0 && ty <= cell.bottom; ++ty) {
             std::uint8_t* out = canvas.row(ty) + cell.left;
             const std::uint8_t* ink =

@@ -355,4 +355,93 @@ TEST(DisplayDrawing, ABlockCopiedOutComesBackWhereItWas) {
     EXPECT_EQ(display.pixel(639, 239), 15);
 }
 
+// What the observer hears, in order.
+class Heard final : public terminal::ScreenTextObserver {
+public:
+    void text_drawn(terminal::Font font, int x, int y, std::string_view text) override {
+        log.push_back("text " + std::to_string(static_cast<int>(font)) + " " + std::to_string(x) +
+                      "," + std::to_string(y) + " " + std::string(text));
+    }
+    void area_filled(const platform::Rect& a) override { log.push_back("fill " + shown(a)); }
+    void area_scrolled(const platform::Rect& a, int dy) override {
+        log.push_back("scroll " + shown(a) + " " + std::to_string(dy));
+    }
+    static std::string shown(const platform::Rect& a) {
+        return std::to_string(a.left) + "," + std::to_string(a.top) + "," +
+               std::to_string(a.right) + "," + std::to_string(a.bottom);
+    }
+    std::vector<std::string> log;
+};
+
+// Every kind of drawing on a display; what each call answered, and each
+// context's drawn area, in order.
+std::vector<long> draw_everything(Display& display) {
+    std::vector<long> answers;
+    const auto area = [&](platform::ContextHandle c) {
+        const platform::Rect a = display.drawn_area(c);
+        for (const int v : {a.left, a.top, a.right, a.bottom}) {
+            answers.push_back(v);
+        }
+    };
+    const platform::Rect client{10, 30, 209, 129};
+    const platform::ContextHandle c = display.open_window_context(client, client);
+    const platform::Rect rect{2, 3, 40, 16};
+    answers.push_back(serve(display, args::SetDrawColor{c, 0x0300}));
+    answers.push_back(serve(display, args::FillRect{c, &rect}));
+    answers.push_back(serve(display, args::MoveTo{c, 0, 0}));
+    answers.push_back(serve(display, args::LineTo{c, 60, 25}));
+    const std::string title = "\x88\xB3\x8F\x6B abc"; // 圧縮 abc
+    answers.push_back(serve(display, args::DrawText{c, 5, 40, title.c_str(),
+                                                    static_cast<std::uint16_t>(title.size())}));
+    answers.push_back(serve(display, args::SelectObject{c, 0x0A02}));
+    answers.push_back(serve(display, args::DrawText{c, 0, 60, "A", 1}));
+    area(c);
+    const platform::ContextHandle memory =
+        static_cast<platform::ContextHandle>(serve(display, args::MakeMemoryContext{0, 2}));
+    answers.push_back(memory);
+    answers.push_back(serve(display, args::BlockCopy{c, 100, 10, 30, 20, c, 0, 0, 0x0020, 0x00CC}));
+    area(c);
+    answers.push_back(display.draw_text(terminal::Font::Title, 300, 150, "xyz", 0));
+    display.fill({300, 160, 400, 200}, 5);
+    display.frame({300, 160, 400, 200}, 0);
+    display.scroll({0, 0, 639, 239}, -8, {0, 0, 639, 239});
+    display.scroll({300, 100, 500, 200}, 3, {300, 100, 500, 200});
+    std::vector<std::uint8_t> block(11 * 11, 0xEE);
+    answers.push_back(display.copy_out({5, 5, 15, 15}, block.data()) ? 1 : 0);
+    answers.push_back(display.copy_in({600, 200, 610, 210}, block.data()) ? 1 : 0);
+    answers.push_back(display.copy_in({635, 200, 645, 210}, block.data()) ? 1 : 0);
+    answers.push_back(serve(display, args::DeleteMemoryContext{memory}));
+    display.close_context(c);
+    return answers;
+}
+
+// A display nobody looks at answers every call as one that draws, and its
+// observer hears the same, but none of its pixels changes.
+TEST(DisplayDrawing, ABlindDisplayAnswersAsItDrawsButWritesNoPixel) {
+    Display seen;
+    Display blind;
+    blind.set_blind(true);
+    Heard heard_seen;
+    Heard heard_blind;
+    seen.set_text_observer(&heard_seen);
+    blind.set_text_observer(&heard_blind);
+    const std::vector<long> answers = draw_everything(seen);
+    EXPECT_EQ(draw_everything(blind), answers);
+    EXPECT_EQ(heard_blind.log, heard_seen.log);
+    EXPECT_GT(heard_seen.log.size(), 4U);
+    int drawn = 0;
+    for (int y = 0; y < terminal::kScreenHeight; ++y) {
+        for (int x = 0; x < terminal::kScreenWidth; ++x) {
+            drawn += seen.pixel(x, y) != 15 ? 1 : 0;
+            ASSERT_EQ(blind.pixel(x, y), 15) << "at (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_GT(drawn, 1000) << "the seeing display drew";
+
+    // Seeing again, it draws again.
+    blind.set_blind(false);
+    blind.fill({0, 0, 0, 0}, 2);
+    EXPECT_EQ(blind.pixel(0, 0), 2);
+}
+
 } // namespace

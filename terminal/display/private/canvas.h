@@ -20,6 +20,9 @@ struct Canvas {
     // screen, whose scroll of whole rows moves the table instead of the
     // pixels); null: row y starts y * width bytes into `pixels`.
     std::uint8_t** rows = nullptr;
+    // Nobody looks at it: every step clips and answers as it would, but
+    // writes no pixel.
+    bool blind = false;
 
     Box bounds() const { return Box{0, 0, width - 1, height - 1}; }
     std::uint8_t* row(int y) const {
@@ -42,6 +45,9 @@ inline bool put_cell(Canvas& canvas, const Box& clip, int x, int y, const std::u
         y + kSide - 1 > clip.bottom || x < 0 || y < 0 || x + kSide > canvas.width ||
         y + kSide > canvas.height) {
         return false;
+    }
+    if (canvas.blind) {
+        return true;
     }
     constexpr std::uint64_t kBytes = 0x0101010101010101ULL;
     const std::uint64_t ink = kBytes * grey;

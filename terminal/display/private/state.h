@@ -91,17 +91,19 @@ struct Display::Impl {
     platform::ContextHandle next_handle = 1;
     std::vector<display::NamedBitmap> bitmaps;
     ScreenTextObserver* text_observer = nullptr;
+    bool blind = false; // see Display::set_blind
     // The console font's single-byte cells as row masks, found once.
     std::array<const std::uint64_t*, 256> console_cells{};
 
     Impl();
     display::Canvas screen_canvas() {
-        return display::Canvas{screen.data(), kScreenWidth, kScreenHeight, screen_rows.data()};
+        return display::Canvas{screen.data(), kScreenWidth, kScreenHeight, screen_rows.data(),
+                               blind};
     }
     display::Canvas canvas_of(display::Context& context) {
         if (context.memory) {
             return display::Canvas{context.bitmap.data(), context.bitmap_width,
-                                   context.bitmap_height};
+                                   context.bitmap_height, nullptr, blind};
         }
         return screen_canvas();
     }
