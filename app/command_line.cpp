@@ -2,10 +2,10 @@
 
 #include "messages.h"
 #include "plain_job_line.h"
+#include "sizes.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string_view>
@@ -20,12 +20,24 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-CLI::App* add_command(CLI::App& parent, const char* name, const char* description) {
+// The words of the help's groups, looked up once a parse.
+struct Groups {
+    std::string commands = tr("Subcommands");
+    std::string options = tr("Options");
+};
+
+// A command under `parent`. It takes over the parent's help flag, its words
+// already in the user's language: this runs before every job, and each word
+// looked up or option made again costs the start.
+CLI::App* add_command(CLI::App& parent, const char* name, const char* description,
+                      const Groups& groups) {
     CLI::App* command = parent.add_subcommand(name, description);
     command->fallthrough(); // the global options may also follow the command
-    command->group(tr("Subcommands"));
-    command->option_defaults()->group(tr("Options"));
-    command->set_help_flag("-h,--help", tr("Print this help message and exit"));
+    command->group(groups.commands);
+    command->option_defaults()->group(groups.options);
+    if (CLI::Option* help = command->get_help_ptr(); help != nullptr) {
+        help->group(groups.options);
+    }
     return command;
 }
 
@@ -85,105 +97,57 @@ std::string usage_error_text(const std::string& what) {
     return what;
 }
 
-// The options that take a value, at any level.
-bool takes_value(std::string_view option) {
-    static constexpr std::string_view kWithValue[] = {
-        "--store",     "--card",       "--answers",    "--scale",
-        "--screens",   "--transcript", "--folder",     "--linkage",
-        "--compress",  "--decompress", "--card-image", "--card-image-size",
-        "--to",        "--name",       "--title",      "--main-unit-size",
-        "--card-size", "--lzh-method"};
-    for (std::string_view o : kWithValue) {
-        if (option == o) {
-            return true;
-        }
+// Whether any command knows the option ("--store", "-h").
+bool known_option(const CLI::App& app, const std::string& name) {
+    if (app.get_option_no_throw(name) != nullptr) {
+        return true;
     }
-    return false;
+    const std::vector<const CLI::App*> commands = app.get_subcommands({});
+    return std::any_of(commands.begin(), commands.end(),
+                       [&](const CLI::App* command) { return known_option(*command, name); });
 }
 
-// The first word that names no command where a command is expected, as
-// "frobnicate" or "store frobnicate"; empty when there is none.
-std::string unknown_command(int argc, const char* const* argv) {
-    static constexpr std::string_view kCommands[] = {"compress", "decompress", "register", "demo",
-                                                     "config",   "store",      "archive"};
-    static constexpr std::string_view kStoreCommands[] = {"init", "sync", "list", "repair"};
-    static constexpr std::string_view kArchiveCommands[] = {"list", "test"};
-    bool in_store = false;
-    bool in_archive = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word.starts_with("-")) {
-            if (takes_value(word) && i + 1 < argc) {
-                ++i;
-            }
-            continue;
-        }
-        const auto known = [word](const auto& names) {
-            return std::find(std::begin(names), std::end(names), word) != std::end(names);
-        };
-        if (in_store) {
-            return known(kStoreCommands) ? std::string() : "store " + std::string(word);
-        }
-        if (in_archive) {
-            return known(kArchiveCommands) ? std::string() : "archive " + std::string(word);
-        }
-        if (!known(kCommands)) {
-            return std::string(word);
-        }
-        if (word != "store" && word != "archive") {
-            return {};
-        }
-        in_store = word == "store";
-        in_archive = word == "archive";
+// The word the parser could not place, named for the user: a word where a
+// command is expected, as "frobnicate" or "store frobnicate", or an option
+// no command knows, as "--bogus". Empty when the parser's own words say it
+// better (a known option at the wrong place, a word too many).
+std::string unplaced_word(const CLI::App& cli) {
+    const std::vector<std::string> rest = cli.remaining();
+    if (rest.empty()) {
+        return {};
     }
-    return {};
+    std::string word = rest.front();
+    if (word.starts_with("-")) {
+        word = word.substr(0, word.find('='));
+        return known_option(cli, word)
+                   ? std::string()
+                   : fill(tr("zorvelt: unknown option \"{}\"\nRun with --help for the options.\n"),
+                          {word});
+    }
+    // The commands the parser went into, down to the one still wanting a
+    // command of its own.
+    std::string path;
+    const CLI::App* at = &cli;
+    for (std::vector<CLI::App*> in = at->get_subcommands(); !in.empty();
+         in = at->get_subcommands()) {
+        at = in.front();
+        path += at->get_name() + " ";
+    }
+    if (at->get_require_subcommand_min() == 0) {
+        return {};
+    }
+    return fill(tr("zorvelt: unknown command \"{}\"\nRun with --help for the commands.\n"),
+                {path + word});
 }
 
-// The first option no command knows, as "--bogus"; empty when there is none.
-std::string unknown_option(int argc, const char* const* argv) {
-    static constexpr std::string_view kFlags[] = {"--interactive", "--quiet",   "--help",     "-h",
-                                                  "--version",     "--on-card", "--overwrite"};
-    for (int i = 1; i < argc; ++i) {
-        std::string_view word = argv[i];
-        if (word == "--") {
-            break;
-        }
-        if (!word.starts_with("-")) {
-            continue;
-        }
-        if (const std::size_t equals = word.find('='); equals != std::string_view::npos) {
-            word = word.substr(0, equals);
-        }
-        if (takes_value(word)) {
-            ++i;
-            continue;
-        }
-        if (std::find(std::begin(kFlags), std::end(kFlags), word) == std::end(kFlags)) {
-            return std::string(word);
-        }
-    }
-    return {};
-}
-
-// "4M", "2048K" or a count of bytes; nullopt for anything else.
-std::optional<std::uint64_t> parse_size(std::string_view text) {
-    std::uint64_t unit = 1;
-    if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) {
-        unit = 1024;
-        text.remove_suffix(1);
-    } else if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) {
-        unit = 1024 * 1024;
-        text.remove_suffix(1);
-    }
-    if (text.empty() || text.size() > 12 ||
-        text.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::uint64_t n = 0;
-    for (const char c : text) {
-        n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return n * unit;
+// A check of an option's size, by the one rule every size follows.
+CLI::Validator size_check(HostSize host) {
+    return CLI::Validator(
+        [host](const std::string& text) {
+            std::string error;
+            return parse_size(text, host, error) ? std::string() : error;
+        },
+        "");
 }
 
 } // namespace
@@ -206,6 +170,10 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
                     "over a store folder."),
                  "zorvelt"};
     label_help(cli);
+    const Groups groups;
+    const auto command = [&groups](CLI::App& parent, const char* name, const char* description) {
+        return add_command(parent, name, description, groups);
+    };
     cli.set_help_flag("-h,--help", tr("Print this help message and exit"));
     cli.set_version_flag("--version", "zorvelt " ZORVELT_VERSION,
                          tr("Display program version information and exit"));
@@ -250,8 +218,8 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
         "controls and every message."));
 
     CLI::App* compress =
-        add_command(cli, "compress",
-                    tr("compress the selected documents (--to FOLDER --name NAME: no answers)"));
+        command(cli, "compress",
+                tr("compress the selected documents (--to FOLDER --name NAME: no answers)"));
     compress
         ->add_option("--folder", r.folder, tr("DOS folder of the documents, e.g. D:\\DATA\\MAIL"))
         ->required();
@@ -275,7 +243,7 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
         ->needs(compress_to);
 
     CLI::App* decompress =
-        add_command(cli, "decompress", tr("decompress one archive (--to FOLDER: no answers)"));
+        command(cli, "decompress", tr("decompress one archive (--to FOLDER: no answers)"));
     decompress
         ->add_option("--folder", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
         ->required();
@@ -285,13 +253,12 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
     decompress->add_option(
         "--to", r.to, tr("the folder the files go to, e.g. D:\\DATA\\MAIL (no answers needed)"));
 
-    CLI::App* reg =
-        add_command(cli, "register", tr("start without a job (tool-menu registration)"));
-    CLI::App* demo = add_command(cli, "demo", tr("the main job on a fresh sample store"));
+    CLI::App* reg = command(cli, "register", tr("start without a job (tool-menu registration)"));
+    CLI::App* demo = command(cli, "demo", tr("the main job on a fresh sample store"));
 
     CLI::App* config =
-        add_command(cli, "config",
-                    tr("print the tool table the tool reads, or set the archivers in ZORVELT.INI"));
+        command(cli, "config",
+                tr("print the tool table the tool reads, or set the archivers in ZORVELT.INI"));
     config->add_flag("--on-card", r.on_card,
                      tr("write the memory card's copy, A:\\DATA\\ZORVELT\\ZORVELT.INI"));
     config->add_option("--compress", r.set_compress, tr("the compress archiver"))
@@ -304,45 +271,45 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
                         "knows), lh6 or lh7 (larger dictionaries, smaller archives)"))
         ->check(CLI::IsMember({"lh5", "lh6", "lh7"}, CLI::ignore_case));
 
-    CLI::App* store = add_command(cli, "store", tr("make, synchronise or list a store"));
+    CLI::App* store = command(cli, "store", tr("make, synchronise or list a store"));
     store->require_subcommand(1);
-    CLI::App* init = add_command(*store, "init", tr("make a fresh terminal store in DIR"));
+    CLI::App* init = command(*store, "init", tr("make a fresh terminal store in DIR"));
     init->add_option("DIR", r.init_dir, tr("a new or empty folder"))->required();
     init->add_option("--main-unit-size", r.main_unit_size,
                      tr("capacity of the main unit D: in bytes, K, M or G (default 8M), or host: "
-                        "the free space of the host's file system"));
-    init->add_option("--card-size", r.card_size, tr("capacity of the memory card A: (default 4M)"));
+                        "the free space of the host's file system"))
+        ->check(size_check(HostSize::Allowed));
+    init->add_option("--card-size", r.card_size, tr("capacity of the memory card A: (default 4M)"))
+        ->check(size_check(HostSize::Allowed));
     std::string card_image_size;
     CLI::Option* card_image = init->add_option(
         "--card-image", r.card_image,
         tr("the card is this FAT12/FAT16 image file (an existing one is used as it is)"));
     init->add_option("--card-image-size", card_image_size,
-                     tr("make a new card image of this size (bytes, or with K or M), formatted as "
-                        "such a card"))
+                     tr("make a new card image of this size (bytes, or with K, M or G), "
+                        "formatted as such a card"))
         ->needs(card_image)
-        ->check([](const std::string& text) {
-            return parse_size(text) ? std::string() : tr("expected a size such as 4M or 2048K");
-        });
+        ->check(size_check(HostSize::Refused));
     CLI::App* sync =
-        add_command(*store, "sync", tr("register the files of FOLDER that have no record"));
+        command(*store, "sync", tr("register the files of FOLDER that have no record"));
     sync->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
-    CLI::App* list = add_command(
+    CLI::App* list = command(
         *store, "list", tr("list the documents of FOLDER, or without one the store's folders"));
     list->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"));
-    CLI::App* repair = add_command(*store, "repair",
-                                   tr("keep a list of FOLDER that cannot be read under a name of "
-                                      "its own and rebuild it"));
+    CLI::App* repair = command(*store, "repair",
+                               tr("keep a list of FOLDER that cannot be read under a name of "
+                                  "its own and rebuild it"));
     repair->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
 
-    CLI::App* archive_cmd = add_command(
-        cli, "archive", tr("show what an archive of the store holds, without extracting"));
+    CLI::App* archive_cmd =
+        command(cli, "archive", tr("show what an archive of the store holds, without extracting"));
     archive_cmd->require_subcommand(1);
     std::string archive_name;
-    CLI::App* archive_list = add_command(*archive_cmd, "list",
-                                         tr("each member with size, packed size, method, time, "
-                                            "name and what a decompress would do"));
+    CLI::App* archive_list = command(*archive_cmd, "list",
+                                     tr("each member with size, packed size, method, time, "
+                                        "name and what a decompress would do"));
     CLI::App* archive_test =
-        add_command(*archive_cmd, "test", tr("as list, and check every member's data (CRC)"));
+        command(*archive_cmd, "test", tr("as list, and check every member's data (CRC)"));
     for (CLI::App* c : {archive_list, archive_test}) {
         c->add_option("FOLDER", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
             ->required();
@@ -363,18 +330,12 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
         outcome.status = code == 0 ? 0 : kUsageStatus;
         outcome.output_is_error = code != 0;
         outcome.output = out.str();
-        // A word that is no command is named rather than asked for again.
-        if (const std::string unknown = unknown_command(argc, argv);
-            code != 0 && !unknown.empty()) {
-            outcome.output = fill(tr("zorvelt: unknown command \"{}\"\nRun with --help for the "
-                                     "commands.\n"),
-                                  {unknown});
-        } else if (const std::string option = unknown_option(argc, argv);
-                   code != 0 && !option.empty()) {
-            outcome.output = fill(tr("zorvelt: unknown option \"{}\"\nRun with --help for the "
-                                     "options.\n"),
-                                  {option});
-        } else if (code != 0) {
+        // A word that is no command or option is named rather than asked
+        // for again.
+        if (code != 0) {
+            outcome.output = unplaced_word(cli);
+        }
+        if (code != 0 && outcome.output.empty()) {
             outcome.output = "zorvelt: " + usage_error_text(e.what()) + "\n" +
                              tr("Run with --help for more information.") + "\n";
         }
@@ -403,8 +364,8 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     } else if (init->parsed()) {
         r.command = Command::StoreInit;
-        if (!card_image_size.empty()) {
-            r.card_image_bytes = *parse_size(card_image_size);
+        if (std::string unused; !card_image_size.empty()) {
+            r.card_image_bytes = parse_size(card_image_size, HostSize::Refused, unused)->bytes;
         }
     } else if (sync->parsed()) {
         r.command = Command::StoreSync;

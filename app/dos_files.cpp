@@ -23,6 +23,9 @@ std::optional<std::string> read_dos_file(platform::Dos& dos, const std::string& 
             break;
         }
         bytes.append(chunk, done);
+        if (done < wanted) {
+            break; // a DOS read stops short only at the end of the file
+        }
     }
     dos.close(handle);
     return bytes;

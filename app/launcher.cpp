@@ -6,6 +6,7 @@
 #include "machine/store_layout.h"
 #include "messages.h"
 #include "store_commands.h"
+#include "store_init.h"
 #include "tool_run.h"
 #include "user/answers.h"
 
@@ -132,10 +133,11 @@ int run_request(const Request& r, const Launch& launch, std::ostream& out, std::
             return kStatusNoTerminal;
         }
         if (r.command == Command::StoreRepair) {
-            return repair_store_folder(*store, r.folder, out, err);
+            return repair_store_folder(*store, r.folder, r.card, out, err);
         }
-        return r.command == Command::StoreSync ? sync_store_folder(*store, r.folder, out, err)
-                                               : list_store_folder(*store, r.folder, out, err);
+        return r.command == Command::StoreSync
+                   ? sync_store_folder(*store, r.folder, r.card, out, err)
+                   : list_store_folder(*store, r.folder, r.card, out, err);
     }
     case Command::ArchiveList:
     case Command::ArchiveTest: {

@@ -5,7 +5,7 @@
 #include "dos_files.h"
 #include "dos_names.h"
 #include "messages.h"
-#include "store_commands.h"
+#include "store_access.h"
 
 #include <algorithm>
 #include <cstring>

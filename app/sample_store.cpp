@@ -9,7 +9,8 @@
 #include "docstore/sync.h"
 #include "dos_names.h"
 #include "storage/far_memory.h"
-#include "store_commands.h"
+#include "store_access.h"
+#include "store_init.h"
 
 #include <cstring>
 

@@ -1,7 +1,10 @@
+// `store sync FOLDER`, `store list FOLDER` and `store repair FOLDER`: the
+// tool's own store operations on one folder, run on the terminal's DOS, and
+// what they did in words.
+
 #include "store_commands.h"
 
 #include "common/ascii.h"
-#include "common/host_file.h"
 #include "core/dos_names.h"
 #include "docstore/info_files.h"
 #include "docstore/listing.h"
@@ -10,22 +13,14 @@
 #include "docstore/store.h"
 #include "docstore/sync.h"
 #include "dos_names.h"
-#include "fat/boot.h"
-#include "fat/volume.h"
-#include "machine/store_layout.h"
 #include "messages.h"
-#include "recovery.h"
-#include "resources/help.h"
 #include "storage/far_memory.h"
+#include "store_access.h"
 #include "text/cp932.h"
-#include "tool_table_file.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 namespace app {
@@ -34,35 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<terminal::Machine> boot(const fs::path& store, std::ostream& err) {
-    terminal::MachineOptions options;
-    options.store = store;
-    options.report = &err; // damage found on a drive's image
-    std::string error;
-    std::unique_ptr<terminal::Machine> machine = terminal::Machine::open(options, error);
-    if (!machine) {
-        err << "zorvelt: " << error << "\n";
-    } else {
-        recover_store(*machine, err);
-    }
-    return machine;
-}
-
 std::optional<std::string> store_folder(const std::string& folder, std::ostream& err) {
     const DosName checked = check_store_folder(folder);
     if (!checked.sjis) {
         err << "zorvelt: " << checked.error << "\n";
     }
     return checked.sjis;
-}
-
-// A text field of `size` bytes that may fill it without a NUL.
-std::string field_text(const char* text, std::size_t size) {
-    std::size_t n = 0;
-    while (n < size && text[n] != '\0') {
-        ++n;
-    }
-    return std::string(text, n);
 }
 
 std::string dos_date_time(std::uint16_t date, std::uint16_t time) {
@@ -111,13 +83,14 @@ struct OpenFolder {
 // Checks the folder's name, boots the terminal, sees that the folder is on
 // the disk and starts the document store afresh. kStatusDone when `opened`
 // is ready, else the status to end with; the reason went to `err`.
-int open_store_folder(const fs::path& store, const std::string& folder, std::ostream& err,
+int open_store_folder(const fs::path& store, const std::string& folder,
+                      std::optional<terminal::CardState> card, std::ostream& err,
                       OpenFolder& opened) {
     const std::optional<std::string> sjis = store_folder(folder, err);
     if (!sjis) {
         return kStatusUsage;
     }
-    opened.machine = boot(store, err);
+    opened.machine = boot_store(store, err, card);
     if (!opened.machine) {
         return kStatusNoTerminal;
     }
@@ -196,6 +169,23 @@ std::vector<LeftOut> unusable_dos_names(const std::string& sjis_folder) {
     return out;
 }
 
+// What a synchronisation changed in the folder's records: the count, then
+// each record made and dropped.
+void report_changes(const std::string& folder, const std::vector<std::string>& before,
+                    const std::vector<std::string>& after, std::ostream& out) {
+    const std::vector<std::string> added = missing_from(after, before);
+    const std::vector<std::string> dropped = missing_from(before, after);
+    out << fill(tr("{}: {} registered ({} new, {} dropped)\n"),
+                {folder, documents(after.size()), std::to_string(added.size()),
+                 std::to_string(dropped.size())});
+    for (const std::string& name : added) {
+        out << fill(tr("registered {}\n"), {sjis_to_utf8(name)});
+    }
+    for (const std::string& name : dropped) {
+        out << fill(tr("dropped the record of {}: its file is gone\n"), {sjis_to_utf8(name)});
+    }
+}
+
 // What to do about a list the store cannot read, when `code` says so.
 void point_at_repair(std::uint16_t code, const std::string& folder, std::ostream& err) {
     if (code == docstore::store_code::kMissing || code == docstore::store_code::kReadFailed) {
@@ -205,543 +195,45 @@ void point_at_repair(std::uint16_t code, const std::string& folder, std::ostream
     }
 }
 
-} // namespace
-
-namespace {
-
-// The bytes of an information file on the host, as the DOS would read it:
-// a regular file, not through a link; empty when it cannot be read whole.
-std::optional<std::string> info_file_bytes(const fs::path& file) {
-    // Eight bytes of header and 500 document records, with room to spare.
-    constexpr std::size_t kMostBytes = 64 * 1024;
-    std::string why;
-    return terminal::read_host_file(file, kMostBytes, why);
-}
-
-// The record names of an information file (DIRINFO.SYS or DATAINFO.SYS) a
-// synchronisation would leave as they are: its header and length exact, at
-// most 500 records, each name non-empty. Empty when any of that fails.
-std::optional<std::vector<std::string>> exact_names(const std::string& bytes, const char* magic,
-                                                    std::size_t stride) {
-    namespace d = docstore;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.size() < d::kInfoHeaderBytes || !std::equal(magic, magic + 4, bytes.data())) {
-        return std::nullopt;
-    }
-    const std::uint32_t count = d::decode_info_header(data).count;
-    if (count > d::kMaxRecords ||
-        bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * stride) {
-        return std::nullopt;
-    }
+// The files of a folder the synchronisation gives records, as the DOS
+// shows them.
+std::vector<std::string> document_files(const std::string& sjis_folder) {
     std::vector<std::string> names;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        // As the synchronisation reads it: 13 bytes, cut to 12.
-        char name[d::kNameBytes];
-        std::memcpy(name, bytes.data() + d::kInfoHeaderBytes + i * stride, sizeof name);
-        name[d::kNameBytes - 1] = '\0';
-        if (name[0] == '\0') {
-            return std::nullopt;
-        }
-        names.emplace_back(name);
-    }
-    return names;
-}
-
-// True when the address list's pruning would leave ADRINFO.SYS as it is:
-// an exact list whose records all belong to listed documents. The .ADR
-// files no record names do not count: this synchronisation keeps them.
-bool addresses_in_step(const std::string& bytes, const std::vector<std::string>& documents) {
-    namespace d = docstore;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.size() < d::kInfoHeaderBytes ||
-        !std::equal(d::kAddressListMagic, d::kAddressListMagic + 4, bytes.data())) {
-        return false;
-    }
-    const std::uint32_t count = d::decode_info_header(data).count;
-    if (count > d::kMaxRecords ||
-        bytes.size() != d::kInfoHeaderBytes + std::size_t{count} * d::kAddressRecordBytes) {
-        return false;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* at = data + d::kInfoHeaderBytes + i * d::kAddressRecordBytes;
-        const d::AddressRecord record = d::decode_address_record(at);
-        // The pruning writes each kept record back as it decodes it.
-        std::uint8_t again[d::kAddressRecordBytes];
-        d::encode_address_record(record, again);
-        if (!std::equal(again, again + sizeof again, at) ||
-            std::none_of(documents.begin(), documents.end(), [&](const std::string& name) {
-                return d::names_equal_exact(name.c_str(), record.document);
-            })) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// What a search of `pattern` with `mask` finds, as the synchronisation
-// takes each name: at most 12 bytes, letters in capitals, names the DOS
-// would not open by left out. False when the search broke off.
-bool dos_listing(const std::string& pattern, std::uint8_t mask,
-                 std::vector<std::pair<std::string, std::uint8_t>>& found_entries) {
+    const std::string pattern = sjis_folder + "\\*.*";
     platform::FindData entry{};
-    std::uint16_t found = platform::dos().find_first(pattern.c_str(), mask, entry);
+    std::uint16_t found =
+        platform::dos().find_first(pattern.c_str(), platform::attribute::kNormal, entry);
     for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
-        const std::string raw(entry.name, strnlen(entry.name, docstore::kNameBytes - 1));
-        // A name the DOS does not open its entry by gets no record either.
-        if (core::dos_name_fault(raw.c_str()) != core::NameFault::kUsable) {
-            continue;
+        if (docstore::gets_record(entry, docstore::SyncMode::Documents)) {
+            names.emplace_back(entry.name, strnlen(entry.name, docstore::kNameBytes - 1));
         }
-        std::string name = terminal::sjis_upper(raw);
-        if (!name.empty()) {
-            found_entries.emplace_back(std::move(name), entry.attributes);
-        }
-    }
-    return found == platform::dos_error::kNoMoreFiles ||
-           found == platform::dos_error::kFileNotFound;
-}
-
-// The plain files of a folder the synchronisation would register, and its
-// .ADR files, as the DOS shows them. False when the search broke off.
-bool scan_documents(const std::string& sjis_folder, std::vector<std::string>& documents,
-                    std::vector<std::string>& address_files) {
-    namespace attr = platform::attribute;
-    constexpr std::uint8_t kNotPlain =
-        attr::kDirectory | attr::kHidden | attr::kSystem | attr::kVolume;
-    std::vector<std::pair<std::string, std::uint8_t>> entries;
-    if (!dos_listing(sjis_folder + "\\*.*", attr::kNormal, entries)) {
-        return false;
-    }
-    for (const auto& [name, attributes] : entries) {
-        if ((attributes & kNotPlain) != 0) {
-            continue;
-        }
-        if (name.size() > 4 && name.ends_with(".ADR")) {
-            address_files.push_back(name);
-        }
-        if (!docstore::is_reserved_name(name.c_str())) {
-            documents.push_back(name);
-        }
-    }
-    return true;
-}
-
-// The names of a drive's DATAINFO.SYS, in record order, when synchronising
-// the folder list would change nothing: an exact list whose names are those
-// of the folders the DOS shows under X:\DATA, one to one. Empty otherwise.
-std::optional<std::vector<std::string>> folder_list_in_step(const fs::path& store,
-                                                            const char* drive) {
-    const std::optional<std::string> list =
-        info_file_bytes(store / drive / "DATA" / "DATAINFO.SYS");
-    std::optional<std::vector<std::string>> names =
-        list ? exact_names(*list, docstore::kFolderListMagic, docstore::kFolderRecordBytes)
-             : std::nullopt;
-    std::vector<std::pair<std::string, std::uint8_t>> entries;
-    if (!names || !dos_listing(std::string(drive) + ":\\DATA\\*.*", platform::attribute::kDirectory,
-                               entries)) {
-        return std::nullopt;
-    }
-    std::size_t folders = 0;
-    for (const auto& [name, attributes] : entries) {
-        if ((attributes & platform::attribute::kDirectory) == 0 ||
-            docstore::is_reserved_name(name.c_str())) {
-            continue;
-        }
-        // One to one, as for a folder's documents (list_in_step).
-        if (std::find(names->begin(), names->end(), name) == names->end()) {
-            return std::nullopt;
-        }
-        ++folders;
-    }
-    if (folders != names->size()) {
-        return std::nullopt;
     }
     return names;
 }
 
-// True when a synchronisation of the folder would change nothing in its
-// lists. No name added to, removed from or renamed in the host folder after
-// DIRINFO.SYS was last written says so at once; when the times cannot tell
-// (equal times, as a copy of a store keeps them), the lists are compared
-// with what the DOS shows of the folder. Any doubt answers false.
-bool list_in_step(const fs::path& store, const char* drive, const std::string& sjis_name) {
-    std::error_code ec;
-    const fs::path folder = store / drive / "DATA" / sjis_to_utf8(sjis_name);
-    const fs::file_time_type changed = fs::last_write_time(folder, ec);
-    if (ec) {
-        return false;
-    }
-    const fs::file_time_type listed = fs::last_write_time(folder / "DIRINFO.SYS", ec);
-    if (ec) {
-        return false;
-    }
-    if (changed < listed) {
-        return true;
-    }
-    const std::optional<std::string> list = info_file_bytes(folder / "DIRINFO.SYS");
-    const std::optional<std::vector<std::string>> names =
-        list ? exact_names(*list, docstore::kDocumentListMagic, docstore::kDocumentRecordBytes)
-             : std::nullopt;
-    if (!names) {
-        return false;
-    }
-    std::vector<std::string> documents;
-    std::vector<std::string> address_files;
-    const std::string sjis_folder = std::string(drive) + ":\\DATA\\" + sjis_name;
-    if (!scan_documents(sjis_folder, documents, address_files) ||
-        documents.size() != names->size()) {
-        return false;
-    }
-    // The DOS shows each name once: the same count and each file's name
-    // among the records make the two one to one (so no record is there
-    // twice), and the synchronisation, which matches case-blind, then finds
-    // a record for every file and a file for every record.
-    for (const std::string& file : documents) {
-        if (std::find(names->begin(), names->end(), file) == names->end()) {
-            return false;
+// The names in `files` no record holds, matched as the synchronisation
+// matches them (case-blind).
+std::vector<std::string> unlisted_files(const std::vector<std::string>& files,
+                                        const std::vector<std::string>& records) {
+    std::vector<std::string> out;
+    for (const std::string& file : files) {
+        if (std::none_of(records.begin(), records.end(), [&](const std::string& record) {
+                return docstore::names_equal_case_blind(file.c_str(), record.c_str());
+            })) {
+            out.push_back(file);
         }
     }
-    const std::optional<std::string> addresses = info_file_bytes(folder / "ADRINFO.SYS");
-    return addresses && addresses_in_step(*addresses, *names);
+    return out;
 }
 
 } // namespace
 
-std::size_t sync_whole_store(const fs::path& store, bool with_card) {
-    docstore::reset_store_state();
-    docstore::init_store();
-    std::size_t done = 0;
-    for (const std::uint8_t drive : {docstore::kMainUnit, docstore::kCard}) {
-        if (drive == docstore::kCard && !with_card) {
-            continue;
-        }
-        const char* letter = drive == docstore::kMainUnit ? "D" : "A";
-        // The folder list first: read as it is when a synchronisation would
-        // leave it so, else synchronised and listed by the store.
-        std::optional<std::vector<std::string>> folders = folder_list_in_step(store, letter);
-        if (!folders) {
-            std::uint16_t count = 0;
-            docstore::FolderRecord* names = nullptr;
-            if (docstore::list_folders(drive, &count, &names) != 0 || names == nullptr) {
-                continue;
-            }
-            folders.emplace();
-            for (std::uint16_t i = 0; i < count; ++i) {
-                folders->emplace_back(names[i].name, strnlen(names[i].name, sizeof names[i].name));
-            }
-            storage::release_far_block(&names);
-        }
-        for (const std::string& name : *folders) {
-            if (list_in_step(store, letter, name)) {
-                ++done;
-                continue;
-            }
-            const std::string folder = std::string(letter) + ":\\DATA\\" + name;
-            // Before a run nothing is deleted: the user did not ask for it.
-            done +=
-                docstore::sync_documents(folder.c_str(), nullptr, docstore::AddressFiles::Keep) == 0
-                    ? 1U
-                    : 0U;
-        }
-    }
-    // The tool starts from its own store state.
-    docstore::reset_store_state();
-    return done;
-}
-
-std::vector<std::string> record_names(platform::Dos& dos, const std::string& sjis_folder) {
-    std::vector<std::string> names;
-    const std::optional<std::string> bytes = read_dos_file(dos, sjis_folder + "\\DIRINFO.SYS");
-    if (!bytes || bytes->size() < docstore::kInfoHeaderBytes) {
-        return names;
-    }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
-    const docstore::InfoHeader header = docstore::decode_info_header(data);
-    for (std::uint32_t i = 0; i < header.count; ++i) {
-        const std::size_t at = docstore::kInfoHeaderBytes + i * docstore::kDocumentRecordBytes;
-        if (at + docstore::kDocumentRecordBytes > bytes->size()) {
-            break;
-        }
-        const docstore::DocumentRecord record = docstore::decode_document_record(data + at);
-        names.push_back(field_text(record.name, sizeof record.name));
-    }
-    return names;
-}
-
-std::string store_code_text(std::uint16_t code) {
-    namespace c = docstore::store_code;
-    switch (code) {
-    case c::kOk:
-        return tr("done");
-    case c::kNoMemory:
-        return tr("not enough memory for the working list");
-    case c::kMissing:
-        return tr("the folder or a file is missing, or an information file is damaged");
-    case c::kNoSpace:
-        return tr("not enough free space on the drive");
-    case c::kExists:
-        return tr("the document exists already");
-    case c::kReadFailed:
-        return tr("a read failed");
-    case c::kWriteFailed:
-        return tr("a write failed");
-    case c::kNoDataFolder:
-        return tr("the drive has no DATA folder");
-    case c::kTooManyRecords:
-        return tr("the folder would hold more than 500 documents");
-    case c::kReservedName:
-        return tr("the name is one of the store's own");
-    case c::kCloseFailed:
-        return tr("a file could not be closed");
-    default:
-        return fill(tr("store error {}"), {std::to_string(code)});
-    }
-}
-
-// Bytes of a size given on the command line; empty with `error` set when
-// it is none.
-std::optional<std::uint64_t> size_in_bytes(const std::string& text, const fs::path& dir,
-                                           std::string& error) {
-    if (text == "host") {
-        // The folder may not exist yet: the free space of where it will be.
-        fs::path at = fs::absolute(dir);
-        std::error_code failed;
-        while (!fs::exists(at, failed) && at.has_parent_path() && at != at.parent_path()) {
-            at = at.parent_path();
-        }
-        const fs::space_info space = fs::space(at, failed);
-        if (failed) {
-            error = fill(tr("cannot tell the free space under {}: {}"),
-                         {at.string(), failed.message()});
-            return std::nullopt;
-        }
-        return std::min<std::uint64_t>(space.available, terminal::kLargestDriveBytes);
-    }
-    std::uint64_t number = 0;
-    const char* end = text.data() + text.size();
-    const auto [rest, ec] = std::from_chars(text.data(), end, number);
-    std::uint64_t unit = rest == end ? 1 : 0;
-    if (rest + 1 == end) {
-        const char suffix = static_cast<char>(std::toupper(static_cast<unsigned char>(*rest)));
-        unit = suffix == 'K'   ? 1ULL << 10
-               : suffix == 'M' ? 1ULL << 20
-               : suffix == 'G' ? 1ULL << 30
-                               : 0;
-    }
-    if (ec != std::errc() || unit == 0) {
-        error = fill(tr("a size is bytes with an optional K, M or G, or host; not \"{}\""), {text});
-        return std::nullopt;
-    }
-    if (number > terminal::kLargestDriveBytes / unit) {
-        return terminal::kLargestDriveBytes + 1; // too large for any drive
-    }
-    return number * unit;
-}
-
-// Sets the drive's geometry from the size given; false with `error` set
-// when the size is none or out of range.
-bool set_drive_size(const std::string& text, const char* option, const fs::path& dir,
-                    terminal::DriveGeometry& drive, std::string& error) {
-    if (text.empty()) {
-        return true;
-    }
-    const std::optional<std::uint64_t> bytes = size_in_bytes(text, dir, error);
-    if (!bytes) {
-        error = std::string(option) + ": " + error;
-        return false;
-    }
-    const std::optional<terminal::DriveGeometry> geometry = terminal::geometry_of_capacity(*bytes);
-    if (!geometry) {
-        error = fill(tr("{}: a drive holds 512 bytes to {} MiB (DOS counts at most 65535 clusters "
-                        "of 32 KiB), not {}"),
-                     {option, std::to_string(terminal::kLargestDriveBytes >> 20), text});
-        return false;
-    }
-    drive = *geometry;
-    return true;
-}
-
-namespace {
-
-// The card image's setting: relative when it lies in the store, so the
-// store can move with it.
-std::string image_setting(const fs::path& dir, const fs::path& image) {
-    std::error_code ec;
-    const fs::path store = fs::weakly_canonical(fs::absolute(dir, ec), ec);
-    const fs::path file = fs::weakly_canonical(fs::absolute(image, ec), ec);
-    const fs::path inside = file.lexically_relative(store);
-    if (!ec && !inside.empty() && *inside.begin() != "..") {
-        return inside.string();
-    }
-    return file.string();
-}
-
-// Checks the card's image before anything is made: one to use must be
-// there, one to make must not. Empty when it can go on.
-std::string check_card_image(const CardMedium& card) {
-    std::error_code ec;
-    const bool exists = fs::exists(fs::symlink_status(card.image, ec));
-    if (card.new_image_bytes != 0 && exists) {
-        return fill(tr("{} exists; --card-image-size makes a new image only (leave it out to use "
-                       "this one as it is)"),
-                    {card.image.string()});
-    }
-    if (card.new_image_bytes == 0 && !exists) {
-        return fill(tr("there is no image {}; give --card-image-size SIZE to make one"),
-                    {card.image.string()});
-    }
-    if (card.new_image_bytes != 0) {
-        terminal::fat::Geometry layout;
-        std::string why;
-        if (!terminal::fat::layout_for(card.new_image_bytes, layout, why)) {
-            return fill(tr("cannot make a card image of {} bytes: {}"),
-                        {std::to_string(card.new_image_bytes), why});
-        }
-    }
-    return {};
-}
-
-} // namespace
-
-fs::path store_init_work_folder(const fs::path& dir) {
-    fs::path whole = fs::absolute(dir).lexically_normal();
-    if (whole.filename().empty()) {
-        whole = whole.parent_path();
-    }
-    return whole.parent_path() / ("." + whole.filename().string() + ".zorvelt-init");
-}
-
-namespace {
-
-// Beside the work folder: the card image an init makes outside the store,
-// named before it is made, so that the next start removes it should the
-// init die before the store takes its place.
-fs::path new_image_note(const fs::path& work) {
-    return work.parent_path() / (work.filename().string() + ".image");
-}
-
-} // namespace
-
-void remove_dead_store_init(const fs::path& dir, std::ostream& err) {
-    std::error_code ec;
-    const fs::path work = store_init_work_folder(dir);
-    const fs::path note = new_image_note(work);
-    const bool unfinished = fs::exists(fs::symlink_status(work, ec));
-    if (unfinished && fs::exists(fs::symlink_status(note, ec))) {
-        std::string why;
-        const std::string image = terminal::read_host_file(note, 4096, why).value_or("");
-        if (!image.empty() && fs::remove(image, ec) && !ec) {
-            err << fill(tr("zorvelt: recovered: removed {}, the card image of an interrupted "
-                           "store init\n"),
-                        {image});
-        }
-    }
-    if (unfinished && fs::remove_all(work, ec) > 0 && !ec) {
-        err << fill(tr("zorvelt: recovered: removed {}, the half-made store of an interrupted "
-                       "store init\n"),
-                    {work.string()});
-    }
-    // Once the store has its place, the image is its card: only the note goes.
-    fs::remove(note, ec);
-}
-
-int init_store_folder(const fs::path& dir, std::ostream& out, std::ostream& err,
-                      const DriveSizes& sizes, const CardMedium& card) {
-    terminal::Settings settings;
-    std::string size_error;
-    if (!set_drive_size(sizes.main_unit, "--main-unit-size", dir, settings.drive_d, size_error) ||
-        !set_drive_size(sizes.card, "--card-size", dir, settings.drive_a, size_error)) {
-        err << "zorvelt: " << size_error << "\n";
-        return kStatusUsage;
-    }
-    // What an init that died left goes first: its image would stop this one.
-    remove_dead_store_init(dir, err);
-    if (!terminal::is_fresh_store_folder(dir)) {
-        err << fill(tr("zorvelt: {} exists and is not empty; give a new or empty folder for the "
-                       "store\n"),
-                    {dir.string()});
-        return kStatusUsage;
-    }
-    if (!card.image.empty()) {
-        if (const std::string why = check_card_image(card); !why.empty()) {
-            err << "zorvelt: " << why << "\n";
-            return kStatusUsage;
-        }
-        settings.drive_a_image = image_setting(dir, card.image);
-    }
-    // The store is made whole in a folder beside its place and takes its
-    // name only at the end: a run that dies on the way leaves no half store
-    // under that name, and the next start removes what it made. One that
-    // cannot be made leaves nothing behind either: the folder as it was
-    // (new or empty), and an image made for it outside the store gone, so
-    // the same command can be given again once the cause is mended.
-    const fs::path work = store_init_work_folder(dir);
-    const bool image_inside = !card.image.empty() && fs::path(settings.drive_a_image).is_relative();
-    const fs::path image_path = image_inside ? work / settings.drive_a_image : card.image;
-    bool image_made = false;
-    const auto undo = [&] {
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
-        if (image_made && !image_inside) {
-            fs::remove(card.image, ignored);
-        }
-        fs::remove(new_image_note(work), ignored);
-    };
-    std::string error = terminal::create_store_layout(work, settings, terminal::help_file_bytes());
-    if (error.empty() && card.new_image_bytes != 0 && !image_inside) {
-        const fs::path note = new_image_note(work);
-        std::ofstream out_note(note, std::ios::binary | std::ios::trunc);
-        out_note << fs::absolute(card.image).lexically_normal().string();
-        out_note.close();
-        if (!out_note) {
-            error = "cannot write " + note.string();
-        }
-    }
-    if (error.empty() && card.new_image_bytes != 0) {
-        image_made = true;
-        std::string why;
-        if (!terminal::fat::format(image_path, card.new_image_bytes, {}, why)) {
-            error = fill(tr("cannot make the card image {}: {}"), {card.image.string(), why});
-        }
-    }
-    if (error.empty()) {
-        std::unique_ptr<terminal::Machine> machine = boot(work, err);
-        if (!machine) {
-            undo();
-            return kStatusNoTerminal;
-        }
-        error = add_card_folder(*machine);
-        if (error.empty()) {
-            error = add_sample_documents(*machine);
-        }
-    }
-    if (error.empty()) {
-        std::error_code ec;
-        fs::rename(work, dir, ec);
-        if (ec) {
-            error = fill(tr("cannot give the new store its place {}: {}"),
-                         {dir.string(), ec.message()});
-        }
-    }
-    if (!error.empty()) {
-        err << "zorvelt: " << error << "\n";
-        undo();
-        return kStatusNoTerminal;
-    }
-    std::error_code ignored;
-    fs::remove(new_image_note(work), ignored); // the image is the store's card now
-    out << (card.image.empty()
-                ? fill(tr("made a terminal store in {} (samples in D:\\DATA\\MAIL)\n"),
-                       {dir.string()})
-                : fill(tr("made a terminal store in {} (samples in D:\\DATA\\MAIL), its card the "
-                          "image {}\n"),
-                       {dir.string(), card.image.string()}));
-    return kStatusDone;
-}
-
-int sync_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+int sync_store_folder(const fs::path& store, const std::string& folder,
+                      std::optional<terminal::CardState> card, std::ostream& out,
                       std::ostream& err) {
     OpenFolder opened;
-    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+    if (const int status = open_store_folder(store, folder, card, err, opened);
+        status != kStatusDone) {
         return status;
     }
     const std::string& sjis = opened.sjis;
@@ -763,17 +255,7 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
         return kStatusNoTerminal;
     }
     const std::vector<std::string> after = record_names(opened.machine->dos(), sjis);
-    const std::vector<std::string> added = missing_from(after, before);
-    const std::vector<std::string> dropped = missing_from(before, after);
-    out << fill(tr("{}: {} registered ({} new, {} dropped)\n"),
-                {folder, documents(after.size()), std::to_string(added.size()),
-                 std::to_string(dropped.size())});
-    for (const std::string& name : added) {
-        out << fill(tr("registered {}\n"), {sjis_to_utf8(name)});
-    }
-    for (const std::string& name : dropped) {
-        out << fill(tr("dropped the record of {}: its file is gone\n"), {sjis_to_utf8(name)});
-    }
+    report_changes(folder, before, after, out);
     const fs::path host = opened.machine->dos().host_path(sjis);
     for (const LeftOut& file : left_out_files(host)) {
         out << fill(tr("left out {}: {}\n"), {file.name, file.why});
@@ -783,10 +265,7 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     }
     // The list holds at most kMaxRecords documents; the files past it stay
     // on the drive unlisted, which a caller must hear of.
-    std::vector<std::string> documents;
-    std::vector<std::string> address_files;
-    scan_documents(sjis, documents, address_files);
-    const std::vector<std::string> unlisted = missing_from(documents, after);
+    const std::vector<std::string> unlisted = unlisted_files(document_files(sjis), after);
     for (const std::string& name : unlisted) {
         out << fill(tr("left out {}: the folder's list is full ({} documents)\n"),
                     {sjis_to_utf8(name), std::to_string(docstore::kMaxRecords)});
@@ -804,10 +283,12 @@ int sync_store_folder(const fs::path& store, const std::string& folder, std::ost
     return kStatusDone;
 }
 
-int list_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+int list_store_folder(const fs::path& store, const std::string& folder,
+                      std::optional<terminal::CardState> card, std::ostream& out,
                       std::ostream& err) {
     OpenFolder opened;
-    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+    if (const int status = open_store_folder(store, folder, card, err, opened);
+        status != kStatusDone) {
         return status;
     }
     const std::string& sjis = opened.sjis;
@@ -848,15 +329,20 @@ int list_store_folder(const fs::path& store, const std::string& folder, std::ost
     return kStatusDone;
 }
 
-int repair_store_folder(const fs::path& store, const std::string& folder, std::ostream& out,
+int repair_store_folder(const fs::path& store, const std::string& folder,
+                        std::optional<terminal::CardState> card, std::ostream& out,
                         std::ostream& err) {
     OpenFolder opened;
-    if (const int status = open_store_folder(store, folder, err, opened); status != kStatusDone) {
+    if (const int status = open_store_folder(store, folder, card, err, opened);
+        status != kStatusDone) {
         return status;
     }
     const std::string& sjis = opened.sjis;
+    const std::vector<std::string> before = record_names(opened.machine->dos(), sjis);
     docstore::RepairOutcome outcome;
     const std::uint16_t code = docstore::repair_folder_lists(sjis.c_str(), outcome);
+    const bool repaired =
+        outcome.documents_kept_as[0] != '\0' || outcome.addresses_kept_as[0] != '\0';
     if (outcome.documents_kept_as[0] != '\0') {
         out << fill(tr("{}: the document list could not be read; kept it as {} and rebuilt the "
                        "list from the folder's files\n"),
@@ -876,17 +362,21 @@ int repair_store_folder(const fs::path& store, const std::string& folder, std::o
         err << fill(tr("zorvelt: cannot repair {}: {}\n"), {folder, store_code_text(code)});
         return kStatusNoTerminal;
     }
-    if (outcome.documents_kept_as[0] == '\0' && outcome.addresses_kept_as[0] == '\0') {
+    if (!repaired) {
+        // Sound lists: only the synchronisation ran, and says what it did.
         out << fill(tr("{}: its lists can be read; nothing to repair\n"), {folder});
-    }
-    Listing listing;
-    list_folder(sjis, listing);
-    out << fill(tr("{}: {} registered\n"), {folder, documents(listing.count)});
-    for (std::uint16_t i = 0; i < listing.count; ++i) {
-        const docstore::DocumentRecord& record = listing.entries[i].record;
-        out << fill(tr("registered {}: {}\n"),
-                    {sjis_to_utf8(field_text(record.name, sizeof record.name)),
-                     sjis_to_utf8(field_text(record.title, sizeof record.title))});
+        report_changes(folder, before, record_names(opened.machine->dos(), sjis), out);
+    } else {
+        // A rebuilt list: every record in it is new.
+        Listing listing;
+        list_folder(sjis, listing);
+        out << fill(tr("{}: {} registered\n"), {folder, documents(listing.count)});
+        for (std::uint16_t i = 0; i < listing.count; ++i) {
+            const docstore::DocumentRecord& record = listing.entries[i].record;
+            out << fill(tr("registered {}: {}\n"),
+                        {sjis_to_utf8(field_text(record.name, sizeof record.name)),
+                         sjis_to_utf8(field_text(record.title, sizeof record.title))});
+        }
     }
     if (outcome.unregistered != 0) {
         err << fill(

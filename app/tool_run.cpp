@@ -13,7 +13,8 @@
 #include "platform/dos.h"
 #include "recovery.h"
 #include "run_judgement.h"
-#include "store_commands.h"
+#include "store_access.h"
+#include "store_sync.h"
 #include "tool_table_file.h"
 
 #include <chrono>
@@ -471,8 +472,8 @@ int run_tool(const Request& r, const fs::path& store, const std::optional<Job>& 
     // records in step first, as the e-mail application keeps them; the
     // card only when it is there and usable.
     std::error_code ec;
-    sync_whole_store(store, machine->dos().card_state() == terminal::CardState::Ok &&
-                                fs::is_directory(store / "A" / "DATA", ec));
+    sync_whole_store(machine->dos().card_state() == terminal::CardState::Ok &&
+                     fs::is_directory(store / "A" / "DATA", ec));
     std::vector<std::string> arguments;
     std::string unencoded;
     if (job) {

@@ -3,7 +3,6 @@
 #include "card_in_hand.h"
 #include "platform/dos.h"
 
-#include <cstring>
 #include <vector>
 
 namespace app {
@@ -33,8 +32,8 @@ std::vector<std::string> tool_lines(const std::string& bytes) {
 // Feeds one line to the tool's reader; the section carries over. Gives the
 // line as the reader looked at it (cut at its line end, upper-cased).
 std::string apply_line(const std::string& line, config::Section& section) {
-    char buffer[kLineBytes + 1]{};
-    std::memcpy(buffer, line.data(), std::min(line.size(), kLineBytes));
+    char buffer[kLineBytes + 1]{}; // the last byte stays the NUL
+    line.copy(buffer, kLineBytes);
     config::apply_tool_table_line(buffer, section);
     return buffer;
 }

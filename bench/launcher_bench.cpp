@@ -2,18 +2,21 @@
 // start of the tool, on a main unit of 20 folders of 500 files each: the
 // usual start, when the lists are in step already; the first start after
 // the host added a file to one folder and removed one from another; and
-// the whole store synchronised, as when every folder changed.
+// the whole store synchronised, as when every folder changed. And the
+// usual start on a fresh store of `store init` (six folders on the main
+// unit, the card's DATA), the cost a one-file job pays.
 
 #include "dos/dos_machine.h"
 #include "platform/dos.h"
-#include "store_commands.h"
+#include "store_init.h"
+#include "store_sync.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -69,13 +72,13 @@ private:
 void BM_SyncAStoreInStep(benchmark::State& state) {
     BenchStore store;
 
-    if (const std::size_t n = app::sync_whole_store(store.root(), false);
+    if (const std::size_t n = app::sync_whole_store(false);
         n != kFolders) { // registers every file once
         state.SkipWithError(("the first synchronisation did " + std::to_string(n)).c_str());
         return;
     }
     for (auto _ : state) {
-        if (app::sync_whole_store(store.root(), false) != kFolders) {
+        if (app::sync_whole_store(false) != kFolders) {
             state.SkipWithError("a folder failed");
             break;
         }
@@ -86,7 +89,7 @@ BENCHMARK(BM_SyncAStoreInStep)->Unit(benchmark::kMillisecond);
 
 void BM_SyncAfterTheHostChangedTwoFolders(benchmark::State& state) {
     BenchStore store;
-    if (app::sync_whole_store(store.root(), false) != kFolders) {
+    if (app::sync_whole_store(false) != kFolders) {
         state.SkipWithError("the first synchronisation failed");
         return;
     }
@@ -95,14 +98,14 @@ void BM_SyncAfterTheHostChangedTwoFolders(benchmark::State& state) {
         std::ofstream(store.folder_path(3) / "ADDED.TXT") << "new";
         fs::remove(store.folder_path(7) / "F0001.TXT");
         state.ResumeTiming();
-        if (app::sync_whole_store(store.root(), false) != kFolders) {
+        if (app::sync_whole_store(false) != kFolders) {
             state.SkipWithError("a folder failed");
             break;
         }
         state.PauseTiming();
         fs::remove(store.folder_path(3) / "ADDED.TXT");
         std::ofstream(store.folder_path(7) / "F0001.TXT") << "back";
-        app::sync_whole_store(store.root(), false);
+        app::sync_whole_store(false);
         state.ResumeTiming();
     }
 }
@@ -110,19 +113,19 @@ BENCHMARK(BM_SyncAfterTheHostChangedTwoFolders)->Unit(benchmark::kMillisecond);
 
 void BM_SyncEveryFolder(benchmark::State& state) {
     BenchStore store;
-    if (app::sync_whole_store(store.root(), false) != kFolders) {
+    if (app::sync_whole_store(false) != kFolders) {
         state.SkipWithError("the first synchronisation failed");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
         for (int f = 0; f < kFolders; ++f) {
-            // A list older than its folder is synchronised.
-            fs::last_write_time(store.folder_path(f) / "DIRINFO.SYS",
-                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+            // Bytes past a list's records: the synchronisation cuts them.
+            std::ofstream(store.folder_path(f) / "DIRINFO.SYS", std::ios::binary | std::ios::app)
+                << "xx";
         }
         state.ResumeTiming();
-        if (app::sync_whole_store(store.root(), false) != kFolders) {
+        if (app::sync_whole_store(false) != kFolders) {
             state.SkipWithError("a folder failed");
             break;
         }
@@ -130,6 +133,28 @@ void BM_SyncEveryFolder(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFolders * kFiles);
 }
 BENCHMARK(BM_SyncEveryFolder)->Unit(benchmark::kMillisecond);
+
+void BM_SyncASampleStoreInStep(benchmark::State& state) {
+    const fs::path root =
+        fs::temp_directory_path() / ("zv-launcher-bench-sample-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    std::ostringstream out;
+    if (app::init_store_folder(root, out, out) != 0) {
+        state.SkipWithError(("store init failed: " + out.str()).c_str());
+        return;
+    }
+    {
+        terminal::DosMachine dos(root, terminal::Settings{}, nullptr, nullptr);
+        platform::install_dos(&dos);
+        app::sync_whole_store(true); // the first start brings it in step
+        for (auto _ : state) {
+            app::sync_whole_store(true);
+        }
+        platform::install_dos(nullptr);
+    }
+    fs::remove_all(root);
+}
+BENCHMARK(BM_SyncASampleStoreInStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

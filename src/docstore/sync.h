@@ -4,6 +4,7 @@
 // records of vanished names are removed (the last record takes the place
 // of a removed one). Lists of more than 500 records are cut to 500.
 
+#include "docstore/records.h"
 #include "platform/dos.h"
 
 #include <cstdint>
@@ -46,6 +47,24 @@ enum class AddressFiles : std::uint8_t { Prune, Keep };
 // the address list no longer names may be what its damage lost.
 std::uint16_t sync_documents(const char* folder, std::uint16_t* unregistered = nullptr,
                              AddressFiles address_files = AddressFiles::Prune);
+
+// Whether a synchronisation gives an entry its search found a record: in
+// folder mode a subfolder, in document mode a plain file; either under a
+// name the DOS opens it by and none of the store's own.
+bool gets_record(const platform::FindData& entry, SyncMode mode);
+
+// Whether a synchronisation would find nothing to do: true when it would
+// succeed and leave every byte as it is. They only read (opening the lists
+// for writing, as the synchronisation does, so that a list or medium that
+// refuses writes answers false); any doubt answers false.
+// folders_in_step: sync_folders(drive) and the drive's DATAINFO.SYS; when
+// in step and asked to, it gives out the folder names as list_folders does
+// (a DOS block the caller releases; 0 and null when there are none).
+// documents_in_step: sync_documents(folder, …, address_files) and the
+// folder's DIRINFO.SYS, ADRINFO.SYS and (with Prune) its .ADR files.
+bool folders_in_step(std::uint8_t drive, std::uint16_t* count = nullptr,
+                     FolderRecord** names = nullptr);
+bool documents_in_step(const char* folder, AddressFiles address_files = AddressFiles::Prune);
 
 // Reads the names of the file's `lists.count` records, then marks the names
 // found in `folder` and adds those without a record.

@@ -47,25 +47,28 @@ bool write_count(platform::FileHandle file, std::uint32_t count) {
     return write_exact(file, bytes, 4, false);
 }
 
-bool wanted_entry(const platform::FindData& entry, SyncMode mode) {
+} // namespace
+
+bool gets_record(const platform::FindData& entry, SyncMode mode) {
     const std::uint8_t attributes = entry.attributes;
-    if (mode == SyncMode::Folders) {
-        return (attributes & platform::attribute::kDirectory) != 0;
+    if (mode == SyncMode::Folders && (attributes & platform::attribute::kDirectory) == 0) {
+        return false;
     }
     // The search asks for plain files; anything else is not a document.
     constexpr std::uint8_t kNotPlain = platform::attribute::kDirectory |
                                        platform::attribute::kHidden | platform::attribute::kSystem |
                                        platform::attribute::kVolume;
-    return (attributes & kNotPlain) == 0;
+    if (mode == SyncMode::Documents && (attributes & kNotPlain) != 0) {
+        return false;
+    }
+    // Only a name the DOS opens as this entry gets a record (a volume may
+    // hold names it shows but never opens by them).
+    char whole[sizeof entry.name + 1] = {};
+    detail::copy_bytes(whole, entry.name, sizeof entry.name);
+    char name[kNameBytes];
+    core::copy_text(name, sizeof name, entry.name, sizeof entry.name);
+    return core::dos_name_fault(whole) == core::NameFault::kUsable && !is_reserved_name(name);
 }
-
-bool is_usable_entry_name(const platform::FindData& entry) {
-    char name[sizeof entry.name + 1] = {};
-    detail::copy_bytes(name, entry.name, sizeof entry.name);
-    return core::dos_name_fault(name) == core::NameFault::kUsable;
-}
-
-} // namespace
 
 std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const char* folder,
                           SyncMode mode) {
@@ -88,9 +91,7 @@ std::uint16_t scan_folder(platform::FileHandle file, SyncLists& lists, const cha
     for (; found == platform::dos_error::kNone; found = platform::dos().find_next(entry)) {
         char name[kNameBytes];
         core::copy_text(name, sizeof name, entry.name, sizeof entry.name);
-        // Only a name the DOS opens as this entry gets a record (a volume
-        // may hold names it shows but never opens by them).
-        if (!wanted_entry(entry, mode) || !is_usable_entry_name(entry) || is_reserved_name(name)) {
+        if (!gets_record(entry, mode)) {
             continue;
         }
         bool matched = false;

@@ -63,14 +63,17 @@ TEST(CommandLine, ReadsTheCommandsAndTheirArguments) {
         << unknown.output;
 }
 
-TEST(CommandLine, ACardImageSizeIsBytesOrKOrM) {
+// Every size option reads its size by one rule (sizes_test.cpp); here each
+// is seen to use it, and a card image has no "host".
+TEST(CommandLine, ACardImageSizeIsBytesOrKOrMOrG) {
     struct Row {
         const char* size;
         std::uint64_t bytes; // 0: refused with 2
     };
     const Row rows[] = {{"4M", 4U << 20}, {"2048K", 2U << 20}, {"1474560", 1474560},
-                        {"4m", 4U << 20}, {"4G", 0},           {"", 0},
-                        {"M", 0},         {"-4M", 0},          {"4.5M", 0}};
+                        {"4m", 4U << 20}, {"1G", 1U << 30},    {"", 0},
+                        {"M", 0},         {"-4M", 0},          {"4.5M", 0},
+                        {"host", 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.size);
         const app::ParseOutcome c =
@@ -84,11 +87,35 @@ TEST(CommandLine, ACardImageSizeIsBytesOrKOrM) {
         EXPECT_EQ(c.request->card_image, "c.img");
         EXPECT_EQ(c.request->card_image_bytes, row.bytes);
     }
+    const app::ParseOutcome refused =
+        parse({"store", "init", "S", "--card-image", "c.img", "--card-image-size", "host"});
+    EXPECT_EQ(refused.output,
+              "zorvelt: --card-image-size: a size is bytes with an optional K, M or G; not "
+              "\"host\"\nRun with --help for more information.\n");
     const app::ParseOutcome no_image = parse({"store", "init", "S", "--card-image-size", "4M"});
     EXPECT_EQ(no_image.status, 2) << "a size needs the image it is for";
     const app::ParseOutcome as_is = parse({"store", "init", "S", "--card-image", "c.img"});
     ASSERT_TRUE(as_is.request);
     EXPECT_EQ(as_is.request->card_image_bytes, 0U);
+}
+
+TEST(CommandLine, TheDrivesSizesAreBytesOrKOrMOrGOrHost) {
+    for (const char* option : {"--main-unit-size", "--card-size"}) {
+        SCOPED_TRACE(option);
+        for (const char* size : {"64M", "512k", "1G", "4096", "host"}) {
+            const app::ParseOutcome c = parse({"store", "init", "S", option, size});
+            ASSERT_TRUE(c.request) << size << ": " << c.output;
+            EXPECT_EQ(std::string(option) == "--card-size" ? c.request->card_size
+                                                           : c.request->main_unit_size,
+                      size);
+        }
+        const app::ParseOutcome bad = parse({"store", "init", "S", option, "12X"});
+        EXPECT_FALSE(bad.request);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.output, "zorvelt: " + std::string(option) +
+                                  ": a size is bytes with an optional K, M or G, or host; not "
+                                  "\"12X\"\nRun with --help for more information.\n");
+    }
 }
 
 TEST(CommandLine, HelpAndVersionExitWithZero) {
@@ -105,6 +132,54 @@ TEST(CommandLine, HelpAndVersionExitWithZero) {
     for (const char* line :
          {"  0  the job was done", "  4  the user cancelled", "  5  the job failed"}) {
         EXPECT_NE(help.output.find(line), std::string::npos) << help.output;
+    }
+}
+
+// A word the parser cannot place is named: a command it does not know, or
+// an option no command knows (also after the options that take a value,
+// which must not be taken for words of their own).
+TEST(CommandLine, NamesTheWordItCannotPlace) {
+    const auto command = [](const std::string& word) {
+        return "zorvelt: unknown command \"" + word + "\"\nRun with --help for the commands.\n";
+    };
+    const auto option = [](const std::string& word) {
+        return "zorvelt: unknown option \"" + word + "\"\nRun with --help for the options.\n";
+    };
+    const struct {
+        std::vector<const char*> args;
+        std::string output;
+    } rows[] = {
+        {{"frobnicate"}, command("frobnicate")},
+        {{"--store", "S", "frobnicate", "x"}, command("frobnicate")},
+        {{"frobnicate", "--bogus"}, command("frobnicate")},
+        {{"store", "frobnicate"}, command("store frobnicate")},
+        {{"archive", "extract", "D:\\DATA\\MAIL", "A.LZH"}, command("archive extract")},
+        {{"register", "--no-such-option"}, option("--no-such-option")},
+        {{"--bogus", "register"}, option("--bogus")},
+        {{"compress", "--folder", "D:\\DATA\\MAIL", "--frob=3", "A.TXT"}, option("--frob")},
+        {{"store", "init", "S", "--main-unit-size", "4M", "--bogus"}, option("--bogus")},
+        {{"store", "init", "S", "--card-size", "4M", "--bogus"}, option("--bogus")},
+        {{"store", "init", "S", "--card-image", "c.img", "--card-image-size", "4M", "--bogus"},
+         option("--bogus")},
+        {{"config", "--lzh-method", "lh6", "--bogus"}, option("--bogus")},
+        // Known, but not here: the parser's own words.
+        {{"--card-size", "4M", "register"},
+         "zorvelt: The following arguments were not expected: 4M --card-size\nRun with --help "
+         "for more information.\n"},
+        {{"register", "extra"},
+         "zorvelt: The following argument was not expected: extra\nRun with --help for more "
+         "information.\n"},
+    };
+    for (const auto& row : rows) {
+        std::string line;
+        for (const char* a : row.args) {
+            line += std::string(a) + " ";
+        }
+        SCOPED_TRACE(line);
+        const app::ParseOutcome o = parse(row.args);
+        EXPECT_FALSE(o.request);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.output, row.output);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "launcher.h"
 #include "platform/dos.h"
 #include "store_commands.h"
+#include "store_sync.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -36,9 +37,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_root); }
 
-    int run(app::Command command, const std::string& folder) {
+    int run(app::Command command, const std::string& folder,
+            std::optional<terminal::CardState> card = {}) {
         app::Request r;
         r.command = command;
+        r.card = card;
         r.store = m_root.string();
         r.init_dir = m_root.string();
         r.folder = folder;
@@ -173,6 +176,48 @@ TEST_F(StoreCommands, RepairKeepsADamagedListAndRebuildsIt) {
     EXPECT_NE(m_out.str().find("nothing to repair"), std::string::npos) << m_out.str();
 }
 
+// On sound lists a repair says there was nothing to repair and what the
+// synchronisation after it changed, not every record as if made anew.
+TEST_F(StoreCommands, RepairOfSoundListsSaysWhatChanged) {
+    ASSERT_EQ(run(app::Command::StoreRepair, "D:\\DATA\\MAIL"), 0) << m_err.str();
+    EXPECT_EQ(m_out.str(), "D:\\DATA\\MAIL: its lists can be read; nothing to repair\n"
+                           "D:\\DATA\\MAIL: 3 documents registered (0 new, 0 dropped)\n");
+    std::ofstream(m_root / "D/DATA/MAIL/NEW.TXT") << "new";
+    fs::remove(m_root / "D/DATA/MAIL/NOTE.TXT");
+    ASSERT_EQ(run(app::Command::StoreRepair, "D:\\DATA\\MAIL"), 0) << m_err.str();
+    EXPECT_EQ(m_out.str(), "D:\\DATA\\MAIL: its lists can be read; nothing to repair\n"
+                           "D:\\DATA\\MAIL: 3 documents registered (1 new, 1 dropped)\n"
+                           "registered NEW.TXT\n"
+                           "dropped the record of NOTE.TXT: its file is gone\n");
+    EXPECT_EQ(m_err.str(), "");
+}
+
+// --card holds for the commands on one folder as for every other: a card
+// absent for this run has no folders, and one write-protected takes no
+// records.
+TEST_F(StoreCommands, TheFolderCommandsTakeTheCardStateGiven) {
+    fs::create_directories(m_root / "A/DATA/CARD");
+    std::ofstream(m_root / "A/DATA/CARD/NOTE.TXT") << "note";
+    const fs::path list = m_root / "A/DATA/CARD/DIRINFO.SYS";
+    for (const app::Command command :
+         {app::Command::StoreSync, app::Command::StoreList, app::Command::StoreRepair}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        EXPECT_EQ(run(command, "A:\\DATA\\CARD", terminal::CardState::Absent), 1);
+        EXPECT_NE(m_err.str().find("A:\\DATA\\CARD"), std::string::npos) << m_err.str();
+        EXPECT_EQ(m_out.str(), "");
+        EXPECT_FALSE(fs::exists(list));
+    }
+    EXPECT_EQ(run(app::Command::StoreSync, "A:\\DATA\\CARD", terminal::CardState::WriteProtected),
+              1);
+    EXPECT_NE(m_err.str().find("write-protected"), std::string::npos) << m_err.str();
+    EXPECT_FALSE(fs::exists(list));
+    ASSERT_EQ(run(app::Command::StoreSync, "A:\\DATA\\CARD", terminal::CardState::Ok), 0)
+        << m_err.str();
+    EXPECT_NE(m_out.str().find("registered NOTE.TXT"), std::string::npos) << m_out.str();
+    ASSERT_EQ(run(app::Command::StoreList, "A:\\DATA\\CARD"), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("NOTE.TXT"), std::string::npos) << m_out.str();
+}
+
 TEST_F(StoreCommands, TheFirstUseNoteGoesToStderr) {
     const char* saved = std::getenv("XDG_DATA_HOME");
     const std::string saved_value = saved != nullptr ? saved : "";
@@ -204,9 +249,9 @@ TEST_F(StoreCommands, RefusesFoldersItCannotUse) {
 }
 
 // The launcher's synchronisation before each start passes over a folder
-// whose lists are in step. Where the times cannot tell (a copied store
-// keeps a folder's time equal to its list's), it must come to the lists a
-// synchronisation makes, whatever changed behind the store's back.
+// whose lists are in step, and must come to the lists a synchronisation
+// makes, whatever changed behind the store's back (the times tell nothing:
+// a copied store keeps a folder's time equal to its list's).
 class StoreInStep : public StoreCommands {
 protected:
     // A copy of the fresh store with `change` made to its MAIL folder, then
@@ -303,13 +348,15 @@ TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
              write(mail / "DIRINFO.SYS", list);
          },
          false},
+        // The synchronisation matches names case-blind and keeps the
+        // record as it is: nothing to write.
         {"lower-case record",
          [&](const fs::path& mail) {
              std::fstream io(mail / "DIRINFO.SYS", std::ios::binary | std::ios::in | std::ios::out);
              io.seekp(8);
              io.put('n'); // the first record, NOTE.TXT, as nOTE.TXT
          },
-         false},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +365,7 @@ TEST_F(StoreInStep, EqualTimesGiveTheListsASynchronisationMakes) {
         const fs::file_time_type before = fs::last_write_time(ours / "D/DATA/MAIL/DIRINFO.SYS");
         {
             Booted dos(ours);
-            app::sync_whole_store(ours, false);
+            app::sync_whole_store(false);
         }
         {
             Booted dos(reference);
@@ -374,7 +421,7 @@ TEST_F(StoreInStep, TheFolderListIsReadAsItIsOnlyWhenInStep) {
         fs::last_write_time(ours / list, when);
         {
             Booted dos(ours);
-            app::sync_whole_store(ours, false);
+            app::sync_whole_store(false);
         }
         {
             Booted dos(reference);
