@@ -5,11 +5,11 @@
 # (and Java), which the tests do not: `apt-get install jlha-utils` first.
 zorvelt_benchmark(archivers_bench
     SOURCES archivers_bench.cpp archivers_corpora.cpp
-    DEPS lh5 terminal_programs terminal_dos)
+    DEPS lh5 terminal_archivers terminal_dos)
 # Peak memory of LHA.EXE compressing one large file, beside gzip -6's.
 zorvelt_benchmark(lha_memory
     SOURCES lha_memory.cpp archivers_corpora.cpp
-    DEPS terminal_programs terminal_dos)
+    DEPS terminal_archivers terminal_dos)
 # The encoder's -lh5- size against the smallest stream the coder finds.
 zorvelt_benchmark(lh5_best
     SOURCES lh5_best.cpp archivers_corpora.cpp

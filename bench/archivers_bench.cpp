@@ -4,11 +4,11 @@
 // against Debian's lhasa. Run from the project root:
 //   build/<dir>/bench/archivers_bench --benchmark_filter=. --benchmark_min_time=1
 
+#include "archivers/archivers.h"
+#include "archivers/lzh_member.h"
 #include "archivers_corpora.h"
 #include "dos/dos_machine.h"
 #include "lh5/encoder.h"
-#include "programs/archivers.h"
-#include "programs/lzh_member.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

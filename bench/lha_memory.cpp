@@ -5,9 +5,9 @@
 // so that the compressor, the sampling and the stored form all take part.
 //   build/<dir>/bench/lha_memory [MiB...]   (default: 20 200)
 
+#include "archivers/archivers.h"
 #include "archivers_corpora.h"
 #include "dos/dos_machine.h"
-#include "programs/archivers.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -22,9 +22,10 @@ endif()
 # Every job starts a fresh process, and with shared libraries most of its
 # start went to loading and relocating them (the C++ runtime above all). An
 # optimised build takes the C++ runtime and the host libraries that every run
-# loads (fonts, PNG, zlib, the LZH reader) as archives; only the C library
-# stays shared, since iconv's code pages and the libraries loaded on demand
-# (the desktop window's, the archive library) come through it.
+# loads (fonts and their lookup, PNG, zlib, the LZH reader) as archives; only
+# the C library stays shared, since iconv's code pages and the libraries
+# loaded on demand (the desktop window's, the archive library) come through
+# it.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT ZORVELT_SANITIZE AND NOT ZORVELT_FUZZ)
     set(zorvelt_static_default ON)
 else()
@@ -39,15 +40,15 @@ if(ZORVELT_STATIC_LINK)
     # What those archives need in turn, which their find modules do not say:
     # put last on every link line, after the archives that need them.
     find_package(PkgConfig REQUIRED)
-    pkg_check_modules(ZORVELT_STATIC_DEPS REQUIRED freetype2 libpng liblhasa zlib)
+    pkg_check_modules(ZORVELT_STATIC_DEPS REQUIRED freetype2 libpng liblhasa zlib fontconfig)
+    # Each library once, where it last comes: after everything that needs it.
     set(zorvelt_static_tail "")
     foreach(lib IN LISTS ZORVELT_STATIC_DEPS_STATIC_LIBRARIES)
         if(lib STREQUAL "m")
             continue()
         endif()
-        if(NOT "-l:lib${lib}.a" IN_LIST zorvelt_static_tail)
-            list(APPEND zorvelt_static_tail "-l:lib${lib}.a")
-        endif()
+        list(REMOVE_ITEM zorvelt_static_tail "-l:lib${lib}.a")
+        list(APPEND zorvelt_static_tail "-l:lib${lib}.a")
     endforeach()
     list(APPEND zorvelt_static_tail "-lm")
     list(JOIN zorvelt_static_tail " " zorvelt_static_tail)
@@ -111,15 +112,21 @@ function(zorvelt_link_headers root)
     endforeach()
 endfunction()
 
-# zorvelt_test(NAME SOURCES... DEPS targets...)
+# zorvelt_test(NAME SOURCES... DEPS targets... [ENVIRONMENT VAR=value...])
 # A GoogleTest executable registered with ctest. Tests run from the project
-# root; ZORVELT_FIXTURES_DIR is tests/fixtures, kept in the repository.
+# root, with the ENVIRONMENT given; ZORVELT_FIXTURES_DIR is tests/fixtures,
+# kept in the repository.
 function(zorvelt_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE zorvelt_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         ZORVELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         ZORVELT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+    if(ARG_ENVIRONMENT)
+        gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+                             PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    else()
+        gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()

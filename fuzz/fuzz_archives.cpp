@@ -3,8 +3,8 @@
 // the bytes, nothing is written outside the destination folder, and no
 // temporary file is left in it.
 
-#include "programs/console.h"
-#include "programs/extractor.h"
+#include "archivers/console.h"
+#include "archivers/extractor.h"
 #include "support/require.h"
 #include "support/temp_terminal.h"
 

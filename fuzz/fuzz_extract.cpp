@@ -7,10 +7,10 @@
 // it was, write nothing outside its destination, make none of the store's own
 // names and leave no temporary file.
 
+#include "archivers/archivers.h"
 #include "dos/dos_machine.h"
 #include "dos/host.h"
 #include "platform/sjis.h"
-#include "programs/archivers.h"
 #include "support/require.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // already normalised DOS 8.3 name that is no device, and so must each
 // numbered variant of it.
 
+#include "archivers/member_names.h"
 #include "common/dos_devices.h"
 #include "dos/name_rules.h"
-#include "programs/member_names.h"
 #include "support/require.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 zorvelt_fuzzer(settings DEPS terminal_settings)
-zorvelt_fuzzer(extract DEPS terminal_programs terminal_dos)
-zorvelt_fuzzer(member_names DEPS terminal_dos terminal_programs)
+zorvelt_fuzzer(extract DEPS terminal_archivers terminal_dos)
+zorvelt_fuzzer(member_names DEPS terminal_dos terminal_archivers)
 zorvelt_fuzzer(answers DEPS terminal_user)
 zorvelt_fuzzer(command DEPS terminal_command terminal_dos)
 zorvelt_fuzzer(dos_paths DEPS terminal_dos)

@@ -17,7 +17,7 @@ namespace {
 // without end.
 constexpr int kMaxBatchDepth = 16;
 // What the interpreter reads of a batch file at most.
-constexpr std::size_t kMaxBatchBytes = 64 * 1024;
+constexpr std::size_t kMaxBatchBytes = std::size_t{64} * 1024;
 
 bool is_runnable_extension(const std::string& ext) {
     return ext == "COM" || ext == "EXE" || ext == "BAT";

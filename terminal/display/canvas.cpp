@@ -21,7 +21,7 @@ std::uint8_t* at(const Canvas& canvas, int x, int y) {
 // uncovered, which keep what they had, are copied, into the storage of the
 // rows written over without being read.
 void shift_rows(Canvas& canvas, int top, int bottom, int shift) {
-    const auto count = static_cast<std::size_t>(bottom - top + 1);
+    const auto count = static_cast<std::size_t>(bottom - top) + 1;
     const int by = shift < 0 ? -shift : shift;
     const auto moved = static_cast<std::size_t>(by);
     const auto row_bytes = static_cast<std::size_t>(canvas.width);
@@ -62,7 +62,7 @@ void fill_box(Canvas& canvas, const Box& clip, const Box& area, std::uint8_t gre
     if (box.empty()) {
         return;
     }
-    const auto row_bytes = static_cast<std::size_t>(box.right - box.left + 1);
+    const auto row_bytes = static_cast<std::size_t>(box.right - box.left) + 1;
     for (int y = box.top; y <= box.bottom; ++y) {
         std::memset(at(canvas, box.left, y), grey, row_bytes);
     }
@@ -109,7 +109,7 @@ void copy_block(Canvas& target, const Box& clip, int x, int y, int width, int he
         return;
     }
     from = Box{to.left - shift_x, to.top - shift_y, to.right - shift_x, to.bottom - shift_y};
-    const auto row_bytes = static_cast<std::size_t>(to.right - to.left + 1);
+    const auto row_bytes = static_cast<std::size_t>(to.right - to.left) + 1;
     const int rows = to.bottom - to.top + 1;
     const bool same = target.pixels == source.pixels;
     const bool whole_rows =

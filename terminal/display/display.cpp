@@ -175,7 +175,7 @@ bool Display::copy_out(const platform::Rect& area, std::uint8_t* grey_pixels) co
     if (!on_screen(area)) {
         return false;
     }
-    const auto width = static_cast<std::size_t>(area.right - area.left + 1);
+    const auto width = static_cast<std::size_t>(area.right - area.left) + 1;
     for (int y = area.top; y <= area.bottom; ++y) {
         const std::uint8_t* row =
             m_impl->screen.data() + static_cast<std::size_t>(y * kScreenWidth + area.left);
@@ -189,7 +189,7 @@ bool Display::copy_in(const platform::Rect& area, const std::uint8_t* grey_pixel
     if (!on_screen(area)) {
         return false;
     }
-    const auto width = static_cast<std::size_t>(area.right - area.left + 1);
+    const auto width = static_cast<std::size_t>(area.right - area.left) + 1;
     for (int y = area.top; y <= area.bottom; ++y) {
         std::uint8_t* row =
             m_impl->screen.data() + static_cast<std::size_t>(y * kScreenWidth + area.left);

@@ -1,5 +1,6 @@
 #include "display/private/fonts.h"
 
+#include "display/font_files.h"
 #include "display/glyph_file.h"
 #include "platform/sjis.h"
 #include "text/cp932.h"
@@ -10,12 +11,10 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 #include <unordered_map>
 #include <zlib.h>
 
@@ -23,34 +22,23 @@ namespace terminal::display {
 
 namespace {
 
-enum class FaceId : std::uint8_t {
-    Misaki8,
-    Ascii16,
-    Kana16,
-    Kanji16,
-    Unicode16,
-    Ascii12,
-    Kana12,
-    Kanji12,
-    Count
-};
-
-struct FaceFile {
-    const char* path;
+// How each face is read: its pixel size and whether it is in Unicode or in
+// its own code (JIS X 0201 or JIS X 0208).
+struct FaceForm {
     int pixel_width;
     int pixel_size;
-    bool unicode; // false: the font's own code (JIS X 0201 or JIS X 0208)
+    bool unicode;
 };
 
-constexpr std::array<FaceFile, static_cast<std::size_t>(FaceId::Count)> kFaceFiles{{
-    {"/usr/share/fonts/truetype/misaki/misaki_gothic.ttf", 8, 8, true},
-    {"/usr/share/fonts/X11/misc/shnm8x16a.pcf.gz", 0, 16, true},
-    {"/usr/share/fonts/X11/misc/shnm8x16r.pcf.gz", 0, 16, false},
-    {"/usr/share/fonts/X11/misc/shnmk16.pcf.gz", 0, 16, false},
-    {"/usr/share/fonts/opentype/unifont/unifont_jp.otf", 0, 16, true},
-    {"/usr/share/fonts/X11/misc/shnm6x12a.pcf.gz", 0, 12, true},
-    {"/usr/share/fonts/X11/misc/shnm6x12r.pcf.gz", 0, 12, false},
-    {"/usr/share/fonts/X11/misc/shnmk12.pcf.gz", 0, 12, false},
+constexpr std::array<FaceForm, kFontFaces> kFaceForms{{
+    {8, 8, true},   // Misaki8
+    {0, 16, true},  // Ascii16
+    {0, 16, false}, // Kana16
+    {0, 16, false}, // Kanji16
+    {0, 16, true},  // Unicode16
+    {0, 12, true},  // Ascii12
+    {0, 12, false}, // Kana12
+    {0, 12, false}, // Kanji12
 }};
 
 // Half-width katakana 0xA1-0xDF as their full-width forms: the console draws
@@ -124,70 +112,9 @@ bool inflate_file(const char* path, std::vector<unsigned char>& out) {
     return got == 0 && filled > 0;
 }
 
-// Where an inflated copy of a gzipped font is kept between runs, named after
-// the file, its size and its time, so that a changed font is inflated anew;
-// empty when there is no cache folder.
-std::filesystem::path cached_name(const char* path) {
-    namespace fs = std::filesystem;
-    struct stat status {};
-    if (::stat(path, &status) != 0) {
-        return {};
-    }
-    const fs::path folder = font_cache_folder();
-    if (folder.empty()) {
-        return {};
-    }
-    const std::string stem = fs::path(path).stem().stem().string();
-    return folder / (stem + "-" + std::to_string(status.st_size) + "-" +
-                     std::to_string(status.st_mtime) + ".pcf");
-}
-
-// Keeps the inflated bytes under `name`, written whole before they get the
-// name, so that a run never reads a half-written copy.
-void keep(const std::filesystem::path& name, const std::vector<unsigned char>& bytes) {
-    namespace fs = std::filesystem;
-    std::error_code failed;
-    fs::create_directories(name.parent_path(), failed);
-    if (failed) {
-        return;
-    }
-    fs::path partial = name;
-    partial += ".part" + std::to_string(static_cast<unsigned long>(::getpid()));
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
-    if (out == nullptr) {
-        return;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        fs::remove(partial, failed);
-        return;
-    }
-    fs::rename(partial, name, failed);
-    if (failed) {
-        fs::remove(partial, failed);
-    }
-}
-
 bool is_gzipped(const char* path) {
     const std::size_t length = std::strlen(path);
     return length > 3 && std::strcmp(path + length - 3, ".gz") == 0;
-}
-
-// What the glyphs depend on: this renderer (its build) and each font file
-// (its size and time), so that the kept glyphs are made anew when either
-// changes.
-std::string glyph_key() {
-    std::string key = "renderer " __DATE__ " " __TIME__;
-    for (const FaceFile& file : kFaceFiles) {
-        struct stat status {};
-        key += "\n";
-        key += file.path;
-        if (::stat(file.path, &status) == 0) {
-            key += " " + std::to_string(status.st_size) + " " + std::to_string(status.st_mtime);
-        }
-    }
-    return key;
 }
 
 std::size_t font_slot(Font font) {
@@ -244,14 +171,15 @@ std::uint16_t character_code(std::string_view sjis_text, std::size_t pos, std::s
 struct FontSet::Impl {
     std::mutex lock;
     FT_Library library = nullptr;
-    std::array<FT_Face, static_cast<std::size_t>(FaceId::Count)> faces{};
-    std::array<bool, static_cast<std::size_t>(FaceId::Count)> tried{};
+    std::array<FT_Face, kFontFaces> faces{};
+    std::array<bool, kFontFaces> tried{};
     // What the memory faces read; kept as long as the faces.
-    std::array<std::vector<unsigned char>, static_cast<std::size_t>(FaceId::Count)> inflated;
+    std::array<std::vector<unsigned char>, kFontFaces> inflated;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
     std::array<std::array<std::atomic<const Glyph*>, 256>, 3> singles{};
     std::unique_ptr<GlyphFile> kept_glyphs;
     bool kept_glyphs_tried = false;
+    std::optional<std::array<std::string, kFontFaces>> files;
 
     bool library_tried = false;
 
@@ -279,42 +207,37 @@ struct FontSet::Impl {
         }
     }
 
-    FT_Face face(FaceId id) {
+    FT_Face face(FontFace id) {
         const auto index = static_cast<std::size_t>(id);
         if (tried[index] || !start_library()) {
             return faces[index];
         }
         tried[index] = true;
-        const FaceFile& file = kFaceFiles[index];
+        const FaceForm& form = kFaceForms[index];
+        const std::string& path = face_files()[index];
         FT_Face opened = nullptr;
-        if (is_gzipped(file.path)) {
-            // A copy inflated by an earlier run; else inflate it here, keep
-            // it for the next runs and read it from memory.
-            const std::filesystem::path cached = cached_name(file.path);
-            if (cached.empty() || FT_New_Face(library, cached.c_str(), 0, &opened) != 0) {
-                opened = nullptr;
-                std::vector<unsigned char>& bytes = inflated[index];
-                if (!inflate_file(file.path, bytes) ||
-                    FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
-                                       &opened) != 0) {
-                    return nullptr;
-                }
-                if (!cached.empty()) {
-                    keep(cached, bytes);
-                }
+        if (path.empty()) {
+            return nullptr;
+        }
+        if (is_gzipped(path.c_str())) {
+            std::vector<unsigned char>& bytes = inflated[index];
+            if (!inflate_file(path.c_str(), bytes) ||
+                FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
+                                   &opened) != 0) {
+                return nullptr;
             }
-        } else if (FT_New_Face(library, file.path, 0, &opened) != 0) {
+        } else if (FT_New_Face(library, path.c_str(), 0, &opened) != 0) {
             return nullptr;
         }
         bool ready = true;
-        if (file.unicode) {
+        if (form.unicode) {
             ready = FT_Select_Charmap(opened, FT_ENCODING_UNICODE) == 0;
         } else {
             ready = opened->num_charmaps > 0 && FT_Set_Charmap(opened, opened->charmaps[0]) == 0;
         }
         if (ready) {
-            ready = FT_Set_Pixel_Sizes(opened, static_cast<FT_UInt>(file.pixel_width),
-                                       static_cast<FT_UInt>(file.pixel_size)) == 0 ||
+            ready = FT_Set_Pixel_Sizes(opened, static_cast<FT_UInt>(form.pixel_width),
+                                       static_cast<FT_UInt>(form.pixel_size)) == 0 ||
                     (opened->num_fixed_sizes > 0 && FT_Select_Size(opened, 0) == 0);
         }
         if (!ready) {
@@ -327,9 +250,12 @@ struct FontSet::Impl {
 
     // Draws the character of `face` into the glyph with its origin at
     // (dx, baseline); false when the face lacks it.
-    bool render(Glyph& glyph, FaceId id, std::uint32_t code, int dx, int dy) {
+    bool render(Glyph& glyph, FontFace id, std::uint32_t code, int dx, int dy) {
+        if (code == 0) {
+            return false; // not in the face's code: no font need be opened for it
+        }
         FT_Face loaded = face(id);
-        if (loaded == nullptr || code == 0) {
+        if (loaded == nullptr) {
             return false;
         }
         const FT_UInt index = FT_Get_Char_Index(loaded, code);
@@ -354,7 +280,7 @@ struct FontSet::Impl {
                 const int x = dx + slot->bitmap_left + static_cast<int>(column);
                 const int y = baseline - slot->bitmap_top + static_cast<int>(row);
                 if (x >= 0 && x < glyph.width && y >= 0 && y < glyph.height) {
-                    glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] = 1;
+                    glyph.ink[glyph.at(x, y)] = 1;
                 }
             }
         }
@@ -365,21 +291,21 @@ struct FontSet::Impl {
         if (byte >= 0x21 && byte <= 0x7E) {
             switch (font) {
             case Font::Console:
-                return render(glyph, FaceId::Misaki8, 0xFF01u + (byte - 0x21u), 0, 0);
+                return render(glyph, FontFace::Misaki8, 0xFF01u + (byte - 0x21u), 0, 0);
             case Font::Title:
-                return render(glyph, FaceId::Ascii16, byte, 0, 0);
+                return render(glyph, FontFace::Ascii16, byte, 0, 0);
             case Font::Button:
-                return render(glyph, FaceId::Ascii12, byte, 0, 0);
+                return render(glyph, FontFace::Ascii12, byte, 0, 0);
             }
         }
         if (byte >= 0xA1 && byte <= 0xDF) {
             switch (font) {
             case Font::Console:
-                return render(glyph, FaceId::Misaki8, kFullWidthKana[byte - 0xA1u], 0, 0);
+                return render(glyph, FontFace::Misaki8, kFullWidthKana[byte - 0xA1u], 0, 0);
             case Font::Title:
-                return render(glyph, FaceId::Kana16, byte, 0, 0);
+                return render(glyph, FontFace::Kana16, byte, 0, 0);
             case Font::Button:
-                return render(glyph, FaceId::Kana12, byte, 0, 0);
+                return render(glyph, FontFace::Kana12, byte, 0, 0);
             }
         }
         // Blanks, control bytes and bytes without a character stay empty.
@@ -397,12 +323,12 @@ struct FontSet::Impl {
             // for what the 8-dot font lacks.
             return render_widened(glyph, code) || render_halved(glyph, code);
         case Font::Title:
-            return render(glyph, FaceId::Kanji16, jis_of_sjis(code), 0, 0) ||
-                   render(glyph, FaceId::Unicode16, cp932_code_point(code), 0, 0);
+            return render(glyph, FontFace::Kanji16, jis_of_sjis(code), 0, 0) ||
+                   render(glyph, FontFace::Unicode16, cp932_code_point(code), 0, 0);
         case Font::Button:
             // The 8-pixel font, centred, for what the 12-pixel one lacks.
-            return render(glyph, FaceId::Kanji12, jis_of_sjis(code), 0, 0) ||
-                   render(glyph, FaceId::Misaki8, cp932_code_point(code), 2, 2);
+            return render(glyph, FontFace::Kanji12, jis_of_sjis(code), 0, 0) ||
+                   render(glyph, FontFace::Misaki8, cp932_code_point(code), 2, 2);
         }
         return false;
     }
@@ -413,14 +339,13 @@ struct FontSet::Impl {
         Glyph narrow;
         narrow.width = glyph.width / 2;
         narrow.height = glyph.height;
-        narrow.ink.assign(static_cast<std::size_t>(narrow.width * narrow.height), 0);
-        if (!render(narrow, FaceId::Misaki8, cp932_code_point(code), 0, 0)) {
+        narrow.ink.assign(narrow.area(), 0);
+        if (!render(narrow, FontFace::Misaki8, cp932_code_point(code), 0, 0)) {
             return false;
         }
         for (int y = 0; y < glyph.height; ++y) {
             for (int x = 0; x < glyph.width; ++x) {
-                glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] =
-                    narrow.inked(x / 2, y) ? 1 : 0;
+                glyph.ink[glyph.at(x, y)] = narrow.inked(x / 2, y) ? 1 : 0;
             }
         }
         return true;
@@ -432,13 +357,13 @@ struct FontSet::Impl {
         Glyph tall;
         tall.width = glyph.width;
         tall.height = glyph.height * 2;
-        tall.ink.assign(static_cast<std::size_t>(tall.width * tall.height), 0);
+        tall.ink.assign(tall.area(), 0);
         if (!render_double(tall, Font::Title, code)) {
             return false;
         }
         for (int y = 0; y < glyph.height; ++y) {
             for (int x = 0; x < glyph.width; ++x) {
-                glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] =
+                glyph.ink[glyph.at(x, y)] =
                     tall.inked(x, 2 * y) || tall.inked(x, 2 * y + 1) ? 1 : 0;
             }
         }
@@ -449,13 +374,7 @@ struct FontSet::Impl {
     Glyph make(Font font, std::uint16_t code) {
         if (!kept_glyphs_tried) {
             kept_glyphs_tried = true;
-            // The build's file, unless the fonts here are not those it was
-            // rendered from: then the user's own.
-            const std::string key = glyph_key();
-            kept_glyphs = GlyphFile::map(built_glyph_file(), key);
-            if (!kept_glyphs) {
-                kept_glyphs = GlyphFile::open(font_cache_folder(), key, renderer());
-            }
+            kept_glyphs = open_kept_glyphs();
         }
         Glyph glyph;
         if (!kept_glyphs || !kept_glyphs->find(font, code, glyph)) {
@@ -463,6 +382,46 @@ struct FontSet::Impl {
         }
         add_row_masks(glyph);
         return glyph;
+    }
+
+    // A glyph file this renderer made from font files that are all still
+    // there unchanged: the build's, else one the user's cache keeps (found
+    // without asking fontconfig). Failing both, the fonts found here are
+    // rendered into the user's own.
+    std::unique_ptr<GlyphFile> open_kept_glyphs() {
+        std::string key;
+        const GlyphFile::KeyCheck holds = [&key](const std::string& candidate) {
+            if (!glyph_key_holds(candidate)) {
+                return false;
+            }
+            key = candidate;
+            return true;
+        };
+        const std::filesystem::path folder = font_cache_folder();
+        std::unique_ptr<GlyphFile> kept = GlyphFile::map_if(built_glyph_file(), holds);
+        if (!kept) {
+            kept = GlyphFile::find_kept(folder, holds);
+        }
+        if (kept) {
+            files = files_of_key(key);
+            return kept;
+        }
+        const FontFiles found = find_font_files();
+        for (const std::string& face : found.missing) {
+            std::fprintf(stderr, "font not found, its characters are drawn as boxes: %s\n",
+                         face.c_str());
+        }
+        files = found.paths;
+        return GlyphFile::open(folder, glyph_key(found.paths), renderer());
+    }
+
+    // The file of each face: that of the glyph file in use, else what
+    // fontconfig finds.
+    const std::array<std::string, kFontFaces>& face_files() {
+        if (!files) {
+            files = find_font_files().paths;
+        }
+        return *files;
     }
 
     GlyphFile::Render renderer() {
@@ -473,7 +432,7 @@ struct FontSet::Impl {
         if (glyph.width == kCellSide && glyph.height == kCellSide) {
             for (int y = 0; y < kCellSide; ++y) {
                 std::uint64_t mask = 0;
-                std::memcpy(&mask, glyph.ink.data() + y * kCellSide, kCellSide);
+                std::memcpy(&mask, glyph.ink.data() + glyph.at(0, y), kCellSide);
                 glyph.rows[static_cast<std::size_t>(y)] = mask * 0xFF; // ink bytes are 0 or 1
             }
         }
@@ -483,7 +442,7 @@ struct FontSet::Impl {
         Glyph glyph;
         glyph.width = font_half_width(font) * (code > 0xFF ? 2 : 1);
         glyph.height = font_height(font);
-        glyph.ink.assign(static_cast<std::size_t>(glyph.width * glyph.height), 0);
+        glyph.ink.assign(glyph.area(), 0);
         const bool drawn = code > 0xFF
                                ? render_double(glyph, font, code)
                                : render_single(glyph, font, static_cast<std::uint8_t>(code));
@@ -499,7 +458,7 @@ struct FontSet::Impl {
         for (int y = 1; y <= bottom; ++y) {
             for (int x = 1; x <= right; ++x) {
                 if (x == 1 || x == right || y == 1 || y == bottom) {
-                    glyph.ink[static_cast<std::size_t>(y * glyph.width + x)] = 1;
+                    glyph.ink[glyph.at(x, y)] = 1;
                 }
             }
         }
@@ -514,13 +473,30 @@ FontSet& FontSet::shared() {
 FontSet::FontSet() : m_impl(std::make_unique<Impl>()) {}
 FontSet::~FontSet() = default;
 
-bool FontSet::write_glyph_file(const std::filesystem::path& file) {
+bool FontSet::write_glyph_file(const std::filesystem::path& file, std::string& problem) {
     const std::lock_guard<std::mutex> hold(m_impl->lock);
-    return GlyphFile::write(file, glyph_key(), m_impl->renderer());
+    const FontFiles found = find_font_files();
+    if (!found.missing.empty()) {
+        problem = "fonts not found:";
+        for (const std::string& face : found.missing) {
+            problem += "\n  " + face;
+        }
+        return false;
+    }
+    m_impl->files = found.paths;
+    if (!GlyphFile::write(file, glyph_key(found.paths), m_impl->renderer())) {
+        problem = "cannot write " + file.string();
+        return false;
+    }
+    return true;
 }
 
-bool write_font_glyphs(const std::filesystem::path& file) {
-    return FontSet::shared().write_glyph_file(file);
+std::string_view renderer_stamp() {
+    return "renderer " __DATE__ " " __TIME__;
+}
+
+bool write_font_glyphs(const std::filesystem::path& file, std::string& problem) {
+    return FontSet::shared().write_glyph_file(file, problem);
 }
 
 const Glyph& FontSet::glyph(Font font, std::uint16_t code) {

@@ -188,7 +188,8 @@ std::string name_of(const std::string& key) {
 // the oldest go when a new one is kept, so the folder stays a few files.
 constexpr std::size_t kKeptGlyphFiles = 4;
 
-void remove_old_glyph_files(const fs::path& folder) {
+// The glyph files `folder` keeps, the newest first.
+std::vector<std::pair<fs::file_time_type, fs::path>> kept_files(const fs::path& folder) {
     std::vector<std::pair<fs::file_time_type, fs::path>> files;
     std::error_code failed;
     for (fs::directory_iterator it(folder, failed), end; !failed && it != end;
@@ -199,11 +200,14 @@ void remove_old_glyph_files(const fs::path& folder) {
             files.emplace_back(it->last_write_time(kind), it->path());
         }
     }
-    if (files.size() <= kKeptGlyphFiles) {
-        return;
-    }
     std::sort(files.begin(), files.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
+    return files;
+}
+
+void remove_old_glyph_files(const fs::path& folder) {
+    const std::vector<std::pair<fs::file_time_type, fs::path>> files = kept_files(folder);
+    std::error_code failed;
     for (std::size_t i = kKeptGlyphFiles; i < files.size(); ++i) {
         fs::remove(files[i].second, failed); // a run that maps it keeps its pages
     }
@@ -241,18 +245,31 @@ std::size_t GlyphFile::glyph_bytes() {
 }
 
 std::unique_ptr<GlyphFile> GlyphFile::map(const fs::path& file, const std::string& key) {
-    if (file.empty() || key.size() > kLongestKey) {
+    return map_if(file, [&key](const std::string& kept) { return kept == key; });
+}
+
+std::unique_ptr<GlyphFile> GlyphFile::map_if(const fs::path& file, const KeyCheck& good) {
+    if (file.empty()) {
         return nullptr;
     }
-    const std::string header = header_of(key);
-    const std::size_t whole = header.size() + glyph_bytes();
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         return nullptr;
     }
+    // The key's length comes first: only a file of exactly its size is mapped.
+    std::array<char, sizeof kMagic + kKeyLengthBytes> head{};
+    std::size_t key_size = kLongestKey + 1;
+    if (::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+        std::memcmp(head.data(), kMagic, sizeof kMagic) == 0) {
+        key_size = 0;
+        for (std::size_t i = 0; i < kKeyLengthBytes; ++i) {
+            key_size |= std::size_t{static_cast<std::uint8_t>(head[sizeof kMagic + i])} << (8 * i);
+        }
+    }
+    const std::size_t whole = head.size() + key_size + glyph_bytes();
     struct stat st {};
     void* mapped = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+    if (key_size <= kLongestKey && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::size_t>(st.st_size) == whole) {
         mapped = mmap(nullptr, whole, PROT_READ, MAP_PRIVATE, fd, 0);
     }
@@ -261,11 +278,22 @@ std::unique_ptr<GlyphFile> GlyphFile::map(const fs::path& file, const std::strin
         return nullptr;
     }
     const auto* data = static_cast<const std::uint8_t*>(mapped);
-    if (std::memcmp(data, header.data(), header.size()) != 0) {
+    const std::string key(reinterpret_cast<const char*>(data) + head.size(), key_size);
+    if (std::memcmp(data, head.data(), head.size()) != 0 || !good(key)) {
         munmap(mapped, whole); // made for other fonts or another renderer
         return nullptr;
     }
-    return std::unique_ptr<GlyphFile>(new GlyphFile(data, whole, header.size()));
+    return std::unique_ptr<GlyphFile>(new GlyphFile(data, whole, head.size() + key_size));
+}
+
+std::unique_ptr<GlyphFile> GlyphFile::find_kept(const fs::path& folder, const KeyCheck& good) {
+    const std::vector<std::pair<fs::file_time_type, fs::path>> files = kept_files(folder);
+    for (const auto& entry : files) {
+        if (auto kept = map_if(entry.second, good)) {
+            return kept;
+        }
+    }
+    return nullptr;
 }
 
 bool GlyphFile::write(const fs::path& file, const std::string& key, const Render& render) {
@@ -314,7 +342,7 @@ bool GlyphFile::find(Font font, std::uint16_t code, Glyph& glyph) const {
     const std::uint8_t* bits = m_data + m_glyphs_at + at;
     glyph.width = font_half_width(font) * (code > 0xFF ? 2 : 1);
     glyph.height = font_height(font);
-    glyph.ink.assign(static_cast<std::size_t>(glyph.width * glyph.height), 0);
+    glyph.ink.assign(glyph.area(), 0);
     for (std::size_t i = 0; i < glyph.ink.size(); ++i) {
         glyph.ink[i] = (bits[i / 8] & (0x80U >> (i % 8))) != 0 ? 1 : 0;
     }

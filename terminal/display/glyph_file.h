@@ -38,11 +38,19 @@ struct Glyph {
     // memory order, so that a row goes down as one word.
     std::array<std::uint64_t, kCellSide> rows{};
 
-    bool inked(int x, int y) const { return ink[static_cast<std::size_t>(y * width + x)] != 0; }
+    // Where pixel (x, y) lies in `ink`, and how many pixels it holds.
+    std::size_t at(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x);
+    }
+    std::size_t area() const {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    }
+    bool inked(int x, int y) const { return ink[at(x, y)] != 0; }
 };
 
-// The user's cache folder for fonts ($XDG_CACHE_HOME/zorvelt/fonts, or
-// ~/.cache/zorvelt/fonts); empty when neither is set.
+// The user's cache folder for glyph files ($XDG_CACHE_HOME/zorvelt/fonts,
+// or ~/.cache/zorvelt/fonts); empty when neither is set.
 std::filesystem::path font_cache_folder();
 
 // The glyph file the build renders and an install puts beside the program:
@@ -53,16 +61,25 @@ std::filesystem::path built_glyph_file();
 
 // Renders every glyph of the screen's fonts into `file`, keyed for the fonts
 // found here and this renderer: what the build installs as
-// built_glyph_file(). False when it cannot be written.
-bool write_font_glyphs(const std::filesystem::path& file);
+// built_glyph_file(). False, with the reason in `problem`, when a font is
+// missing or the file cannot be written.
+bool write_font_glyphs(const std::filesystem::path& file, std::string& problem);
 
 class GlyphFile {
 public:
     using Render = std::function<Glyph(Font font, std::uint16_t code)>;
 
+    using KeyCheck = std::function<bool(const std::string& key)>;
+
     // `file` when it is whole and carries `key`; never renders.
     static std::unique_ptr<GlyphFile> map(const std::filesystem::path& file,
                                           const std::string& key);
+    // `file` when it is whole and `good` takes its key; never renders.
+    static std::unique_ptr<GlyphFile> map_if(const std::filesystem::path& file,
+                                             const KeyCheck& good);
+    // The newest file `folder` keeps whose key `good` takes; never renders.
+    static std::unique_ptr<GlyphFile> find_kept(const std::filesystem::path& folder,
+                                                const KeyCheck& good);
     // Renders every kept glyph into `file`, which takes its name only when
     // written whole; false when it cannot be written.
     static bool write(const std::filesystem::path& file, const std::string& key,

@@ -232,7 +232,7 @@ void write_console(DosMachine& dos, const std::uint8_t* in, std::uint16_t count)
 // A file opened in text mode gets CR LF for each LF.
 std::vector<std::uint8_t> with_carriage_returns(const std::uint8_t* in, std::uint16_t count) {
     std::vector<std::uint8_t> expanded;
-    expanded.reserve(count * 2U);
+    expanded.reserve(std::size_t{count} * 2);
     for (std::uint16_t i = 0; i < count; ++i) {
         if (in[i] == '\n') {
             expanded.push_back('\r');

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace terminal::fat {
 
@@ -236,14 +237,15 @@ bool layout_for(std::uint64_t size_bytes, Geometry& g, std::string& error) {
         const std::uint64_t fat_data = total - reserved - aligned(root_sectors, cluster);
         const std::uint64_t n = g.fat_count;
 
-        std::uint64_t c12 = 2 * (fat_data * bps + n * 3) / (2 * cluster * bps + n * 3);
+        std::uint64_t c12 =
+            2 * (fat_data * bps + n * 3) / (2 * std::uint64_t{cluster} * bps + n * 3);
         const std::uint32_t f12 = aligned(ceil_div(((c12 + 2) * 3 + 1) >> 1, bps), cluster);
         c12 = fat_data > n * f12 ? (fat_data - n * f12) / cluster : 0;
         const std::uint64_t max12 =
             std::min<std::uint64_t>(std::uint64_t{f12} * 2 * bps / 3, kMaxClusters12);
         const bool fits12 = c12 > 0 && c12 <= max12 - 2;
 
-        std::uint64_t c16 = (fat_data * bps + n * 4) / (cluster * bps + n * 2);
+        std::uint64_t c16 = (fat_data * bps + n * 4) / (std::uint64_t{cluster} * bps + n * 2);
         const std::uint32_t f16 = aligned(ceil_div((c16 + 2) * 2, bps), cluster);
         c16 = fat_data > n * f16 ? (fat_data - n * f16) / cluster : 0;
         const std::uint64_t max16 =
@@ -266,13 +268,22 @@ bool layout_for(std::uint64_t size_bytes, Geometry& g, std::string& error) {
     return false;
 }
 
+namespace {
+
+// A text field of the boot sector: its bytes, padded by the caller, no NUL.
+void put_field(std::uint8_t* at, std::string_view text) {
+    std::copy(text.begin(), text.end(), at);
+}
+
+} // namespace
+
 void write_boot(const Geometry& g, std::uint32_t volume_id,
                 const std::array<std::uint8_t, 11>& label, std::uint8_t* b) {
     std::memset(b, 0, kBootBytes);
     b[0] = 0xEB;
     b[1] = 0x3C;
     b[2] = 0x90;
-    std::memcpy(b + 3, "ZORVELT ", 8);
+    put_field(b + 3, "ZORVELT ");
     bytes::write_le16(b + 11, g.bytes_per_sector);
     b[13] = g.sectors_per_cluster;
     bytes::write_le16(b + 14, g.reserved_sectors);
@@ -291,7 +302,7 @@ void write_boot(const Geometry& g, std::uint32_t volume_id,
     b[38] = 0x29;
     bytes::write_le32(b + 39, volume_id);
     std::memcpy(b + 43, label.data(), label.size());
-    std::memcpy(b + 54, g.type == FatType::Fat12 ? "FAT12   " : "FAT16   ", 8);
+    put_field(b + 54, g.type == FatType::Fat12 ? "FAT12   " : "FAT16   ");
     // Not bootable: the jump lands on a halt loop.
     b[62] = 0xF4;
     b[63] = 0xEB;

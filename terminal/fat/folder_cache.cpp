@@ -6,8 +6,8 @@
 namespace terminal::fat {
 
 const std::vector<std::uint8_t>& Folder::bytes() const {
-    static const std::vector<std::uint8_t> kNone;
-    return m_data ? m_data->bytes : kNone;
+    static const std::vector<std::uint8_t> no_bytes;
+    return m_data ? m_data->bytes : no_bytes;
 }
 
 std::vector<std::uint8_t>& Folder::own() {

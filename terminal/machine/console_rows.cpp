@@ -137,12 +137,12 @@ void ConsoleRows::area_scrolled(const platform::Rect& area, int dy) {
     const int landing = m_active + rows;
     // The row being written moves with the picture; a row that is covered
     // or moved out of sight is done first.
-    if (moved && (landing < 0 || landing >= kRows)) {
-        finish();
-    } else if (!moved && m_active >= c.top + rows && m_active <= c.bottom + rows) {
+    const bool moved_out = moved && (landing < 0 || landing >= kRows);
+    const bool covered = !moved && m_active >= c.top + rows && m_active <= c.bottom + rows;
+    if (moved_out || covered) {
         finish();
     }
-    const auto width = static_cast<std::size_t>(c.right - c.left + 1);
+    const auto width = static_cast<std::size_t>(c.right - c.left) + 1;
     auto copy_row = [&](int from) {
         const int to = from + rows;
         if (to >= 0 && to < kRows) {

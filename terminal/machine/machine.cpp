@@ -1,5 +1,6 @@
 #include "machine/machine.h"
 
+#include "archivers/archivers.h"
 #include "bios/bios_clock.h"
 #include "bios/video.h"
 #include "card/card.h"
@@ -8,7 +9,6 @@
 #include "machine/store_layout.h"
 #include "platform/dos.h"
 #include "platform/gate.h"
-#include "programs/archivers.h"
 #include "resources/bitmaps.h"
 #include "text/cp932.h"
 

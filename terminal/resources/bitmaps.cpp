@@ -101,7 +101,8 @@ std::vector<std::uint8_t> battery(int filled) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kBatteryWidth * kBatteryHeight),
                                      level_of('-'));
     auto set = [&](int x, int y, char c) {
-        pixels[static_cast<std::size_t>(y * kBatteryWidth + x)] = level_of(c);
+        pixels[static_cast<std::size_t>(y) * std::size_t{kBatteryWidth} +
+               static_cast<std::size_t>(x)] = level_of(c);
     };
     for (int y = 1; y <= 14; ++y) {
         for (int x = 1; x <= 29; ++x) {

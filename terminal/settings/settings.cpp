@@ -13,7 +13,7 @@ namespace {
 // more than DOS's conventional memory.
 constexpr std::uint32_t kMinMemory = 64U * 1024U;
 constexpr std::uint32_t kMaxMemory = 640U * 1024U;
-constexpr std::size_t kMaxSettingsBytes = 64U * 1024U;
+constexpr std::size_t kMaxSettingsBytes = std::size_t{64} * 1024;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {

@@ -42,7 +42,7 @@ constexpr int kBoxButtonWidth = 88;
 constexpr int kBoxButtonHeight = 24;
 constexpr int kBoxButtonGap = 16;
 constexpr int kBoxMargin = 12;
-constexpr std::size_t kHelpBytesMax = 32 * 1024;
+constexpr std::size_t kHelpBytesMax = std::size_t{32} * 1024;
 
 std::vector<std::string> split_lines(std::string_view text) {
     std::vector<std::string> lines;

@@ -83,7 +83,7 @@ std::int16_t System::Impl::modal_dialog(const platform::args::ModalDialog& a) {
         }
     }
     const Window* w = find(dialog);
-    const std::int16_t result = w != nullptr ? w->result : 0;
+    const std::int16_t result = w != nullptr ? w->result : std::int16_t{0};
     if (w != nullptr) {
         destroy_window(dialog);
     }

@@ -155,7 +155,7 @@ void draw_list(Display& display, const Window& w, bool focused) {
     display.frame(frame, focused ? kBlack : kDark);
     const int row = view.row_height;
     for (int i = 0; i < view.rows; ++i) {
-        const auto index = static_cast<std::size_t>(view.first + i);
+        const auto index = static_cast<std::size_t>(view.first) + static_cast<std::size_t>(i);
         if (index >= c.items.size()) {
             break;
         }

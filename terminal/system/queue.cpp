@@ -46,7 +46,7 @@ std::uint32_t System::Impl::deliver(WindowHandle window, std::uint16_t message,
         }
         const platform::DialogProcedure procedure = w->dialog_procedure;
         const std::int16_t answer =
-            procedure != nullptr ? procedure(window, message, wparam, lparam) : 0;
+            procedure != nullptr ? procedure(window, message, wparam, lparam) : std::int16_t{0};
         if (message == msg::kKeyDown) {
             dialog_key(window, wparam);
         }

@@ -182,6 +182,11 @@ bool saves_under(WindowKind kind) {
     return kind == WindowKind::Dialog || kind == WindowKind::MessageBox || kind == WindowKind::Help;
 }
 
+// The screen pixels a popup covers, one byte each.
+std::size_t pixels_of(const Box& area) {
+    return static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
+}
+
 } // namespace
 
 void System::Impl::save_under(Window& popup) {
@@ -192,7 +197,7 @@ void System::Impl::save_under(Window& popup) {
         area.height() != popup.frame.height()) {
         return;
     }
-    popup.under.resize(static_cast<std::size_t>(area.width() * area.height()));
+    popup.under.resize(pixels_of(area));
     if (!display.copy_out(rect_of(area), popup.under.data())) {
         popup.under.clear();
     }
@@ -200,7 +205,7 @@ void System::Impl::save_under(Window& popup) {
 
 void System::Impl::uncover(const Window& popup) {
     const Box& f = popup.frame;
-    if (popup.under.size() == static_cast<std::size_t>(f.width() * f.height())) {
+    if (popup.under.size() == pixels_of(f)) {
         display.copy_in(rect_of(f), popup.under.data());
     }
     // The system's own windows and dialogs repaint whole; a tool's window

@@ -181,6 +181,52 @@ TEST_F(GlyphFileTest, NothingIsRenderedWhereNoFileCanBeKept) {
     fs::remove(m_folder.string() + "-file");
 }
 
+// A run that cannot name the key it wants asks of each kept file whether its
+// key is good, the newest first; a file not whole is not even asked about.
+TEST_F(GlyphFileTest, TheNewestKeptFileWithAGoodKeyIsFound) {
+    FakeRenderer older;
+    ASSERT_NE(open(older, "fonts A"), nullptr);
+    const fs::path file_a = only_file();
+    fs::last_write_time(file_a, fs::last_write_time(file_a) - std::chrono::hours(1));
+    FakeRenderer newer;
+    newer.salt = 5;
+    ASSERT_NE(open(newer, "fonts B"), nullptr);
+
+    const auto glyph_of = [](const std::unique_ptr<GlyphFile>& file) {
+        Glyph got;
+        EXPECT_TRUE(file->find(Font::Title, 0x889F, got));
+        return got.ink;
+    };
+    std::vector<std::string> asked;
+    const auto any_font = [&asked](const std::string& key) {
+        asked.push_back(key);
+        return key.starts_with("fonts ");
+    };
+    auto kept = GlyphFile::find_kept(m_folder, any_font);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(glyph_of(kept), newer(Font::Title, 0x889F).ink);
+    EXPECT_EQ(asked, std::vector<std::string>{"fonts B"});
+
+    kept = GlyphFile::find_kept(m_folder, [](const std::string& key) { return key == "fonts A"; });
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(glyph_of(kept), older(Font::Title, 0x889F).ink);
+
+    asked.clear();
+    EXPECT_EQ(GlyphFile::find_kept(m_folder,
+                                   [&asked](const std::string& key) {
+                                       asked.push_back(key);
+                                       return false;
+                                   }),
+              nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"fonts B", "fonts A"}));
+
+    fs::resize_file(file_a, fs::file_size(file_a) - 1);
+    asked.clear();
+    EXPECT_EQ(GlyphFile::map_if(file_a, any_font), nullptr);
+    EXPECT_TRUE(asked.empty()) << "a file cut short is not read";
+    EXPECT_EQ(GlyphFile::find_kept(m_folder / "missing", any_font), nullptr);
+}
+
 // What a build installs: mapped only when whole and of the same key, and
 // never rendered by the run that reads it.
 TEST_F(GlyphFileTest, AWrittenFileIsMappedOnlyWithItsKeyAndWhole) {
@@ -206,7 +252,8 @@ TEST_F(GlyphFileTest, AWrittenFileIsMappedOnlyWithItsKeyAndWhole) {
 // render its own.
 TEST_F(GlyphFileTest, TheBuildRendersTheFileTheProgramReads) {
     const fs::path fresh = m_folder / "glyphs.bin";
-    ASSERT_TRUE(terminal::display::write_font_glyphs(fresh));
+    std::string problem;
+    ASSERT_TRUE(terminal::display::write_font_glyphs(fresh, problem)) << problem;
     const auto bytes = [](const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

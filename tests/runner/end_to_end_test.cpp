@@ -2,13 +2,13 @@
 // work files, the terminal's interpreter runs them, our archivers make or
 // unpack real archives, and Debian's archivers agree with what was made.
 
+#include "archivers/archivers.h"
 #include "bios/video.h"
 #include "command/interpreter.h"
 #include "config/tool_table.h"
 #include "core/bounded_text.h"
 #include "core/job_state.h"
 #include "job_store.h"
-#include "programs/archivers.h"
 #include "programs/program.h"
 #include "runner/archiver_job.h"
 #include "test_support/host_run.h"

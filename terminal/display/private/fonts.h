@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,10 @@ std::size_t character_length(std::string_view sjis_text, std::size_t pos);
 // A character code: the byte, or lead << 8 | trail.
 std::uint16_t character_code(std::string_view sjis_text, std::size_t pos, std::size_t length);
 
+// The renderer's build, first line of every glyph key: glyphs kept by
+// another build are rendered anew.
+std::string_view renderer_stamp();
+
 // Process-wide, since the fonts never change; safe to use from any thread.
 class FontSet {
 public:
@@ -40,10 +45,11 @@ public:
     // Valid for the rest of the run.
     const Glyph& glyph(Font font, std::uint16_t code);
 
-    // Renders every glyph a glyph file keeps into `file`, keyed for these
-    // fonts and this renderer (what the build installs); false when it
+    // Renders every glyph a glyph file keeps into `file`, keyed for the
+    // fonts found now and this renderer (what the build installs); false,
+    // with the reason in `problem`, when a font is missing or the file
     // cannot be written.
-    bool write_glyph_file(const std::filesystem::path& file);
+    bool write_glyph_file(const std::filesystem::path& file, std::string& problem);
 
 private:
     FontSet();
