@@ -42,13 +42,13 @@ struct EncoderSettings {
     Method method = Method::kLh5;
     Parse parse = Parse::kLazy; // -lh6- and -lh7- take the optimal parse
     // The optimal parse.
-    std::uint16_t search_chain = 32;       // positions of the match tree met per position
-    std::uint16_t take_whole_length = 128; // within a match this long, searches are short:
-    std::uint16_t inner_chain = 16;        // positions of the tree met there
-    std::uint16_t full_lengths = 32;       // every length of a match tried up to this
-    std::uint16_t end_lengths = 8;         // and the longest few of a longer one
-    std::uint8_t passes = 3;               // parses of each stretch, each priced by the last
-    std::uint32_t stretch_bytes = 262144;  // input parsed at a time (at most 1 MiB)
+    std::uint16_t search_chain = 32;        // positions of the match tree met per position
+    std::uint16_t take_whole_length = 128;  // within a match this long, searches are short:
+    std::uint16_t inner_chain = 16;         // positions of the tree met there
+    std::uint16_t full_lengths = 32;        // every length of a match tried up to this
+    std::uint16_t end_lengths = 8;          // and the longest few of a longer one
+    std::uint8_t passes = 3;                // parses of each stretch, each priced by the last
+    std::uint32_t stretch_bytes = 262144;   // input parsed at a time (at most 1 MiB)
     std::uint32_t renumber_from = 1U << 30; // stream positions are counted anew this far on
                                             // (a setting only for tests)
     // The lazy parse.

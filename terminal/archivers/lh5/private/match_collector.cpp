@@ -45,8 +45,7 @@ void MatchCollector::rebase(const std::uint8_t* data, std::uint64_t base) {
     m_base = static_cast<std::uint32_t>(base - m_origin);
 }
 
-unsigned MatchCollector::find(std::uint32_t pos, unsigned max_length, Match* out,
-                              unsigned depth) {
+unsigned MatchCollector::find(std::uint32_t pos, unsigned max_length, Match* out, unsigned depth) {
     if (max_length < kMinMatch) {
         return 0;
     }
@@ -87,12 +86,12 @@ unsigned MatchCollector::find(std::uint32_t pos, unsigned max_length, Match* out
         if (m[length] == scan[length]) {
             length += common_length(m + length + 1, scan + length + 1, limit - length - 1) + 1;
             if (length > best) {
-                // Measured again from the start: the list holds only what is.
-                const unsigned n = length < limit ? length : limit + common_length(m + limit, scan + limit, max_length - limit);
-                if (n > best) {
-                    count = add_match(out, count, n, d - 1);
-                    best = n;
-                }
+                // A match of the tree's whole order may go on beyond it.
+                const unsigned n = length < limit ? length
+                                                  : limit + common_length(m + limit, scan + limit,
+                                                                          max_length - limit);
+                count = add_match(out, count, n, d - 1);
+                best = n;
             }
             if (length >= limit) {
                 // `here` takes the place of `cand`, and its subtrees.

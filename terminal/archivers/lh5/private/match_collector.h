@@ -74,8 +74,8 @@ private:
     CollectorSettings m_settings;
     std::uint32_t m_ring_mask;
     const std::uint8_t* m_data = nullptr;
-    std::uint64_t m_origin = 0; // the stream position kept as 0
-    std::uint32_t m_base = 0;   // the buffer's first byte, from the origin
+    std::uint64_t m_origin = 0;        // the stream position kept as 0
+    std::uint32_t m_base = 0;          // the buffer's first byte, from the origin
     std::vector<std::uint32_t> m_root; // of each hash
     // The two subtrees (smaller, larger) of each position, in a ring of
     // twice the dictionary: a position within reach is never overwritten.

@@ -72,9 +72,8 @@ std::uint64_t OptimalParser::parse(const std::uint8_t* data, std::uint32_t count
             const Match m = matches[k];
             // The price and (inverted) token of length 0 at this distance:
             // each length adds its own price and takes its symbol off.
-            const std::uint64_t base =
-                ((here + prices.position[offset_symbol(m.offset)]) << 32) |
-                static_cast<Token>(~((Token{253} << 16) | m.offset));
+            const std::uint64_t base = ((here + prices.position[offset_symbol(m.offset)]) << 32) |
+                                       static_cast<Token>(~((Token{253} << 16) | m.offset));
             std::uint64_t* const to = best + i;
             const unsigned longest = std::min<unsigned>(m.length, room);
             // The lengths of a long match between its first few and its
@@ -84,9 +83,9 @@ std::uint64_t OptimalParser::parse(const std::uint8_t* data, std::uint32_t count
             const unsigned gap_to = longest > m_end_lengths ? longest - m_end_lengths : 0;
             const auto relax = [&](unsigned from, unsigned to_length) {
                 for (unsigned l = from; l <= to_length; ++l) {
-                    const std::uint64_t c =
-                        base + (static_cast<std::uint64_t>(length_price[l]) << 32) -
-                        (static_cast<std::uint64_t>(l) << 16);
+                    const std::uint64_t c = base +
+                                            (static_cast<std::uint64_t>(length_price[l]) << 32) -
+                                            (static_cast<std::uint64_t>(l) << 16);
                     to[l] = std::min(to[l], c);
                 }
             };
