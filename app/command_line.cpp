@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "messages.h"
+#include "plain_job_line.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -188,6 +189,15 @@ std::optional<std::uint64_t> parse_size(std::string_view text) {
 } // namespace
 
 ParseOutcome parse_command_line(int argc, const char* const* argv) {
+    if (std::optional<Request> plain = read_plain_job_line(argc, argv)) {
+        ParseOutcome outcome;
+        outcome.request = std::move(plain);
+        return outcome;
+    }
+    return parse_command_line_in_full(argc, argv);
+}
+
+ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
     Request r;
     std::string card;
     std::string archive;

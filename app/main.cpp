@@ -8,11 +8,20 @@
 #include "shell/entry.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVELT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVELT_LEAK_CHECKED 1
+#endif
+#endif
 
 namespace {
 
@@ -49,6 +58,22 @@ void catch_signals() {
     }
 }
 
+// The process ends without running the destructors of static objects: they
+// only give back memory and close the font and code-page libraries, which
+// the end of the process does anyway (tens of microseconds of a one-file
+// job). What was printed is flushed first. Builds with the leak checker
+// end as usual, so that it still runs.
+[[noreturn]] void end_process(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+#if defined(ZORVELT_LEAK_CHECKED)
+    std::exit(status);
+#else
+    std::_Exit(status);
+#endif
+}
+
 const char* signal_name(int number) {
     switch (number) {
     case SIGINT:
@@ -82,7 +107,7 @@ int main(int argc, char** argv) {
         std::cout.flush();
         std::cerr << app::fill(app::tr("zorvelt: stopped by {}; the run ended as a cancel does\n"),
                                {signal_name(number)});
-        return 128 + number;
+        end_process(128 + number);
     }
-    return status;
+    end_process(status);
 }

@@ -31,8 +31,14 @@ public:
         const std::string data = std::string(1, letter) + ":\\DATA";
         for (const std::string& folder : subfolders(data)) {
             const std::string path = data + "\\" + folder;
-            intent(path);
-            sweep(path, 0);
+            // The folder's files are listed for the sweep anyway: an intent
+            // record that is not among them needs no try to open it.
+            std::vector<std::string> files = entries(path, false);
+            if (std::find(files.begin(), files.end(), docstore::kIntentName) != files.end()) {
+                intent(path);
+                files = entries(path, false); // carrying it out changed the folder
+            }
+            sweep(path, files, 0);
         }
         // The tool's batch and work files on this drive.
         for (const char* name : {"ZORVLTBT.BAT", "ZORVLTTP.$$$"}) {
@@ -135,7 +141,11 @@ private:
     }
 
     void sweep(const std::string& folder, std::size_t depth) {
-        for (const std::string& name : entries(folder, false)) {
+        sweep(folder, entries(folder, false), depth);
+    }
+    void sweep(const std::string& folder, const std::vector<std::string>& files,
+               std::size_t depth) {
+        for (const std::string& name : files) {
             if (is_work_name(name)) {
                 remove_file(folder + "\\" + name, tr("a temporary file of an interrupted run"));
             }

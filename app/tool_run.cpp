@@ -115,15 +115,12 @@ std::string dos_name_of(const fs::path& store, const fs::path& file) {
 // written is rewritten in place, elsewhere each row is one line once done.
 // A pipe or file gets the rows in batches, each within a tenth of a second
 // of its row, also while the tool waits and nothing more comes: a flusher
-// thread sends on what is pending.
+// thread sends on what is pending. The first rows go out at once, each on
+// its own: a short job is over before a thread would have started.
 class ConsolePrinter {
 public:
     ConsolePrinter(std::ostream& out, bool live, bool quiet)
-        : m_out(out), m_live(live), m_quiet(quiet) {
-        if (!m_live && !m_quiet) {
-            m_flusher = std::thread([this] { send_on(); });
-        }
-    }
+        : m_out(out), m_live(live), m_quiet(quiet) {}
     ~ConsolePrinter() { end_row(); }
     ConsolePrinter(const ConsolePrinter&) = delete;
     ConsolePrinter& operator=(const ConsolePrinter&) = delete;
@@ -142,6 +139,14 @@ public:
             m_out.flush();
         } else if (done) {
             m_out << text << '\n';
+            if (m_rows_sent_at_once < kRowsSentAtOnce) {
+                ++m_rows_sent_at_once;
+                m_out.flush();
+                return;
+            }
+            if (!m_flusher.joinable()) {
+                m_flusher = std::thread([this] { send_on(); });
+            }
             if (!m_pending) {
                 m_pending = true;
                 m_wake.notify_one();
@@ -183,6 +188,8 @@ private:
         }
     }
 
+    static constexpr int kRowsSentAtOnce = 16;
+
     std::ostream& m_out;
     bool m_live;
     bool m_quiet;
@@ -191,6 +198,7 @@ private:
     std::condition_variable m_wake;
     bool m_pending = false; // rows written but not yet flushed
     bool m_stopping = false;
+    int m_rows_sent_at_once = 0;
     std::thread m_flusher;
 };
 

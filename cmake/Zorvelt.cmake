@@ -112,6 +112,16 @@ function(zorvelt_link_headers root)
     endforeach()
 endfunction()
 
+# zorvelt_refuse_host_calls(TARGET)
+# Compiles TARGET's own sources with cmake/refuse_host_calls.h put first, so
+# that a call to the host (a file, the clock, a stream, a thread, the
+# environment) outside the platform gate does not compile. Given to every
+# area of the tool but the gate; tests/host_calls shows it refusing.
+set(ZORVELT_HOST_CALL_GUARD ${CMAKE_CURRENT_LIST_DIR}/refuse_host_calls.h)
+function(zorvelt_refuse_host_calls target)
+    target_compile_options(${target} PRIVATE "SHELL:-include ${ZORVELT_HOST_CALL_GUARD}")
+endfunction()
+
 # zorvelt_test(NAME SOURCES... DEPS targets... [ENVIRONMENT VAR=value...])
 # A GoogleTest executable registered with ctest. Tests run from the project
 # root, with the ENVIRONMENT given; ZORVELT_FIXTURES_DIR is tests/fixtures,

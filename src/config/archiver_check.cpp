@@ -65,7 +65,8 @@ std::uint16_t check_archiver(std::uint16_t operation) {
 
     state.archiver_kind = refuse_for_operation(kind_of(program_name), operation);
     if (state.archiver_kind == core::archiver::kUnsupported) {
-        core::show_message(core::process.main_window, 43, platform::box::kStyleOk);
+        core::show_message(core::process.main_window, core::UserMessage::kToolNotHandled,
+                           platform::box::kStyleOk);
         return 0;
     }
 

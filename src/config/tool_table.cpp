@@ -88,7 +88,8 @@ std::int16_t read_tool_table(std::uint16_t /*unused*/) {
         storage::clear_file_error();
         if (platform::dos().open(path, platform::open_mode::kRead | platform::open_mode::kText,
                                  file) != platform::dos_error::kNone) {
-            result = storage::classify_file_error(core::process.main_window, 0) == 4 ? -1 : -2;
+            const std::int16_t error = storage::classify_file_error(core::process.main_window, 0);
+            result = error == storage::error_class::kCardPower ? -1 : -2;
         } else {
             LineReader reader;
             reader.file = file;

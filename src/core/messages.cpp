@@ -37,8 +37,12 @@ const char* message_text(std::uint16_t number) {
     return table().block + kMessageSlotBytes * slot;
 }
 
-std::uint16_t show_message(platform::WindowHandle owner, std::uint16_t number,
-                           std::uint16_t style) {
+const char* message_text(UserMessage message) {
+    return message_text(static_cast<std::uint16_t>(message));
+}
+
+std::uint16_t show_message(platform::WindowHandle owner, UserMessage message, std::uint16_t style) {
+    const auto number = static_cast<std::uint16_t>(message);
     if (number < 1 || number > kMessageCount) {
         return 0;
     }

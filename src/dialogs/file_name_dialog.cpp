@@ -62,10 +62,10 @@ void on_command(platform::WindowHandle dialog, std::uint16_t command, platform::
     switch (command) {
     case id::kOk:
         switch (accept_names(dialog)) {
-        case 2:
+        case names_answer::kRefusedTitle:
             focus_name_field(dialog, id::kTitle);
             break;
-        case 3:
+        case names_answer::kRefusedBaseName:
             focus_name_field(dialog, id::kBaseName);
             break;
         default:

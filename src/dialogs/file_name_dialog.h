@@ -51,8 +51,12 @@ std::int16_t file_name_dialog_procedure(platform::WindowHandle dialog, std::uint
 
 // 1 done; 0 out of memory.
 std::uint16_t fill_name_fields(platform::WindowHandle dialog);
-// 1 accepted and stored; 2 refused for the title or the card; 3 refused
-// for the base name.
+// Answers of accept_names: the field that gets the focus after a refusal.
+namespace names_answer {
+inline constexpr std::uint16_t kAccepted = 1;     // and stored in the job
+inline constexpr std::uint16_t kRefusedTitle = 2; // also when the card cannot be used
+inline constexpr std::uint16_t kRefusedBaseName = 3;
+} // namespace names_answer
 std::uint16_t accept_names(platform::WindowHandle dialog);
 // 1 a valid base name (at most 8 bytes); 0 not.
 std::uint16_t is_valid_file_name(const char* name);

@@ -75,10 +75,10 @@ std::uint16_t fill_folder_list(platform::WindowHandle dialog, platform::WindowHa
     }
     switch (build_folder_entries()) {
     case 0:
-        core::show_message(owner, 19, platform::box::kStyleOk);
+        core::show_message(owner, core::UserMessage::kReadWriteFailed, platform::box::kStyleOk);
         return 0;
     case 5:
-        core::show_message(owner, 29, platform::box::kStyleOk);
+        core::show_message(owner, core::UserMessage::kNoFolder, platform::box::kStyleOk);
         return 5;
     default:
         break;
@@ -177,7 +177,9 @@ std::uint16_t take_folder_selection(platform::WindowHandle dialog, std::uint16_t
     }
     if (buffer[0] == '\0') {
         const bool decompress = job_state.linkage.operation == core::operation::kDecompress;
-        core::show_message(core::process.main_window, decompress ? 16 : 17,
+        core::show_message(core::process.main_window,
+                           decompress ? core::UserMessage::kChooseDecompressFolder
+                                      : core::UserMessage::kChooseCompressFolder,
                            platform::box::kStyleOk);
         return 0;
     }

@@ -17,6 +17,7 @@
 namespace dialogs {
 
 using core::job_state;
+using core::UserMessage;
 
 namespace {
 
@@ -26,7 +27,7 @@ namespace {
 constexpr char kForbiddenNameChars[] = {'*', '?', '/', '"', '=', '\\', ':', ';', '|',
                                         '[', ']', '+', '<', '>', '.',  ',', ' '};
 
-std::uint16_t refuse(std::uint16_t message, std::uint16_t result) {
+std::uint16_t refuse(UserMessage message, std::uint16_t result) {
     core::show_message(core::process.main_window, message, platform::box::kStyleOk);
     return result;
 }
@@ -69,18 +70,18 @@ std::uint16_t accept_names(platform::WindowHandle) {
     char* title = file_name_dialog.title_field_buffer;
     char* base = file_name_dialog.file_field_buffer;
     if (title == nullptr || base == nullptr) {
-        return 2;
+        return names_answer::kRefusedTitle;
     }
     title[kTitleFieldBytes - 1] = '\0';
     base[kFileFieldBytes - 1] = '\0';
     if (title[0] == '\0') {
-        return refuse(6, 2);
+        return refuse(UserMessage::kEnterDocumentName, names_answer::kRefusedTitle);
     }
     if (base[0] == '\0') {
-        return refuse(7, 3);
+        return refuse(UserMessage::kEnterFileName, names_answer::kRefusedBaseName);
     }
     if (is_valid_file_name(base) == 0) {
-        return refuse(27, 3);
+        return refuse(UserMessage::kInvalidFileName, names_answer::kRefusedBaseName);
     }
     core::upper_case(base);
 
@@ -92,13 +93,13 @@ std::uint16_t accept_names(platform::WindowHandle) {
         core::append_text(path, sizeof path, job_state.job.folder) == 0 ||
         core::append_text(path, sizeof path, "\\") == 0 ||
         core::append_text(path, sizeof path, name) == 0) {
-        return refuse(27, 3);
+        return refuse(UserMessage::kInvalidFileName, names_answer::kRefusedBaseName);
     }
     // The store's own files (its lists, address files) are never an
     // archive's name: the archiver would overwrite the list and the store
     // would refuse to register it.
     if (docstore::is_reserved_name(name)) {
-        return refuse(27, 3);
+        return refuse(UserMessage::kInvalidFileName, names_answer::kRefusedBaseName);
     }
     // The archive becomes a document: its whole name passes the rule every
     // document name does (a control byte in the base, an extension the
@@ -107,22 +108,22 @@ std::uint16_t accept_names(platform::WindowHandle) {
     core::copy_text(upper, sizeof upper, name);
     core::upper_case(upper);
     if (core::dos_name_fault(upper) != core::NameFault::kUsable) {
-        return refuse(27, 3);
+        return refuse(UserMessage::kInvalidFileName, names_answer::kRefusedBaseName);
     }
     if (path[0] == 'A' && storage::check_card_writable(core::process.main_window,
                                                        storage::card_flag::kNotReady) != 0) {
-        return 2;
+        return names_answer::kRefusedTitle;
     }
     job_state.overwrite_existing = 0;
     if (core::file_exists(path) == 1) {
         if (std::strncmp(job_state.job.folder, job_state.linkage.source_folder,
                          sizeof job_state.job.folder) == 0 &&
             is_selected_file(name)) {
-            return refuse(22, 3);
+            return refuse(UserMessage::kSameInputAndOutput, names_answer::kRefusedBaseName);
         }
-        if (core::show_message(core::process.main_window, 23, platform::box::kStyleYesNo) !=
-            platform::box::kYes) {
-            return 3;
+        if (core::show_message(core::process.main_window, UserMessage::kOverwriteExisting,
+                               platform::box::kStyleYesNo) != platform::box::kYes) {
+            return names_answer::kRefusedBaseName;
         }
         job_state.overwrite_existing = 1;
     }
@@ -131,7 +132,7 @@ std::uint16_t accept_names(platform::WindowHandle) {
     core::clear_bytes(job_state.job.file_name, sizeof job_state.job.file_name);
     core::copy_text(job_state.job.file_name, sizeof job_state.job.file_name, name);
     core::upper_case(job_state.job.file_name);
-    return 1;
+    return names_answer::kAccepted;
 }
 
 } // namespace dialogs

@@ -18,8 +18,9 @@ namespace {
 
 using core::job_state;
 using core::process;
+using core::UserMessage;
 
-void report(std::uint16_t message) {
+void report(UserMessage message) {
     core::show_message(process.main_window, message, platform::box::kStyleOk);
 }
 
@@ -90,7 +91,8 @@ std::int16_t registration_dialog_procedure(platform::WindowHandle dialog, std::u
         if (wparam == kKeepButton) {
             post_dialog_close(dialog, 1);
         } else if (wparam == kRemoveButton) {
-            report(remove_tool_menu_entries() == 1 ? 26 : 40);
+            report(remove_tool_menu_entries() == 1 ? UserMessage::kToolMenuRemoved
+                                                   : UserMessage::kToolNotRemoved);
             post_dialog_close(dialog, 1);
         }
         return 0;
@@ -116,25 +118,25 @@ std::int16_t registration_dialog_procedure(platform::WindowHandle dialog, std::u
 std::uint16_t standalone_start() {
     const std::int16_t registered = query_tool_menu();
     if (registered < 0) {
-        report(19);
+        report(UserMessage::kReadWriteFailed);
     } else if (registered == 0) {
         const std::uint16_t added = add_tool_menu_entries();
         switch (added) {
         case docstore::store_code::kOk:
-            report(25);
+            report(UserMessage::kToolMenuAdded);
             break;
         case docstore::store_code::kToolMenuFull:
-            report(37);
+            report(UserMessage::kToolMenuFull);
             break;
         case docstore::store_code::kNoSpace:
-            report(38);
+            report(UserMessage::kToolMenuNoSpace);
             break;
         default:
-            report(24);
+            report(UserMessage::kToolMenuNotRegistered);
             break;
         }
     } else if (open_registration_dialog(process.main_window) == kDialogNotCreated) {
-        report(39);
+        report(UserMessage::kModuleNotLoaded);
     }
     return 1;
 }

@@ -134,9 +134,9 @@ void order_folders(FolderOrder* order, std::uint16_t drive_flag) {
     if (inbox < count) {
         move_index(o, inbox, start);
     }
-    const std::uint16_t system = find_name(o, 0, platform::sjis(u8"システム"));
-    if (system < count) {
-        move_index(o, system, static_cast<std::uint16_t>(count - 1));
+    const std::uint16_t system_folder = find_name(o, 0, platform::sjis(u8"システム"));
+    if (system_folder < count) {
+        move_index(o, system_folder, static_cast<std::uint16_t>(count - 1));
     }
 }
 

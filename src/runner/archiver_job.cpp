@@ -16,11 +16,10 @@ namespace runner {
 namespace {
 
 using core::job_state;
+using core::UserMessage;
 
-constexpr std::uint16_t kDirectionExtract = 2;
-
-void report(std::uint16_t message) {
-    core::show_message(core::process.main_window, message, 0);
+void report(UserMessage message) {
+    core::show_message(core::process.main_window, message, platform::box::kStyleOk);
 }
 
 // Joins folder, a backslash and a name; 0 when that does not fit.
@@ -56,7 +55,7 @@ std::int16_t run_batch_from_source(const char* batch_path) {
     dos.change_directory(source); // a failure is ignored
     const std::int16_t result = run_captured(batch_path);
     if (result == -1) {
-        report(20);
+        report(UserMessage::kOutOfMemory);
     }
     return result;
 }
@@ -74,7 +73,10 @@ std::int16_t run_archiver_job(std::uint16_t direction) {
     const char source = job_state.linkage.source_folder[0];
     const char program = job_state.archiver_path[0];
     if (target == 'A' || source == 'A' || source == 'a' || program == 'A') {
-        const std::uint16_t flags = target == 'A' ? 11 : 9;
+        // The target card is also checked for write protection.
+        const std::uint16_t flags =
+            storage::card_flag::kNotReady | storage::card_flag::kOtherError |
+            (target == 'A' ? storage::card_flag::kWriteProtect : std::uint16_t{0});
         if (storage::check_card_writable(core::process.main_window, flags) != 0) {
             return -1;
         }
@@ -82,15 +84,15 @@ std::int16_t run_archiver_job(std::uint16_t direction) {
     if (check_job_inputs(direction) == 0 || check_work_space(direction) == 0) {
         return -1;
     }
-    const std::uint16_t ok =
-        direction == kDirectionExtract ? extract_with_archiver() : compress_with_archiver();
+    const std::uint16_t ok = direction == core::operation::kDecompress ? extract_with_archiver()
+                                                                       : compress_with_archiver();
     return ok == 1 ? 0 : -2;
 }
 
 std::uint16_t check_job_inputs(std::uint16_t direction) {
     char path[kRunnerPathBytes];
     const char* source = job_state.linkage.source_folder;
-    if (direction == kDirectionExtract) {
+    if (direction == core::operation::kDecompress) {
         // A path that cannot be built names no file the run could read; an
         // empty name (the source folder itself) or a folder's is no archive.
         std::uint8_t attributes = 0;
@@ -98,7 +100,7 @@ std::uint16_t check_job_inputs(std::uint16_t direction) {
             join_path(path, sizeof path, source, job_state.job.file_name) == 0 ||
             platform::dos().get_attributes(path, attributes) != platform::dos_error::kNone ||
             (attributes & platform::attribute::kDirectory) != 0) {
-            report(8);
+            report(UserMessage::kNothingToDecompress);
             return 0;
         }
         return 1;
@@ -121,7 +123,7 @@ std::uint16_t check_job_inputs(std::uint16_t direction) {
         ++present;
     }
     if (present == 0) {
-        report(9);
+        report(UserMessage::kNothingToCompress);
         return 0;
     }
     return 1;
@@ -132,22 +134,23 @@ std::uint16_t check_work_space(std::uint16_t direction) {
     const char target_drive = job_state.job.folder[0];
     std::uint16_t clusters = 0;
     if (!free_clusters(work_drive, clusters)) {
-        report(19);
+        report(UserMessage::kReadWriteFailed);
         return 0;
     }
-    std::uint16_t needed = direction == kDirectionExtract ? 1 : 2;
+    std::uint16_t needed = direction == core::operation::kDecompress ? 1 : 2;
     if (needed > clusters) {
-        report(work_drive == 'A' ? 10 : 11);
+        report(work_drive == 'A' ? UserMessage::kNoTemporaryFileOnCard
+                                 : UserMessage::kNoTemporaryFileOnMain);
         return 0;
     }
     if (!free_clusters(target_drive, clusters)) {
-        report(19);
+        report(UserMessage::kReadWriteFailed);
         return 0;
     }
     // The letters are compared, not the drive numbers derived from them.
     needed = work_drive == target_drive ? static_cast<std::uint16_t>(needed + 1) : 1;
     if (needed > clusters) {
-        report(target_drive == 'A' ? 4 : 5);
+        report(target_drive == 'A' ? UserMessage::kCardFull : UserMessage::kMainUnitFull);
         return 0;
     }
     return 1;
@@ -156,7 +159,7 @@ std::uint16_t check_work_space(std::uint16_t direction) {
 std::uint16_t extract_with_archiver() {
     char batch_path[kRunnerPathBytes]{};
     if (write_extract_batch(batch_path) != 1) {
-        report(19);
+        report(UserMessage::kReadWriteFailed);
         return 0;
     }
     const std::uint8_t remembered = platform::dos().current_drive();
@@ -170,13 +173,13 @@ std::uint16_t compress_with_archiver() {
     char batch_path[kRunnerPathBytes]{};
     char work_path[kRunnerPathBytes]{};
     if (write_compress_batch(batch_path, work_path) != 1) {
-        report(19);
+        report(UserMessage::kReadWriteFailed);
         return 0;
     }
     const std::uint8_t remembered = platform::dos().current_drive();
     const std::int16_t result = run_batch_from_source(batch_path);
     if (result != 0 && result != -1) {
-        report(28);
+        report(UserMessage::kArchiverFailed);
     }
     delete_work_files(batch_path, work_path);
     restore_drive(remembered);

@@ -1,6 +1,7 @@
 #include "runner/console_emulation.h"
 
 #include "core/fresh_start.h"
+#include "core/job_state.h"
 #include "runner/console_display.h"
 
 #include <cstring>
@@ -80,9 +81,9 @@ void fold_progress_line() {
     std::uint8_t* prev = s.line_buffer[row - 1];
     std::uint8_t* cur = s.line_buffer[row];
     bool fold = false;
-    if (s.collapse_mode == 1) {
+    if (s.collapse_mode == core::operation::kCompress) {
         fold = prev[0] == 'F' && (cur[0] == 'F' || cur[0] == '=');
-    } else if (s.collapse_mode == 2) {
+    } else if (s.collapse_mode == core::operation::kDecompress) {
         fold = (prev[0] == 'S' && cur[0] == 'S') || (prev[0] == 'M' && cur[0] == 'M');
     }
     if (!fold) {

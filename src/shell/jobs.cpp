@@ -22,12 +22,13 @@
 
 namespace shell {
 
+using core::UserMessage;
+
 namespace {
 
-constexpr std::uint16_t kCardCheckFlags = 15;
 constexpr std::size_t kFolderNameAt = 8; // after "A:\DATA\" or "D:\DATA\"
 
-void report(platform::WindowHandle owner, std::uint16_t message) {
+void report(platform::WindowHandle owner, UserMessage message) {
     core::show_message(owner, message, platform::box::kStyleOk);
 }
 
@@ -35,7 +36,7 @@ void report(platform::WindowHandle owner, std::uint16_t message) {
 // 39; 0: it could not prepare itself) stops the job, as a cancel does.
 bool dialog_went_on(platform::WindowHandle window, std::int16_t result) {
     if (result == dialogs::kDialogNotCreated) {
-        report(window, 39);
+        report(window, UserMessage::kModuleNotLoaded);
         return false;
     }
     return result == 1 && core::job_state.job_cancelled != 1;
@@ -44,7 +45,7 @@ bool dialog_went_on(platform::WindowHandle window, std::int16_t result) {
 // The card is checked again before anything is registered on it.
 bool target_card_usable() {
     return core::job_state.job.folder[0] != 'A' ||
-           storage::check_card_writable(core::process.main_window, kCardCheckFlags) == 0;
+           storage::check_card_writable(core::process.main_window, storage::card_flag::kAll) == 0;
 }
 
 // folder "\" name into `path`; false when that does not fit.
@@ -230,33 +231,26 @@ void note_new_archive(const core::JobTarget& target) {
 
 } // namespace
 
-std::uint16_t store_error_message(std::uint16_t code) {
+UserMessage store_error_message(std::uint16_t code) {
     switch (code) {
-    case 0:
-        return 0;
-    case 4:
-        return 32;
-    case 6:
-        return 3;
-    case 7:
-        return 2;
-    case 13:
-        return 33;
-    case 15:
-        return 34;
-    case 19:
-        return 1;
-    case 20:
-        return 35;
+    case docstore::store_code::kNoSpace:
+        return UserMessage::kRegistrationNoSpace;
+    case docstore::store_code::kNoClusterSize:
+        return UserMessage::kCardNotReady;
+    case docstore::store_code::kTooManyRecords:
+        return UserMessage::kFolderFull;
+    case docstore::store_code::kReservedName:
+        return UserMessage::kRegistrationBadName;
+    case docstore::store_code::kCloseFailed:
+        return UserMessage::kCardBatteryLow;
     default:
-        return 31;
+        return UserMessage::kRegistrationFailed;
     }
 }
 
 void report_store_error(std::uint16_t code) {
-    const std::uint16_t message = store_error_message(code);
-    if (message != 0) {
-        report(core::process.main_window, message);
+    if (code != docstore::store_code::kOk) {
+        report(core::process.main_window, store_error_message(code));
     }
 }
 
@@ -338,7 +332,7 @@ void compose_unregistered(std::uint16_t count, char (&text)[kUnregisteredBytes])
         number[i] = digits[n - 1 - i];
     }
     core::clear_bytes(text, sizeof text);
-    core::copy_text(text, sizeof text, core::message_text(33));
+    core::copy_text(text, sizeof text, core::message_text(UserMessage::kFolderFull));
     core::append_text(text, sizeof text, platform::sjis(u8"\n（未登録のファイル："));
     core::append_text(text, sizeof text, number);
     core::append_text(text, sizeof text, platform::sjis(u8"件）"));
@@ -422,7 +416,7 @@ std::uint16_t compress_job(platform::WindowHandle window) {
             return 1;
         }
         if (!set_aside(core::job_state.job, path, old)) {
-            report(window, 28);
+            report(window, UserMessage::kArchiverFailed);
             return 1;
         }
     }
@@ -439,7 +433,7 @@ std::uint16_t compress_job(platform::WindowHandle window) {
         return 1;
     }
     if (!have_path || core::file_exists(path) == 0) {
-        report(window, 41);
+        report(window, UserMessage::kCompressFailed);
         put_back(old);
         docstore::remove_intent(folder);
         return 1;
@@ -448,7 +442,7 @@ std::uint16_t compress_job(platform::WindowHandle window) {
         drop_aside(old);
         docstore::remove_intent(folder);
         if (dialogs::open_completion_dialog(window) == dialogs::kDialogNotCreated) {
-            report(window, 39);
+            report(window, UserMessage::kModuleNotLoaded);
         }
         return 1;
     }

@@ -5,6 +5,7 @@
 // store's result codes into user messages and report a finished extraction.
 
 #include "core/job_state.h"
+#include "core/messages.h"
 #include "docstore/document_registration.h"
 #include "docstore/records.h"
 
@@ -28,10 +29,12 @@ inline constexpr std::size_t kUnregisteredBytes = 160;
 void compose_unregistered(std::uint16_t count, char (&text)[kUnregisteredBytes]);
 void show_unregistered(std::uint16_t count);
 
-// The message for a store result code: 4 -> 32, 6 -> 3, 7 -> 2, 13 -> 33,
-// 15 -> 34, 19 -> 1, 20 -> 35, any other nonzero code -> 31; 0 for 0.
-std::uint16_t store_error_message(std::uint16_t code);
-// Shows that message (style 0, owner the main window).
+// The message for a failed store operation's result code (nonzero): no
+// space, no cluster size (the card is not ready), too many records, a
+// reserved name and a failed close (the card lost power) have their own;
+// any other says that registering failed.
+core::UserMessage store_error_message(std::uint16_t code);
+// Shows that message (style 0, owner the main window); nothing for 0.
 void report_store_error(std::uint16_t code);
 
 // The record of a new archive: its name and title, all else zero.

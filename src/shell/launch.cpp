@@ -58,7 +58,7 @@ std::uint16_t prepare_main_window(platform::WindowHandle window) {
         return 0;
     }
     if (create_button_bar(window) == 0 || set_button_bar_buttons(0) == 0) {
-        core::show_message(window, 21, platform::box::kStyleOk);
+        core::show_message(window, core::UserMessage::kEnvironmentBroken, platform::box::kStyleOk);
         return 0;
     }
     set_up_title_frame(1);
@@ -109,7 +109,8 @@ std::uint16_t run_direct_command() {
     // A cut or altered path would run the command on another file; a line
     // DOS cannot pass on whole would not run at all.
     if (composed < 0 || !runner::fits_command_tail(command)) {
-        core::show_message(core::process.main_window, 28, platform::box::kStyleOk);
+        core::show_message(core::process.main_window, core::UserMessage::kArchiverFailed,
+                           platform::box::kStyleOk);
         return 1;
     }
     runner::run_captured(command);
@@ -129,7 +130,9 @@ void launch_sequence(platform::WindowHandle window) {
         return end_run(window, core::LaunchMode::Standalone);
     }
     if (core::process.linkage_path[0] == 'A' &&
-        storage::check_card_writable(core::process.main_window, 9) != 0) {
+        storage::check_card_writable(core::process.main_window,
+                                     storage::card_flag::kNotReady |
+                                         storage::card_flag::kOtherError) != 0) {
         return end_run(window, core::LaunchMode::FailedStart);
     }
     if (read_linkage() != 1) {

@@ -15,6 +15,8 @@
 
 namespace shell {
 
+using core::UserMessage;
+
 namespace {
 
 // The entries' block must stay within one 64 KiB segment.
@@ -60,7 +62,7 @@ std::uint16_t read_up_to(platform::FileHandle file, void* destination, std::uint
     return total;
 }
 
-void fail(std::uint16_t message) {
+void fail(UserMessage message) {
     core::show_message(core::process.main_window, message, platform::box::kStyleOk);
 }
 
@@ -170,20 +172,20 @@ std::uint16_t read_linkage() {
     core::JobState& state = core::job_state;
     core::LinkageHeader& linkage = state.linkage;
     if (core::file_exists(core::process.linkage_path) != 1) {
-        fail(13);
+        fail(UserMessage::kNoLinkageFile);
         return 0;
     }
     std::uint8_t header[core::LinkageHeader::kBytes]{};
     if (read_linkage_header(core::process.linkage_path, header) != 1 ||
         decode_linkage_header(header, linkage) != 1) {
         linkage = core::LinkageHeader{};
-        fail(12);
+        fail(UserMessage::kLinkageUnreadable);
         return 0;
     }
     core::upper_case(linkage.source_folder);
     core::upper_case(linkage.document_file);
     if (linkage.document_file[0] == '\0') {
-        fail(14);
+        fail(UserMessage::kNoDocumentSelected);
         return 0;
     }
     core::copy_text(state.job.folder, sizeof state.job.folder, linkage.source_folder);
@@ -193,7 +195,7 @@ std::uint16_t read_linkage() {
     make_folder_label();
 
     if (read_file_list(core::process.linkage_path) != 1) {
-        fail(12);
+        fail(UserMessage::kLinkageUnreadable);
         return 0;
     }
     if (linkage.operation == core::operation::kDecompress && linkage.file_count != 0) {
@@ -201,7 +203,7 @@ std::uint16_t read_linkage() {
         core::upper_case(state.job.file_name);
     }
     if (read_document_title(linkage.source_folder, linkage.document_file) != 1) {
-        fail(30);
+        fail(UserMessage::kDocumentInfoUnreadable);
         return 0;
     }
     return 1;

@@ -8,6 +8,8 @@
 
 namespace storage {
 
+using core::UserMessage;
+
 namespace {
 
 constexpr std::uint16_t kCardPowerRequest = 5;
@@ -34,13 +36,13 @@ std::uint16_t check_card_power() {
     if (platform::svc::card_power(kCardPowerRequest) == 1) {
         return 1;
     }
-    core::show_message(main_window(), 1, platform::box::kStyleOk);
+    core::show_message(main_window(), UserMessage::kCardBatteryLow, platform::box::kStyleOk);
     return 0;
 }
 
 std::uint16_t check_card_writable(platform::WindowHandle owner, std::uint16_t flags) {
     if (check_card_power() != 1) {
-        return 4;
+        return static_cast<std::uint16_t>(error_class::kCardPower);
     }
     char name[128] = "A:\\~ZVDMY00.DMY";
     std::uint16_t i = 1;
@@ -52,7 +54,7 @@ std::uint16_t check_card_writable(platform::WindowHandle owner, std::uint16_t fl
                                    "%2.2u.dmy", {platform::svc::fmt_unsigned(i)});
     }
     if (i >= kProbeNames) {
-        return 5;
+        return kNoProbeName;
     }
     platform::FileHandle file = 0;
     for (;;) {
@@ -64,7 +66,7 @@ std::uint16_t check_card_writable(platform::WindowHandle owner, std::uint16_t fl
             break;
         }
         const std::int16_t result = classify_file_error(owner, flags);
-        if (result != 9) {
+        if (result != kRetryAsked) {
             return static_cast<std::uint16_t>(result);
         }
     }
@@ -77,38 +79,39 @@ std::int16_t classify_file_error(platform::WindowHandle owner, std::uint16_t fla
     const std::int16_t error_class = last_file_error();
     std::int16_t result = error_class;
     switch (error_class) {
-    case -1:
-    case 3:
+    case error_class::kOtherDevice:
+    case error_class::kSectorNotFound:
         if ((flags & card_flag::kOtherError) != 0) {
-            core::show_message(owner, 19, platform::box::kStyleOk);
+            core::show_message(owner, UserMessage::kReadWriteFailed, platform::box::kStyleOk);
         } else {
             result = 0;
         }
         break;
-    case 1:
+    case error_class::kWriteProtected:
         if ((flags & card_flag::kWriteProtect) != 0) {
-            if (core::show_message(owner, 2, platform::box::kStyleRetryCancel) ==
-                platform::box::kRetry) {
-                result = 9;
+            if (core::show_message(owner, UserMessage::kCardWriteProtected,
+                                   platform::box::kStyleRetryCancel) == platform::box::kRetry) {
+                result = kRetryAsked;
             }
         } else {
             result = 0;
         }
         break;
-    case 2:
+    case error_class::kNotReady:
         if ((flags & card_flag::kNotReady) != 0) {
-            if (core::show_message(main_window(), 3, platform::box::kStyleRetryCancel) ==
-                platform::box::kRetry) {
+            if (core::show_message(main_window(), UserMessage::kCardNotReady,
+                                   platform::box::kStyleRetryCancel) == platform::box::kRetry) {
                 platform::svc::card_power(kCardPowerRequest);
-                result = 9;
+                result = kRetryAsked;
             }
         } else {
             result = 0;
         }
         break;
-    case 4:
+    case error_class::kCardPower:
         if (flags == 0 || flags == card_flag::kAll) {
-            core::show_message(main_window(), 1, platform::box::kStyleOk);
+            core::show_message(main_window(), UserMessage::kCardBatteryLow,
+                               platform::box::kStyleOk);
         }
         break;
     default:

@@ -17,6 +17,11 @@ inline constexpr std::uint16_t kOtherError = 8;   // show message 19
 inline constexpr std::uint16_t kAll = 15;
 } // namespace card_flag
 
+// Answers of check_card_writable beside 0 and the error classes.
+inline constexpr std::uint16_t kNoProbeName = 5; // every probe name is taken
+// classify_file_error's answer when the user chose to retry.
+inline constexpr std::int16_t kRetryAsked = 9;
+
 // The owner of the messages the checks show on the tool's behalf (the
 // main window); the entry sets it once the window exists.
 void set_main_window(platform::WindowHandle window);
@@ -25,12 +30,13 @@ platform::WindowHandle main_window();
 // 1: the card may be used; 0: not (message 1 shown).
 std::uint16_t check_card_power();
 
-// 0: a probe file could be created and deleted on the card; 4: card power
-// refused; 5: no free probe name; else classify_file_error's result.
+// 0: a probe file could be created and deleted on the card; 4
+// (error_class::kCardPower): card power refused; kNoProbeName; else
+// classify_file_error's result.
 std::uint16_t check_card_writable(platform::WindowHandle owner, std::uint16_t flags);
 
-// 0: nothing to report (or not covered by the flags); 9: retry asked;
-// else the class (1, 2, 3, 4 or -1). Clears the recorded error.
+// 0: nothing to report (or not covered by the flags); kRetryAsked; else
+// the error class. Clears the recorded error.
 std::int16_t classify_file_error(platform::WindowHandle owner, std::uint16_t flags);
 
 } // namespace storage

@@ -6,7 +6,17 @@
 namespace storage {
 
 namespace {
+
 StorageState storage_values;
+
+// The INT 24h error codes (DI) the classes tell apart.
+constexpr std::uint16_t kWriteProtectCode = 0;
+constexpr std::uint16_t kNotReadyCode = 2;
+constexpr std::uint16_t kSectorNotFoundCode = 8;
+constexpr std::uint16_t kCardPowerCode = 9; // on drive A, for a disk
+// last_critical_error holds the code + 1, or this for a card power failure.
+constexpr std::uint16_t kCardPowerRecorded = 0xFF;
+
 } // namespace
 
 StorageState& storage_state() {
@@ -37,8 +47,8 @@ void remove_critical_error_hook() {
 void critical_error_handler(platform::Registers& regs) {
     std::uint16_t value = static_cast<std::uint16_t>(regs.di + 1);
     // Code 9 on drive A for a disk is how the card reports losing power.
-    if (regs.di == 9 && regs.al() == 0 && (regs.ah() & 0x80) == 0) {
-        value = 0xFF;
+    if (regs.di == kCardPowerCode && regs.al() == 0 && (regs.ah() & 0x80) == 0) {
+        value = kCardPowerRecorded;
     }
     storage_values.last_critical_error = value;
     regs.set_al(0); // ignore: DOS fails the call instead of prompting
@@ -47,17 +57,17 @@ void critical_error_handler(platform::Registers& regs) {
 std::int16_t last_file_error() {
     switch (storage_values.last_critical_error) {
     case 0:
-        return 0;
-    case 1:
-        return 1;
-    case 3:
-        return 2;
-    case 9:
-        return 3;
-    case 0xFF:
-        return 4;
+        return error_class::kNone;
+    case kWriteProtectCode + 1:
+        return error_class::kWriteProtected;
+    case kNotReadyCode + 1:
+        return error_class::kNotReady;
+    case kSectorNotFoundCode + 1:
+        return error_class::kSectorNotFound;
+    case kCardPowerRecorded:
+        return error_class::kCardPower;
     default:
-        return -1;
+        return error_class::kOtherDevice;
     }
 }
 

@@ -30,8 +30,17 @@ void remove_critical_error_hook();
 // The INT 24h routine: DI error code, AL drive, AH kind; answers AL = 0.
 void critical_error_handler(platform::Registers& regs);
 
-// The class of the recorded error: 0 none, 1 write-protected, 2 not ready,
-// 3 sector not found, 4 card power failure, -1 any other device error.
+// The classes of a recorded error (last_file_error, classify_file_error).
+namespace error_class {
+inline constexpr std::int16_t kNone = 0;
+inline constexpr std::int16_t kWriteProtected = 1;
+inline constexpr std::int16_t kNotReady = 2;
+inline constexpr std::int16_t kSectorNotFound = 3;
+inline constexpr std::int16_t kCardPower = 4; // the card lost its power
+inline constexpr std::int16_t kOtherDevice = -1;
+} // namespace error_class
+
+// The class of the recorded error (error_class).
 std::int16_t last_file_error();
 void clear_file_error();
 

@@ -14,7 +14,7 @@ void close_file_guarded(platform::FileHandle file) {
     if (platform::dos().close(file) == platform::dos_error::kNone) {
         return;
     }
-    if (last_file_error() == 4) {
+    if (last_file_error() == error_class::kCardPower) {
         // The terminal's DOS keeps a handle whose close failed, so the
         // second attempt acts on the same file, not on a released one.
         set_card_access_mode(1);

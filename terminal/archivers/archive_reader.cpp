@@ -127,6 +127,7 @@ NextStatus ZipSource::next(SourceMember& member, std::string& why) {
         member.method = zip_method_name(known->second.method);
         member.packed_known = known->second.packed != 0xFFFFFFFFU;
         member.packed = known->second.packed;
+        member.crc = known->second.crc;
     } else if (const std::optional<std::string> sjis = utf8_to_cp932(utf8)) {
         member.path = *sjis;
     } else {

@@ -5,6 +5,7 @@
 #include "archivers/private/archive_reader.h"
 #include "archivers/private/command_tail.h"
 #include "archivers/private/landing.h"
+#include "archivers/private/member_plan.h"
 #include "common/ascii.h"
 
 #include <memory>
@@ -289,93 +290,58 @@ Outcome Extraction::write_member(const SourceMember& entry, const std::string& f
     return Outcome::Written;
 }
 
-// The first element of a member's path that the store keeps for itself.
-const std::string* store_element(const MemberPath& path) {
-    for (const std::string& f : path.folders) {
-        if (is_store_name(f)) {
-            return &f;
-        }
-    }
-    return is_store_name(path.name) ? &path.name : nullptr;
-}
-
 void Extraction::member(const SourceMember& entry) {
-    const std::string& original = entry.path;
-    if (!entry.failed.empty()) {
-        ++m_tally.failed;
-        m_out.line("  " + (original.empty() ? std::string("?") : original) + ": failed (" +
-                   entry.failed + ")");
-        return;
-    }
-    if (!entry.refused.empty()) {
-        refuse(original.empty() ? "?" : original, entry.refused);
-        return;
-    }
-    if (entry.kind == MemberKind::Link) {
-        refuse(original, "link");
-        return;
-    }
-    if (entry.kind != MemberKind::File && entry.kind != MemberKind::Directory) {
-        refuse(original, "not a file");
-        return;
-    }
-    if (entry.kind == MemberKind::Directory && !m_options.keep_folders) {
-        return; // "e" takes no folders
-    }
-    MemberPath path = map_member_path(original);
-    path.changed = path.changed || entry.name_changed;
-    if (path.verdict != NameVerdict::Ok) {
-        refuse(original, verdict_text(path.verdict));
-        return;
-    }
+    const std::string shown = entry.path.empty() ? std::string("?") : entry.path;
+    MemberPlan plan = plan_member(entry, m_options.keep_folders);
+    const MemberPath& path = plan.path;
     std::vector<std::string> made;
-    if (entry.kind == MemberKind::Directory) {
-        if (m_options.keep_folders) {
-            path.folders.push_back(path.name);
-            std::string folder;
-            if (store_element(path) != nullptr) {
-                refuse(original, kStoreNameNote);
-            } else if (!make_folders(path, folder, made)) {
-                undo_folders(made);
-                refuse(original, "cannot make the folder");
-            }
-        }
+    switch (plan.step) {
+    case MemberStep::Failed:
+        ++m_tally.failed;
+        m_out.line("  " + shown + ": failed (" + plan.why + ")");
         return;
-    }
-    if (!m_options.keep_folders) {
-        path.folders.clear();
-    }
-    if (const std::string* own = store_element(path)) {
+    case MemberStep::Refused:
+        refuse(shown, plan.why);
+        return;
+    case MemberStep::LeftOut:
+        return; // "e" takes no folders
+    case MemberStep::StoreName:
         // The store's own files (its lists of documents and addresses) are
         // never written from an archive; the rest goes on.
         ++m_tally.skipped;
-        skip_row(m_out, *own, std::string(kStoreNameNote) + ", skipped");
+        skip_row(m_out, plan.why, std::string(kStoreNameNote) + ", skipped");
         return;
+    case MemberStep::Folder: {
+        std::string folder;
+        if (!make_folders(path, folder, made)) {
+            undo_folders(made);
+            refuse(shown, "cannot make the folder");
+        }
+        return;
+    }
+    case MemberStep::File:
+        break;
     }
     std::string folder;
     if (!make_folders(path, folder, made)) {
         undo_folders(made);
-        refuse(original, "cannot make the folder");
+        refuse(shown, "cannot make the folder");
         return;
     }
     if (path.changed) {
-        m_out.line("  " + original + " -> " + path.name);
+        m_out.line("  " + shown + " -> " + path.name);
     }
     const Landing::Place place = m_landing.place(folder, path.name);
     if (place.name.empty()) {
         undo_folders(made);
-        refuse(original, "no free name is left for it");
+        refuse(shown, "no free name is left for it");
         return;
     }
-    if (m_options.newer_only && place.taken) {
-        std::uint16_t date = 0;
-        std::uint16_t time = 0;
-        if (m_landing.file_time(folder, path.name, date, time) &&
-            dos_to_unix(date, time) >= entry.mtime) {
-            ++m_tally.skipped;
-            skip_row(m_out, path.name, "not newer, skipped");
-            return;
-        }
+    if (m_options.newer_only && place.taken &&
+        m_landing.not_newer(folder, path.name, entry.mtime)) {
+        ++m_tally.skipped;
+        skip_row(m_out, path.name, "not newer, skipped");
+        return;
     }
     const Outcome outcome = write_member(entry, folder, place, path.name);
     if (outcome == Outcome::Failed) {

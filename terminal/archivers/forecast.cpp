@@ -4,6 +4,7 @@
 #include "archivers/member_names.h"
 #include "archivers/private/archive_reader.h"
 #include "archivers/private/landing.h"
+#include "archivers/private/member_plan.h"
 #include "common/ascii.h"
 
 #include <cinttypes>
@@ -57,16 +58,17 @@ public:
         }
     }
 
-    // After the last block: the first file that matched and has no more.
-    std::optional<std::string> same() {
+    // After the last block: the files that matched and have no more.
+    std::vector<std::string> same() {
+        std::vector<std::string> names;
         for (Candidate& c : m_files) {
             std::uint8_t more = 0;
             std::size_t done = 0;
             if (c.alive && c.file->read(&more, 1, done) == err::kNone && done == 0) {
-                return c.name;
+                names.push_back(c.name);
             }
         }
-        return std::nullopt;
+        return names;
     }
 
 private:
@@ -182,78 +184,48 @@ bool Forecast::read_through(const SourceMember& entry, Comparison* candidates, s
 
 void Forecast::member(const SourceMember& entry) {
     ++m_counts.members;
-    if (!entry.failed.empty()) {
+    const MemberPlan plan = plan_member(entry, m_options.keep_folders);
+    const MemberPath& path = plan.path;
+    switch (plan.step) {
+    case MemberStep::Failed:
         // The archive names a member it does not hold: an extraction fails it.
         ++m_counts.bad;
-        row(entry, "failed: " + entry.failed);
+        row(entry, "failed: " + plan.why);
         return;
-    }
-    if (!entry.refused.empty()) {
-        refuse(entry, entry.refused);
+    case MemberStep::Refused:
+        refuse(entry, plan.why);
         return;
-    }
-    if (entry.kind == MemberKind::Link) {
-        refuse(entry, "link");
+    case MemberStep::LeftOut:
+        row(entry, "folder, not made (names only)");
         return;
-    }
-    if (entry.kind != MemberKind::File && entry.kind != MemberKind::Directory) {
-        refuse(entry, "not a file");
+    case MemberStep::StoreName:
+        skip(entry, "skipped (" + std::string(kStoreNameNote) + ")");
         return;
-    }
-    MemberPath path = map_member_path(entry.path);
-    path.changed = path.changed || entry.name_changed;
-    if (path.verdict != NameVerdict::Ok) {
-        refuse(entry, verdict_text(path.verdict));
+    case MemberStep::Folder:
+        row(entry, "folder");
         return;
-    }
-    if (entry.kind == MemberKind::Directory) {
-        if (!m_options.keep_folders) {
-            row(entry, "folder, not made (names only)");
-            return;
-        }
-        path.folders.push_back(path.name);
-    } else if (!m_options.keep_folders) {
-        path.folders.clear();
-    }
-    for (const std::string& f : path.folders) {
-        if (is_store_name(f)) {
-            refuse(entry, kStoreNameNote);
-            return;
-        }
+    case MemberStep::File:
+        break;
     }
     std::string folder = m_destination;
     for (const std::string& f : path.folders) {
         folder = join_path(folder, f);
-    }
-    if (entry.kind == MemberKind::Directory) {
-        row(entry, "folder");
-        return;
-    }
-    if (is_store_name(path.name)) {
-        skip(entry, "skipped (" + std::string(kStoreNameNote) + ")");
-        return;
     }
     const Landing::Place place = m_landing.place(folder, path.name);
     if (place.name.empty()) {
         refuse(entry, "no free name is left for it");
         return;
     }
-    if (m_options.newer_only && place.taken) {
-        std::uint16_t date = 0;
-        std::uint16_t time = 0;
-        if (m_landing.file_time(folder, path.name, date, time) &&
-            dos_to_unix(date, time) >= entry.mtime) {
-            skip(entry, "skipped (not newer)");
-            return;
-        }
+    if (m_options.newer_only && place.taken &&
+        m_landing.not_newer(folder, path.name, entry.mtime)) {
+        skip(entry, "skipped (not newer)");
+        return;
     }
+    const std::optional<std::uint64_t> size =
+        entry.size_known ? std::optional<std::uint64_t>(entry.size) : std::nullopt;
     std::optional<Comparison> candidates;
     if (!place.tried.empty()) {
-        candidates.emplace(m_dos, folder,
-                           m_landing.files_of_size(folder, place,
-                                                   entry.size_known
-                                                       ? std::optional<std::uint64_t>(entry.size)
-                                                       : std::nullopt));
+        candidates.emplace(m_dos, folder, m_landing.files_of_size(folder, place, size));
     }
     const bool read = m_mode == ForecastMode::Test || (candidates && !candidates->empty());
     std::string why;
@@ -263,12 +235,15 @@ void Forecast::member(const SourceMember& entry) {
         return;
     }
     const std::string ok = m_mode == ForecastMode::Test ? "OK" : "";
-    if (read && candidates) {
-        if (const std::optional<std::string> same = candidates->same()) {
-            ++m_counts.skipped;
-            row(entry, (ok.empty() ? "" : ok + ", ") + already_there_note(*same, path.name));
-            return;
-        }
+    // The files that hold its bytes, and the names earlier members of the
+    // run would have written them under.
+    const std::vector<std::string> files_same =
+        read && candidates ? candidates->same() : std::vector<std::string>{};
+    if (const std::optional<std::string> same =
+            m_landing.first_same(folder, place, size, entry.crc, files_same)) {
+        ++m_counts.skipped;
+        row(entry, (ok.empty() ? "" : ok + ", ") + already_there_note(*same, path.name));
+        return;
     }
     ++m_counts.extracted;
     std::string fate = ok;
@@ -279,8 +254,9 @@ void Forecast::member(const SourceMember& entry) {
         fate += (fate.empty() ? "" : ", ") + ("as " + place.name);
     }
     row(entry, fate);
-    m_landing.claim(folder, place.name,
-                    static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, UINT32_MAX)));
+    m_landing.plan(folder, place.name,
+                   static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, UINT32_MAX)),
+                   entry.crc);
 }
 
 std::string Forecast::summary() const {

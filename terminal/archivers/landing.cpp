@@ -163,7 +163,8 @@ std::optional<std::string> Landing::find_same(const std::string& folder, const P
     std::optional<std::uint16_t> crc;
     for (const std::string& name : place.tried) {
         const auto it = f.names.find(sjis_upper(name));
-        if (it == f.names.end() || it->second.folder || it->second.size != size) {
+        if (it == f.names.end() || it->second.folder || it->second.planned ||
+            it->second.size != size) {
             continue;
         }
         // The CRCs sort out most files of the same size without reading
@@ -209,7 +210,8 @@ std::vector<std::string> Landing::files_of_size(const std::string& folder, const
     std::vector<std::string> out;
     for (const std::string& name : place.tried) {
         const auto it = f.names.find(sjis_upper(name));
-        if (it != f.names.end() && !it->second.folder && (!size || it->second.size == *size)) {
+        if (it != f.names.end() && !it->second.folder && !it->second.planned &&
+            (!size || it->second.size == *size)) {
             out.push_back(name);
         }
     }
@@ -234,6 +236,36 @@ void Landing::claim(const std::string& folder, const std::string& name, std::uin
     e = Entry{};
     e.size = size;
 }
+void Landing::plan(const std::string& folder, const std::string& name, std::uint32_t size,
+                   std::optional<std::uint32_t> digest) {
+    Entry& e = listing(folder).names[sjis_upper(name)];
+    e = Entry{};
+    e.size = size;
+    e.planned = true;
+    e.digest = digest;
+}
+
+bool Landing::planned_same(const std::string& folder, const std::string& name,
+                           std::optional<std::uint64_t> size, std::optional<std::uint32_t> digest) {
+    Folder& f = listing(folder);
+    const auto it = f.names.find(sjis_upper(name));
+    return it != f.names.end() && it->second.planned && size && it->second.size == *size &&
+           digest && it->second.digest == digest;
+}
+
+std::optional<std::string> Landing::first_same(const std::string& folder, const Place& place,
+                                               std::optional<std::uint64_t> size,
+                                               std::optional<std::uint32_t> digest,
+                                               const std::vector<std::string>& files_same) {
+    for (const std::string& name : place.tried) {
+        if (planned_same(folder, name, size, digest) ||
+            std::find(files_same.begin(), files_same.end(), name) != files_same.end()) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string Landing::temporary(const std::string& folder, const std::string& avoid) {
     Folder& f = listing(folder);
     const std::string avoided = sjis_upper(avoid);
@@ -251,16 +283,11 @@ std::string Landing::temporary(const std::string& folder, const std::string& avo
     return {};
 }
 
-bool Landing::file_time(const std::string& folder, const std::string& name, std::uint16_t& date,
-                        std::uint16_t& time) {
+bool Landing::not_newer(const std::string& folder, const std::string& name, std::time_t mtime) {
     Folder& f = listing(folder);
     const auto it = f.names.find(sjis_upper(name));
-    if (it == f.names.end() || it->second.folder) {
-        return false;
-    }
-    date = it->second.date;
-    time = it->second.time;
-    return true;
+    return it != f.names.end() && !it->second.folder &&
+           dos_to_unix(it->second.date, it->second.time) >= mtime;
 }
 
 void Tally::add(Outcome outcome, const Landing::Place& place) {

@@ -264,6 +264,7 @@ NextStatus LzhSource::next(SourceMember& member, std::string& why) {
     member.method.assign(h.method, strnlen(h.method, sizeof h.method));
     member.packed_known = true;
     member.packed = h.packed_size;
+    member.crc = h.crc;
     member.refused = std::string(h.refused);
     // The name becomes a host name: one without a Shift-JIS form fails
     // only its own member.

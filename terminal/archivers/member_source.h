@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -26,8 +27,11 @@ struct SourceMember {
     std::string method;        // "-lh5-", "deflate", ...; empty when the archive does not say
     bool packed_known = false;
     std::uint64_t packed = 0; // bytes the member's data takes in the archive
-    std::string refused;      // why the member must not be extracted; empty when it may
-    std::string failed;       // why the member cannot be read at all; empty when it can
+    // The archive's check value of the data (LZH: CRC-16, ZIP: CRC-32), as
+    // the archive gives it; the data is checked against it as it is read.
+    std::optional<std::uint32_t> crc;
+    std::string refused; // why the member must not be extracted; empty when it may
+    std::string failed;  // why the member cannot be read at all; empty when it can
 };
 
 enum class NextStatus : std::uint8_t { Member, End, Failed };

@@ -18,6 +18,7 @@
 #include "archivers/private/zip_names.h"
 #include "archivers/uucode.h"
 #include "common/ascii.h"
+#include "lh5/crc16.h"
 #include "platform/sjis.h"
 
 namespace terminal {
@@ -125,6 +126,18 @@ std::uint8_t run_uuex(ProgramRun& run) {
 
 namespace {
 
+// The file among a place's tried names that holds `data`, as a decode
+// finds it (none or one).
+std::vector<std::string> files_holding(Landing& landing, const std::string& folder,
+                                       const Landing::Place& place,
+                                       const std::vector<std::uint8_t>& data) {
+    std::vector<std::string> names;
+    if (std::optional<std::string> same = landing.already_there(folder, place, data)) {
+        names.push_back(std::move(*same));
+    }
+    return names;
+}
+
 // The rows of "-V" and "-T": the text was decoded whole, so both have read
 // every line; the verdicts are those of a decode into `folder`.
 std::uint8_t forecast_decode(platform::Dos& dos, Console& console, const std::string& folder,
@@ -150,7 +163,9 @@ std::uint8_t forecast_decode(platform::Dos& dos, Console& console, const std::st
             if (place.name.empty()) {
                 ++refused;
                 fate = "refused (no free name is left for it)";
-            } else if (const auto same = landing.already_there(folder, place, f.data)) {
+            } else if (const auto same =
+                           landing.first_same(folder, place, f.data.size(), lh5::crc16(f.data),
+                                              files_holding(landing, folder, place, f.data))) {
                 ++skipped;
                 fate = (ok.empty() ? "" : ok + ", ") + already_there_note(*same, path.name);
             } else {
@@ -161,7 +176,8 @@ std::uint8_t forecast_decode(platform::Dos& dos, Console& console, const std::st
                     fate += (fate.empty() ? "as " : ", as ") + place.name +
                             (place.taken ? " (the name was taken)" : "");
                 }
-                landing.claim(folder, place.name, static_cast<std::uint32_t>(f.data.size()));
+                landing.plan(folder, place.name, static_cast<std::uint32_t>(f.data.size()),
+                             lh5::crc16(f.data));
             }
         }
         console.line(

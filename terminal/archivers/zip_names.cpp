@@ -102,6 +102,7 @@ std::map<std::uint64_t, ZipName> read_zip_names(DosFile& file, std::vector<ZipNa
         n.flags = read_le16(&dir[at + 8]);
         n.external = read_le32(&dir[at + 38]);
         n.method = read_le16(&dir[at + 10]);
+        n.crc = read_le32(&dir[at + 16]);
         n.packed = read_le32(&dir[at + 20]);
         n.raw.assign(reinterpret_cast<const char*>(dir.data() + at + kCentralEntry), name_len);
         for (std::size_t e = at + kCentralEntry + name_len;

@@ -9,10 +9,14 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -98,6 +102,29 @@ void close_all_but(const int (&keep)[N]) {
     ::close_range(from, ~0U, 0);
 }
 
+// What the child holding the notification descriptor gets: the
+// descriptors it keeps and its end of the two pipes.
+struct Holder {
+    int notify;
+    int ends;  // read end: at its end of file this process is gone
+    int ready; // write end: closed once nothing else inherited is held
+};
+
+// The child shares this process's memory, so it keeps to its own stack and
+// makes only plain system calls (no cancellation point, no errno written:
+// none of them fails here), with every signal blocked.
+int hold_notify(void* argument) {
+    const Holder held = *static_cast<const Holder*>(argument);
+    int keep[] = {held.notify, held.ends, held.ready};
+    std::sort(std::begin(keep), std::end(keep));
+    close_all_but(keep);
+    ::syscall(SYS_close, held.ready); // tells the parent: nothing of its own is held here
+    char byte = 0;
+    while (::syscall(SYS_read, held.ends, &byte, 1) > 0) {
+    }
+    ::_exit(0);
+}
+
 // The kernel tears a notification instance down when its last descriptor
 // closes, and waits for a grace period to pass (4 to 40 ms on a busy host)
 // whatever the instance watched. A child that holds the last descriptor
@@ -105,7 +132,11 @@ void close_all_but(const int (&keep)[N]) {
 // keeps nothing else open, so nobody waits for it. Until the child has
 // closed what it inherited it shares this process's descriptors, the
 // store's lock among them, so the parent goes on only once it has.
+// The child shares the memory instead of a copy of it: no page tables are
+// copied, no page this process writes afterwards is copied on its write,
+// and the memory is torn down by the child, after this process has ended.
 void close_in_child(int notify) {
+    constexpr std::size_t kStackBytes = 64 * 1024;
     int ends[2];
     int ready[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -118,22 +149,27 @@ void close_in_child(int notify) {
         ::close(notify);
         return;
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int keep[] = {notify, ends[0], ready[1]};
-        std::sort(std::begin(keep), std::end(keep));
-        close_all_but(keep);
-        ::close(ready[1]); // tells the parent: nothing of its own is held here
-        char byte = 0;
-        while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        ::_exit(0);
+    // The child's stack lives as long as the child: it is never unmapped.
+    void* stack = ::mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    Holder held{notify, ends[0], ready[1]};
+    pid_t child = -1;
+    if (stack != MAP_FAILED) {
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        child = ::clone(hold_notify, static_cast<char*>(stack) + kStackBytes, CLONE_VM | SIGCHLD,
+                        &held);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     ::close(ready[1]);
     if (child > 0) {
         char byte = 0;
         while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
         }
+    } else if (stack != MAP_FAILED) {
+        ::munmap(stack, kStackBytes);
     }
     ::close(ready[0]);
     ::close(ends[0]);
@@ -148,6 +184,9 @@ void close_in_child(int notify) {
 
 FolderCache::~FolderCache() {
     if (g_teardown_in_child.load() && m_notify.valid() && getpid() == m_owner) {
+        m_folders.clear();
+        m_keys.clear();
+        m_above.clear();
         close_in_child(m_notify.release());
     }
 }

@@ -58,24 +58,27 @@ ssize_t get_attribute_at(int dir_fd, const std::string& name, std::uint8_t& byte
     return lgetxattr(proc_path(dir_fd, name).c_str(), kAttributeName, &byte, 1);
 }
 
-// Calls `visit` with each entry of the folder from its start. The stream
-// reads through a copy of the descriptor, so closing it leaves `dir_fd` open.
+// Calls `visit` with each entry of the folder from its start. The entries
+// are read at the descriptor's own position (which a copy of it would
+// share anyway), with no directory stream to set up and take down: that
+// took three more calls and a 32 KiB allocation for every folder listed.
 template <typename Visit>
 void for_each_dirent(int dir_fd, Visit visit) {
-    const int copy = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
+    if (::lseek(dir_fd, 0, SEEK_SET) != 0) {
         return;
     }
-    DIR* dir = fdopendir(copy);
-    if (dir == nullptr) {
-        ::close(copy);
-        return;
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t got = ::getdents64(dir_fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return;
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            visit(*entry);
+        }
     }
-    rewinddir(dir);
-    while (const dirent* d = readdir(dir)) {
-        visit(*d);
-    }
-    closedir(dir);
 }
 
 // The side file: one "name<TAB>bits" line per entry with bits set.
@@ -142,7 +145,7 @@ void Fd::reset(int fd) {
 
 std::vector<Entry> list(int dir_fd) {
     std::vector<Entry> entries;
-    for_each_dirent(dir_fd, [&](const dirent& d) {
+    for_each_dirent(dir_fd, [&](const dirent64& d) {
         const std::string name = d.d_name;
         if (name == "." || name == "..") {
             return;
@@ -162,7 +165,7 @@ std::vector<Entry> list(int dir_fd) {
 
 std::vector<std::string> list_names(int dir_fd) {
     std::vector<std::string> names;
-    for_each_dirent(dir_fd, [&](const dirent& d) {
+    for_each_dirent(dir_fd, [&](const dirent64& d) {
         if (d.d_type == DT_LNK || d.d_name[0] == '.') {
             return; // links are never followed; dot names are no DOS names
         }

@@ -59,8 +59,11 @@ TEST_F(ForecastTest, ListAndTestForetellWhatExtractionDoesAndWriteNothing) {
             write_host(work() / c.name, *c.there);
         }
     }
-    // A second member of a name the run gave out already.
+    // A second member of a name the run gave out already; then the bytes of
+    // members the run wrote, under their names: extraction finds them there.
     add_stored(archive, "NEW.TXT", text_of("second"));
+    add_stored(archive, "NEW.TXT", text_of("first"));
+    add_stored(archive, "OLD.TXT", text_of("new contents"));
     archive.push_back(0);
     write_host(mail() / "IN.LZH", archive);
     const auto before = files_below(m_store);
@@ -79,16 +82,26 @@ TEST_F(ForecastTest, ListAndTestForetellWhatExtractionDoesAndWriteNothing) {
                 EXPECT_NE(row.find("-lh0-"), std::string::npos) << row;
             }
         }
+        const std::string ok = std::string(verb) == "t" ? "OK, " : "";
         EXPECT_NE(g_console.find("as NEW~1.TXT (the name was taken)"), std::string::npos);
-        EXPECT_NE(g_console.find("8 member(s)"), std::string::npos) << g_console;
-        EXPECT_NE(g_console.find("4 would be extracted, 2 of them under new names, 3 skipped, "
+        EXPECT_NE(g_console.find("NEW.TXT  " + ok + "already there, skipped"), std::string::npos)
+            << g_console;
+        EXPECT_NE(g_console.find("OLD.TXT  " + ok + "already there as OLD~1.TXT, skipped"),
+                  std::string::npos)
+            << g_console;
+        EXPECT_NE(g_console.find("10 member(s)"), std::string::npos) << g_console;
+        EXPECT_NE(g_console.find("4 would be extracted, 2 of them under new names, 5 skipped, "
                                  "1 refused"),
                   std::string::npos)
             << g_console;
     }
     EXPECT_NE(row_of(g_console, "NEW.TXT").find("OK"), std::string::npos) << g_console;
 
+    g_console.clear();
     run("LHA", "e D:\\DATA\\MAIL\\IN.LZH A:\\DATA\\WORK\\");
+    EXPECT_NE(g_console.find("4 file(s) extracted, 2 of them under new names, 5 skipped"),
+              std::string::npos)
+        << g_console;
     std::map<std::string, Bytes> expected;
     for (const MemberCase& c : cases) {
         if (c.there) {
@@ -150,9 +163,102 @@ TEST_F(ForecastTest, ZipMembersShowTheirMethodAndPackedSize) {
     EXPECT_NE(row_of(g_console, "TEXT.TXT").find("OK"), std::string::npos) << g_console;
 }
 
+// The members of a ZIP are told apart by the CRC its central directory
+// gives: one with the bytes of an earlier member of its name is skipped.
+TEST_F(ForecastTest, ZipMembersOfOneNameAreJudgedAsExtractionJudgesThem) {
+    const fs::path maker = m_base / "make.py";
+    write_host(maker, text_of("import zipfile, sys, warnings\n"
+                              "warnings.simplefilter('ignore')\n"
+                              "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                              "for text in ['one', 'two', 'two', 'one', 'three']:\n"
+                              "    z.writestr('A.TXT', text * 50)\n"
+                              "z.close()\n"));
+    ASSERT_EQ(host("python3 " + maker.string() + " " + (mail() / "A.ZIP").string()), 0);
+    const auto before = files_below(m_store);
+    for (const char* verb : {"-v", "-t"}) {
+        g_console.clear();
+        EXPECT_EQ(run("PKUNZIP", std::string(verb) + " D:\\DATA\\MAIL\\A.ZIP A:\\DATA\\WORK\\"), 0)
+            << g_console;
+        EXPECT_EQ(files_below(m_store), before);
+        const std::string ok = std::string(verb) == "-t" ? "OK, " : "";
+        for (const std::string fate :
+             {"as A~1.TXT (the name was taken)", "already there as A~1.TXT, skipped",
+              "already there, skipped", "as A~2.TXT (the name was taken)"}) {
+            EXPECT_NE(g_console.find("A.TXT  " + ok + fate), std::string::npos) << fate << "\n"
+                                                                                << g_console;
+        }
+        EXPECT_NE(g_console.find("3 would be extracted, 2 of them under new names, 2 skipped"),
+                  std::string::npos)
+            << g_console;
+    }
+    EXPECT_EQ(run("PKUNZIP", "D:\\DATA\\MAIL\\A.ZIP A:\\DATA\\WORK\\"), 0) << g_console;
+    std::string one;
+    std::string two;
+    std::string three;
+    for (int i = 0; i < 50; ++i) {
+        one += "one";
+        two += "two";
+        three += "three";
+    }
+    EXPECT_EQ(files_below(work()), (std::map<std::string, Bytes>{{"A.TXT", text_of(one)},
+                                                                 {"A~1.TXT", text_of(two)},
+                                                                 {"A~2.TXT", text_of(three)}}));
+}
+
+// Members judged before their data is read (refused, left out, the store's
+// own names) are foretold as the extraction treats them, whatever part of
+// their path is at fault.
+TEST_F(ForecastTest, MembersLeftOutBeforeTheirDataAreForetoldAsExtractionTreatsThem) {
+    struct Case {
+        const char* why;
+        const char* members; // Python list of (name, text)
+        const char* options; // of PKUNZIP
+        int status;          // of both the test and the extraction
+        const char* forecast;
+        const char* extraction;
+    };
+    const Case cases[] = {
+        {"a file in a folder of a store's name", "[('DIRINFO.SYS/NOTE.TXT', 'x'), ('OK.TXT', 'y')]",
+         "-d", 0, "1 would be extracted, 1 skipped, 0 refused", "1 file(s) extracted, 1 skipped"},
+        {"a folder of a device's name, no folders made", "[('CON/', ''), ('OK.TXT', 'y')]", "", 0,
+         "1 would be extracted, 0 skipped, 0 refused", "1 file(s) extracted"},
+        {"a folder of a device's name, folders made", "[('CON/', ''), ('OK.TXT', 'y')]", "-d", 1,
+         "1 would be extracted, 0 skipped, 1 refused", "1 file(s) extracted, 1 failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        const fs::path maker = m_base / "make.py";
+        write_host(maker, text_of(std::string("import zipfile, sys\n"
+                                              "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                              "for name, text in ") +
+                                  c.members +
+                                  ":\n"
+                                  "    z.writestr(name, text)\n"
+                                  "z.close()\n"));
+        ASSERT_EQ(host("python3 " + maker.string() + " " + (mail() / "A.ZIP").string()), 0);
+        g_console.clear();
+        EXPECT_EQ(
+            run("PKUNZIP", std::string(c.options) + " -t D:\\DATA\\MAIL\\A.ZIP A:\\DATA\\WORK\\"),
+            c.status)
+            << g_console;
+        EXPECT_NE(g_console.find(c.forecast), std::string::npos) << g_console;
+        g_console.clear();
+        EXPECT_EQ(
+            run("PKUNZIP", std::string(c.options) + " D:\\DATA\\MAIL\\A.ZIP A:\\DATA\\WORK\\"),
+            c.status)
+            << g_console;
+        EXPECT_NE(g_console.find(std::string(c.extraction) + "\r\n"), std::string::npos)
+            << g_console;
+    }
+}
+
 TEST_F(ForecastTest, UudxListsTheEncodedFiles) {
     write_host(m_base / "note.txt", text_of("hello\r\n"));
+    // The same file twice: the second finds the first's bytes where it went.
     ASSERT_EQ(host("cd " + m_base.string() + " && uuencode note.txt NOTE.TXT > " +
+                   (mail() / "N.UUE").string() + " && uuencode note.txt NOTE.TXT >> " +
                    (mail() / "N.UUE").string()),
               0);
     write_host(work() / "NOTE.TXT", text_of("other"));
@@ -162,6 +268,16 @@ TEST_F(ForecastTest, UudxListsTheEncodedFiles) {
     const std::string row = row_of(g_console, "NOTE.TXT");
     EXPECT_NE(row.find("        7         ? uuencode"), std::string::npos) << row;
     EXPECT_NE(row.find("as NOTE~1.TXT (the name was taken)"), std::string::npos) << row;
+    EXPECT_NE(g_console.find("NOTE.TXT  already there as NOTE~1.TXT, skipped"), std::string::npos)
+        << g_console;
+    EXPECT_NE(g_console.find("1 would be extracted, 1 of them under new names, 1 skipped"),
+              std::string::npos)
+        << g_console;
+
+    EXPECT_EQ(run("UUDX", "A:\\DATA\\WORK D:\\DATA\\MAIL\\N.UUE"), 0) << g_console;
+    EXPECT_EQ(files_below(work()),
+              (std::map<std::string, Bytes>{{"NOTE.TXT", text_of("other")},
+                                            {"NOTE~1.TXT", text_of("hello\r\n")}}));
 }
 
 } // namespace

@@ -85,7 +85,9 @@ TEST(ShowMessage, RaisesTheMessageBoxAndAnswersItsButton) {
     test_support::RecordingGate gate;
     platform::install_device_gate(&gate);
     gate.on(platform::Service::MessageBox, [](void*) { return platform::box::kYes; });
-    EXPECT_EQ(core::show_message(7, 23, platform::box::kStyleYesNo), platform::box::kYes);
+    EXPECT_EQ(
+        core::show_message(7, core::UserMessage::kOverwriteExisting, platform::box::kStyleYesNo),
+        platform::box::kYes);
     const auto boxes = gate.calls_of(platform::Service::MessageBox);
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].window, 7U);
@@ -93,8 +95,9 @@ TEST(ShowMessage, RaisesTheMessageBoxAndAnswersItsButton) {
     EXPECT_EQ(boxes[0].value, platform::box::kStyleYesNo);
 
     // Numbers outside the table show nothing rather than reading past it.
-    EXPECT_EQ(core::show_message(7, 0, 0), 0);
-    EXPECT_EQ(core::show_message(7, 45, 0), 0);
+    for (const std::uint16_t number : {std::uint16_t{0}, std::uint16_t{45}}) {
+        EXPECT_EQ(core::show_message(7, static_cast<core::UserMessage>(number), 0), 0);
+    }
     EXPECT_EQ(gate.count(platform::Service::MessageBox), 1U);
     platform::install_device_gate(nullptr);
 }

@@ -20,7 +20,7 @@ namespace docstore::detail {
 // `on_match(element, entry)` runs on that element. The unmatched elements
 // are dropped, keeping the order (the list is released when none is left)
 // and `*count` becomes the number kept. A failed search records and answers
-// 9 leaving the list as it was; 7 when DOS has no memory for the marks.
+// 9 leaving the list as it was; 1 when there is no memory for the marks.
 // Few elements are looked for by their own names rather than by reading the
 // whole folder: a search of a name finds the same entry the folder's search
 // would. Only names no DOS entry can have differently are looked for so.

@@ -5,10 +5,13 @@
 // destination: written under its own name, under another (its own is
 // taken), or skipped (its bytes are there already, or the name is the
 // store's own), or refused and why. Members are judged as extract_archive
-// judges them, the run's earlier members included. A test also reads every
+// judges them, by the same rules (member_plan.h, then landing.h), the run's
+// earlier members included. A test also reads every
 // member's data through, which checks its CRC and size; a list reads only
-// the data of members whose name is taken, to tell whether they would be
-// skipped.
+// the data of members whose name a file has, to tell whether they would be
+// skipped. An earlier member of the run that the extraction would have
+// written under a tried name holds the same bytes when the archive gives
+// both the same size and CRC.
 
 #include "archivers/console.h"
 #include "archivers/extractor.h"

@@ -6,12 +6,14 @@
 // names tried holds the same bytes already. Temporary names collide with
 // nothing the folder holds and no name the run gives out. Each folder is
 // listed once, the run's own files are added as they are written, and DOS
-// confirms that a name is free before it is given out.
+// confirms that a name is free before it is given out. A forecast (LHA l,
+// PKUNZIP -v, ...) plans instead of writing, and follows the same rules.
 
 #include "archivers/console.h"
 #include "platform/dos.h"
 
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <span>
@@ -41,11 +43,30 @@ public:
 
     // The names among `place.tried` whose files have `size` bytes (any size
     // when it is not known): the ones a member's bytes may already be in.
+    // Names only planned have no file and are left out.
     std::vector<std::string> files_of_size(const std::string& folder, const Place& place,
                                            std::optional<std::uint64_t> size);
 
     // The run wrote a file of `size` bytes under `name`, or made a folder.
     void claim(const std::string& folder, const std::string& name, std::uint32_t size);
+
+    // A forecast gives `name` to a member of `size` bytes: nothing is
+    // written, but later members find the name taken as an extraction would.
+    // `digest` is the member's check value (the archive's CRC of it, or one
+    // worked out from its bytes: one kind for the whole run); a later member
+    // with the same size and digest would find its bytes under `name`, and is
+    // skipped as already there. Without a digest it never is.
+    void plan(const std::string& folder, const std::string& name, std::uint32_t size,
+              std::optional<std::uint32_t> digest);
+    // Whether a forecast planned `name` for a member of this size and digest.
+    bool planned_same(const std::string& folder, const std::string& name,
+                      std::optional<std::uint64_t> size, std::optional<std::uint32_t> digest);
+    // The first of `place.tried` that was planned for such a member or is
+    // among `files_same` (files that hold the member's bytes).
+    std::optional<std::string> first_same(const std::string& folder, const Place& place,
+                                          std::optional<std::uint64_t> size,
+                                          std::optional<std::uint32_t> digest,
+                                          const std::vector<std::string>& files_same);
     void made_folder(const std::string& parent, const std::string& name);
     // A folder the run made was removed again: its name is free.
     void forget(const std::string& parent, const std::string& name);
@@ -53,10 +74,10 @@ public:
     // not `avoid` (the name the member will take); it stays the same until
     // a member takes it.
     std::string temporary(const std::string& folder, const std::string& avoid);
-    // The date and time of a file there before the run (false for a folder
-    // or a free name).
-    bool file_time(const std::string& folder, const std::string& name, std::uint16_t& date,
-                   std::uint16_t& time);
+    // Whether a run that takes only newer members leaves out one of `mtime`
+    // whose name is taken: the file of that name is no older (a file the
+    // run gave the name to counts as the oldest; a folder is no file).
+    bool not_newer(const std::string& folder, const std::string& name, std::time_t mtime);
 
 private:
     struct Entry {
@@ -64,7 +85,9 @@ private:
         std::uint32_t size = 0;
         std::uint16_t date = 0;
         std::uint16_t time = 0;
-        std::optional<std::uint16_t> crc; // worked out when first needed
+        std::optional<std::uint16_t> crc;    // worked out when first needed
+        bool planned = false;                // given out by a forecast: no file behind it
+        std::optional<std::uint32_t> digest; // of a planned name's member
     };
     struct Folder {
         std::map<std::string, Entry> names; // upper-cased DOS names

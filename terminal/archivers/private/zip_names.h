@@ -24,6 +24,7 @@ struct ZipName {
     std::optional<std::string> utf8; // from a Unicode path field whose CRC matches
     std::uint16_t method = 0;        // compression method (0 stored, 8 deflate, ...)
     std::uint32_t packed = 0;        // compressed size (0xFFFFFFFF: in a ZIP64 field)
+    std::uint32_t crc = 0;           // CRC-32 of the data
 };
 
 // "stored", "deflate", ... for a ZIP compression method; "#N" for others.

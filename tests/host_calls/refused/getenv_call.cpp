@@ -1,0 +1,4 @@
+// The environment is the terminal's to read.
+const char* home() {
+    return getenv("HOME");
+}

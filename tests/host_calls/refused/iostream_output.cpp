@@ -1,0 +1,6 @@
+// The host's standard output.
+#include <iostream>
+
+void say() {
+    std::cout << "text";
+}

@@ -1,0 +1,4 @@
+// Unbounded copies are refused beside the host's calls.
+void copy(char* to) {
+    strcpy(to, "text");
+}
