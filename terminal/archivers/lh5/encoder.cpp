@@ -246,7 +246,7 @@ public:
     }
 
     bool run(const std::uint8_t* data, std::size_t filled, bool complete, std::uint64_t dropped) {
-        m_collector.rebase(data, static_cast<std::uint32_t>(dropped));
+        m_collector.rebase(data, dropped);
         const auto size = static_cast<std::uint32_t>(filled);
         while (m_pos < size) {
             if (!complete && size - m_pos < m_stretch + kMaxMatch + 4) {
@@ -284,13 +284,13 @@ private:
         detail::CollectorSettings c;
         c.dictionary = std::uint32_t{1} << dictionary_bits(settings.method);
         c.max_chain = settings.search_chain;
+        c.renumber_from = std::max(settings.renumber_from, 4 * c.dictionary);
         // Small inputs get small tables: less to clear.
         const unsigned width =
             size_hint == 0
                 ? 16U
                 : std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(size_hint)), 10, 16);
         c.hash_bits = width;
-        c.short_hash_bits = width;
         return c;
     }
 
@@ -307,8 +307,8 @@ private:
             const unsigned max_length = std::min<std::uint32_t>(kMaxMatch, available - p);
             detail::Match found[detail::kMaxMatchesAt + 1];
             const bool inside = p < inside_to;
-            unsigned n = m_collector.find(p, max_length, available, found,
-                                          inside ? m_settings.inner_chain : 0U);
+            unsigned n =
+                m_collector.find(p, max_length, found, inside ? m_settings.inner_chain : 0U);
             if (inside) {
                 const unsigned rest = inside_to - p;
                 if (rest >= kMinMatch && (n == 0 || found[n - 1].length < rest)) {

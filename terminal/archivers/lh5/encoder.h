@@ -1,8 +1,9 @@
 #pragma once
-// The -lh5- compressor: LZSS over an 8 KiB sliding dictionary (hash chains
-// of four-byte prefixes beside a table of three-byte ones; an optimal or a
-// lazy parse), its tokens coded in blocks, each with its own Huffman trees for literals
-// and lengths, positions and code lengths. Block limits are chosen by
+// The -lh5- compressor: LZSS over an 8 KiB sliding dictionary (a lazy parse
+// over hash chains of four-byte prefixes beside a table of three-byte ones,
+// or an optimal parse over binary trees of the positions), its tokens coded
+// in blocks, each with its own Huffman trees for literals and lengths,
+// positions and code lengths. Block limits are chosen by
 // comparing the coded size of neighbouring token runs. The input streams
 // through a fixed buffer and the output leaves a block at a time.
 
@@ -33,21 +34,23 @@ const char* method_name(Method m);
 // longest match unless the next position starts a longer one. The optimal
 // parse weighs every match length at each position in the bits of the
 // codes of the block being built, parsing each stretch of input several
-// times over, the blocks cut anew each time: archives 2-5 % smaller, at
-// about twenty times the lazy parse's time.
+// times over, the blocks cut anew each time: archives 2-4 % smaller, at
+// ten to twenty times the lazy parse's time.
 enum class Parse : std::uint8_t { kLazy, kOptimal };
 
 struct EncoderSettings {
     Method method = Method::kLh5;
     Parse parse = Parse::kLazy; // -lh6- and -lh7- take the optimal parse
     // The optimal parse.
-    std::uint16_t search_chain = 128;      // candidates of four bytes looked at per position
-    std::uint16_t take_whole_length = 128; // within a match this long, searches are short:
-    std::uint16_t inner_chain = 16;        // candidates looked at there
-    std::uint16_t full_lengths = 32;       // every length of a match tried up to this
-    std::uint16_t end_lengths = 8;         // and the longest few of a longer one
-    std::uint8_t passes = 3;               // parses of each stretch, each priced by the last
-    std::uint32_t stretch_bytes = 262144;  // input parsed at a time (at most 1 MiB)
+    std::uint16_t search_chain = 32;        // positions of the match tree met per position
+    std::uint16_t take_whole_length = 128;  // within a match this long, searches are short:
+    std::uint16_t inner_chain = 16;         // positions of the tree met there
+    std::uint16_t full_lengths = 32;        // every length of a match tried up to this
+    std::uint16_t end_lengths = 8;          // and the longest few of a longer one
+    std::uint8_t passes = 3;                // parses of each stretch, each priced by the last
+    std::uint32_t stretch_bytes = 262144;   // input parsed at a time (at most 1 MiB)
+    std::uint32_t renumber_from = 1U << 30; // stream positions are counted anew this far on
+                                            // (a setting only for tests)
     // The lazy parse.
     std::uint16_t max_chain = 48;        // candidates of four bytes looked at per position (half
                                          // of them in the lazy look after a match)

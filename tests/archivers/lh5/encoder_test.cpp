@@ -338,6 +338,13 @@ TEST(Lh5Encoder, StreamsWhatItCodesInMemory) {
             Bytes in_memory;
             ASSERT_TRUE(lh5::encode(data, in_memory, settings));
             EXPECT_EQ(streamed(data, data.size(), settings), in_memory);
+            if (parse == lh5::Parse::kOptimal && data.size() > 1000000) {
+                // Positions counted anew now and then (past a gigabyte in use) find
+                // the same matches: the buffer slides past 300000 bytes several times.
+                lh5::EncoderSettings renumbering = settings;
+                renumbering.renumber_from = 300000;
+                EXPECT_EQ(streamed(data, data.size(), renumbering), in_memory);
+            }
             for (const std::size_t hint : {std::size_t{0}, std::size_t{100}, data.size() / 2}) {
                 SCOPED_TRACE(hint);
                 lh5::MemberHeader h;

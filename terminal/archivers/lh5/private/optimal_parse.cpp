@@ -1,6 +1,7 @@
 #include "lh5/private/optimal_parse.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace lh5::detail {
 
@@ -51,28 +52,29 @@ std::uint64_t OptimalParser::parse(const std::uint8_t* data, std::uint32_t count
                                    const std::uint32_t* starts, const Match* matches,
                                    const Prices& prices, std::vector<Token>& out,
                                    SymbolFrequencies& freq) {
-    m_price.assign(count + 1, UINT32_MAX);
-    m_step.resize(count + 1);
-    m_price[0] = 0;
-    std::uint32_t* const price = m_price.data();
-    Token* const step = m_step.data();
+    // Each position's cheapest way in: its price in the high half, the token
+    // that reaches it so in the low half, inverted, so that one comparison
+    // keeps the cheaper without a branch and, of equal prices, the longer
+    // match (fewer tokens). Prices stay far below 2^31.
+    m_best.assign(count + 1, INT64_MAX);
+    m_best[0] = 0;
+    std::uint64_t* const best = m_best.data();
     const std::uint32_t* const literal = prices.literal.data();
     const std::uint32_t* const length_price = prices.literal.data() + 253;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t here = price[i];
-        const std::uint32_t lit = here + literal[data[i]];
-        if (lit < price[i + 1]) {
-            price[i + 1] = lit;
-            step[i + 1] = literal_token(data[i]);
-        }
+        const std::uint64_t here = best[i] >> 32;
+        const std::uint64_t lit =
+            ((here + literal[data[i]]) << 32) | static_cast<Token>(~literal_token(data[i]));
+        best[i + 1] = std::min(best[i + 1], lit);
         unsigned shorter = kMinMatch - 1;
         const std::uint32_t room = count - i;
         for (std::uint32_t k = starts[i]; k < starts[i + 1] && shorter < room; ++k) {
             const Match m = matches[k];
-            const std::uint32_t base = here + prices.position[offset_symbol(m.offset)];
-            std::uint32_t* const to = price + i;
-            Token* const to_step = step + i;
-            const Token offset = m.offset;
+            // The price and (inverted) token of length 0 at this distance:
+            // each length adds its own price and takes its symbol off.
+            const std::uint64_t base = ((here + prices.position[offset_symbol(m.offset)]) << 32) |
+                                       static_cast<Token>(~((Token{253} << 16) | m.offset));
+            std::uint64_t* const to = best + i;
             const unsigned longest = std::min<unsigned>(m.length, room);
             // The lengths of a long match between its first few and its
             // last few are left out: their ends are reached as cheaply (or
@@ -81,11 +83,10 @@ std::uint64_t OptimalParser::parse(const std::uint8_t* data, std::uint32_t count
             const unsigned gap_to = longest > m_end_lengths ? longest - m_end_lengths : 0;
             const auto relax = [&](unsigned from, unsigned to_length) {
                 for (unsigned l = from; l <= to_length; ++l) {
-                    const std::uint32_t c = base + length_price[l];
-                    if (c < to[l]) {
-                        to[l] = c;
-                        to_step[l] = (static_cast<Token>(l + 253) << 16) | offset;
-                    }
+                    const std::uint64_t c = base +
+                                            (static_cast<std::uint64_t>(length_price[l]) << 32) -
+                                            (static_cast<std::uint64_t>(l) << 16);
+                    to[l] = std::min(to[l], c);
                 }
             };
             if (gap_from <= gap_to) {
@@ -100,7 +101,7 @@ std::uint64_t OptimalParser::parse(const std::uint8_t* data, std::uint32_t count
     // Back from the end: the tokens in reverse, then turned round.
     const std::size_t first = out.size();
     for (std::uint32_t at = count; at > 0;) {
-        const Token t = step[at];
+        const auto t = static_cast<Token>(~best[at]);
         out.push_back(t);
         const unsigned s = token_symbol(t);
         ++freq.literal[s];
@@ -112,7 +113,7 @@ std::uint64_t OptimalParser::parse(const std::uint8_t* data, std::uint32_t count
         }
     }
     std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-    return price[count];
+    return best[count] >> 32;
 }
 
 } // namespace lh5::detail

@@ -62,8 +62,7 @@ public:
 private:
     unsigned m_full_lengths = 256;
     unsigned m_end_lengths = 256;
-    std::vector<std::uint32_t> m_price; // of reaching each position
-    std::vector<Token> m_step;          // the token that reaches it so
+    std::vector<std::uint64_t> m_best; // of reaching each position: price and token
 };
 
 } // namespace lh5::detail
