@@ -1,6 +1,5 @@
 #include "run_judgement.h"
 
-#include "core/message_texts.h"
 #include "core/messages.h"
 #include "dos_names.h"
 #include "message_glosses.h"
@@ -79,8 +78,7 @@ std::string shown_message(int n) {
 // Shift-JIS gives back (a test holds them to it): nothing is converted.
 int message_number(const std::string& utf8_text) {
     const auto source = [](std::uint16_t n) {
-        return std::string_view(
-            reinterpret_cast<const char*>(core::detail::kMessageTextsUtf8[n - 1]));
+        return std::string_view(core::message_source_text(n));
     };
     for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
         if (source(n) == utf8_text) {

@@ -2,7 +2,6 @@
 // one line.
 
 #include "archive_format.h"
-#include "core/message_texts.h"
 #include "core/messages.h"
 #include "dos_names.h"
 #include "run_judgement.h"
@@ -60,8 +59,7 @@ TEST(MessageText, IsOneLineAsTheBoxShowsIt) {
 TEST(MessageText, EachTableTextIsFoundByItsNumber) {
     for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
         const std::string shown = app::sjis_to_utf8(core::message_text(n));
-        EXPECT_EQ(shown, reinterpret_cast<const char*>(core::detail::kMessageTextsUtf8[n - 1]))
-            << n;
+        EXPECT_EQ(shown, core::message_source_text(n)) << n;
         std::uint16_t first = 1;
         while (app::sjis_to_utf8(core::message_text(first)) != shown) {
             ++first;
