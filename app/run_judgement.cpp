@@ -74,15 +74,20 @@ std::string shown_message(int n) {
 
 } // namespace
 
+// The table's texts are read from their sources, which are what the table's
+// Shift-JIS gives back (a test holds them to it): nothing is converted.
 int message_number(const std::string& utf8_text) {
+    const auto source = [](std::uint16_t n) {
+        return std::string_view(core::message_source_text(n));
+    };
     for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
-        if (sjis_to_utf8(core::message_text(n)) == utf8_text) {
+        if (source(n) == utf8_text) {
             return n;
         }
     }
     // A message the tool follows with a line of its own (a count).
     for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
-        const std::string text = sjis_to_utf8(core::message_text(n));
+        const std::string_view text = source(n);
         if (!text.empty() && utf8_text.size() > text.size() && utf8_text.starts_with(text) &&
             utf8_text[text.size()] == '\n') {
             return n;

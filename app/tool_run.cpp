@@ -19,6 +19,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -69,6 +71,51 @@ void snapshot_volume(terminal::dos::Host& host, const terminal::dos::Path& folde
     }
 }
 
+// The files under a host folder, walked by descriptors: each entry is
+// looked at from its own folder, not by a path resolved from the top
+// again. Folders are entered, not followed through links; a link to a file
+// counts as that file. Takes `dir` and closes it.
+void snapshot_folder(DIR* dir, const fs::path& at, Snapshot& files, int depth) {
+    constexpr int kDeepest = 64;
+    const int fd = ::dirfd(dir);
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string_view name = d->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        bool folder = d->d_type == DT_DIR;
+        if (d->d_type == DT_UNKNOWN) {
+            struct stat own {};
+            folder =
+                ::fstatat(fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode);
+        }
+        const fs::path where = at / d->d_name;
+        if (folder) {
+            const int inner =
+                depth < kDeepest
+                    ? ::openat(fd, d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                    : -1;
+            if (DIR* below = inner >= 0 ? ::fdopendir(inner) : nullptr) {
+                snapshot_folder(below, where, files, depth + 1);
+            } else if (inner >= 0) {
+                ::close(inner);
+            }
+            continue;
+        }
+        // One stat for the size and the time; the times are only compared
+        // with each other.
+        struct stat st {};
+        if (::fstatat(fd, d->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) && !is_store_file(where)) {
+            const auto stamp = std::chrono::seconds(st.st_mtim.tv_sec) +
+                               std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+            files[where] = {static_cast<std::uintmax_t>(st.st_size),
+                            fs::file_time_type(
+                                std::chrono::duration_cast<fs::file_time_type::duration>(stamp))};
+        }
+    }
+    ::closedir(dir);
+}
+
 Snapshot snapshot(terminal::Machine& machine, const fs::path& store) {
     Snapshot files;
     for (const char letter : {'A', 'D'}) {
@@ -79,21 +126,8 @@ Snapshot snapshot(terminal::Machine& machine, const fs::path& store) {
             }
             continue;
         }
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end;
-             it.increment(ec)) {
-            // One stat for the size and the time (each of fs's asks again);
-            // the times are only compared with each other.
-            struct stat st {};
-            if (it->is_regular_file(ec) && !is_store_file(it->path()) &&
-                ::stat(it->path().c_str(), &st) == 0) {
-                const auto stamp = std::chrono::seconds(st.st_mtim.tv_sec) +
-                                   std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-                files[it->path()] = {
-                    static_cast<std::uintmax_t>(st.st_size),
-                    fs::file_time_type(
-                        std::chrono::duration_cast<fs::file_time_type::duration>(stamp))};
-            }
+        if (DIR* dir = ::opendir(top.c_str())) {
+            snapshot_folder(dir, top, files, 0);
         }
     }
     return files;

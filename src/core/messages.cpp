@@ -37,6 +37,12 @@ const char* message_text(std::uint16_t number) {
     return table().block + kMessageSlotBytes * slot;
 }
 
+const char* message_source_text(std::uint16_t number) {
+    return number >= 1 && number <= kMessageCount
+               ? reinterpret_cast<const char*>(detail::kMessageTextsUtf8[number - 1])
+               : "";
+}
+
 const char* message_text(UserMessage message) {
     return message_text(static_cast<std::uint16_t>(message));
 }

@@ -71,6 +71,9 @@ const char* message_table();
 // Slot n of the table: message n for 1-44; the empty slot 0 for any other n.
 const char* message_text(std::uint16_t number);
 const char* message_text(UserMessage message);
+// Message n's text as written (UTF-8), which its slot holds in Shift-JIS;
+// "" for any other n. Nothing is converted.
+const char* message_source_text(std::uint16_t number);
 
 // Shows `message` in a message box of `style` (platform::box: one button,
 // yes/no, retry/cancel) owned by `owner` (service 61) and answers the

@@ -131,6 +131,10 @@ void Display::set_blind(bool blind) {
     m_impl->blind = blind;
 }
 
+bool Display::blind() const {
+    return m_impl->blind;
+}
+
 void Display::set_text_observer(ScreenTextObserver* observer) {
     m_impl->text_observer = observer;
 }

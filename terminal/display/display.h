@@ -107,6 +107,7 @@ public:
     // the area each context drew as it would, but no pixel is written, so
     // the screen and the contexts' bitmaps keep what they held before.
     void set_blind(bool blind);
+    bool blind() const;
 
     // Named bitmaps that service 92 loads: module "" for the application's
     // own resources, or a module path such as "i:\unishell.dll" (matched

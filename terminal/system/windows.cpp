@@ -197,16 +197,20 @@ void System::Impl::save_under(Window& popup) {
         area.height() != popup.frame.height()) {
         return;
     }
-    popup.under.resize(pixels_of(area));
-    if (!display.copy_out(rect_of(area), popup.under.data())) {
+    popup.under.pixels = pixels_of(area);
+    if (display.blind()) {
+        return;
+    }
+    popup.under.grey.resize(popup.under.pixels);
+    if (!display.copy_out(rect_of(area), popup.under.grey.data())) {
         popup.under.clear();
     }
 }
 
 void System::Impl::uncover(const Window& popup) {
     const Box& f = popup.frame;
-    if (popup.under.size() == pixels_of(f)) {
-        display.copy_in(rect_of(f), popup.under.data());
+    if (popup.under.pixels == pixels_of(f) && popup.under.grey.size() == pixels_of(f)) {
+        display.copy_in(rect_of(f), popup.under.grey.data());
     }
     // The system's own windows and dialogs repaint whole; a tool's window
     // only where it drew under the popup, as its picture is not kept.

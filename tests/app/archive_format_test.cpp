@@ -2,6 +2,8 @@
 // one line.
 
 #include "archive_format.h"
+#include "core/messages.h"
+#include "dos_names.h"
 #include "run_judgement.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,24 @@ TEST(MessageText, IsOneLineAsTheBoxShowsIt) {
     EXPECT_EQ(app::one_line("UUDX.EXE\nがありません。"), "UUDX.EXE がありません。");
     EXPECT_EQ(app::message_number("文書情報の読み込みに\n失敗しました。　　　"), 30);
     EXPECT_EQ(app::message_number("文書情報の読み込みに失敗しました。"), 0) << "exact text only";
+}
+
+// The numbers are found among the messages' source texts: each is what its
+// Shift-JIS in the table reads as, so a box showing the table's text is
+// found by it (the first of those with the same text, as 28 and 42), also
+// with the count line the tool adds to some.
+TEST(MessageText, EachTableTextIsFoundByItsNumber) {
+    for (std::uint16_t n = 1; n <= core::kMessageCount; ++n) {
+        const std::string shown = app::sjis_to_utf8(core::message_text(n));
+        EXPECT_EQ(shown, core::message_source_text(n)) << n;
+        std::uint16_t first = 1;
+        while (app::sjis_to_utf8(core::message_text(first)) != shown) {
+            ++first;
+        }
+        EXPECT_EQ(app::message_number(shown), first) << shown;
+        EXPECT_EQ(app::message_number(shown + "\n3"), first) << shown;
+    }
+    EXPECT_EQ(app::message_number(app::sjis_to_utf8(core::message_text(42))), 28);
 }
 
 } // namespace

@@ -62,6 +62,20 @@ const Change kDocumentChanges[] = {
                                                   platform::attribute::kHidden);
      },
      AddressFiles::Prune, true},
+    {"a listed file hidden",
+     [](StoreTest& t, const fs::path&) {
+         ASSERT_EQ(static_cast<DocumentsInStep&>(t).dos().set_attributes(
+                       "D:\\DATA\\MAIL\\B.TXT", platform::attribute::kHidden),
+                   0);
+     },
+     AddressFiles::Prune, false},
+    {"a listed file made read-only",
+     [](StoreTest& t, const fs::path&) {
+         ASSERT_EQ(static_cast<DocumentsInStep&>(t).dos().set_attributes(
+                       "D:\\DATA\\MAIL\\B.TXT", platform::attribute::kReadOnly),
+                   0);
+     },
+     AddressFiles::Prune, true},
     {"a subfolder added", [](StoreTest&, const fs::path& f) { fs::create_directory(f / "SUB"); },
      AddressFiles::Prune, true},
     {"a file the DOS does not open by its name",

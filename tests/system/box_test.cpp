@@ -3,6 +3,7 @@
 #include "harness.h"
 #include "platform/sjis.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -158,6 +159,48 @@ TEST(SaveUnder, AClosedBoxGivesBackWhatItCovered) {
     EXPECT_EQ(late_left, 0) << "the late print under the box is repainted";
     EXPECT_EQ(after[static_cast<std::size_t>(30 * terminal::kScreenWidth + 8)],
               before[static_cast<std::size_t>(30 * terminal::kScreenWidth + 8)]);
+}
+
+// On a display nobody sees, a popup's save keeps no pixel, yet the windows
+// under it get the same messages as on one that is seen: the same paints,
+// in the same order, as the help screen and a box come and go (with text
+// printed under the box while it is open).
+TEST(SaveUnder, ABlindDisplayRepaintsWhatASeenOneRepaints) {
+    using save_under::print;
+    std::vector<std::vector<std::uint32_t>> heard;
+    for (const bool blind : {false, true}) {
+        test::Terminal t;
+        t.display.set_blind(blind);
+        std::vector<std::uint32_t> messages;
+        test::g_main_handler = [&messages](platform::WindowHandle w, std::uint16_t m,
+                                           std::uint16_t wp, platform::LParam lp) {
+            messages.push_back(std::uint32_t{m} << 16U | wp);
+            if (m == platform::msg::kDestroy) {
+                platform::svc::post_quit();
+            }
+            return platform::svc::default_procedure(w, m, wp, lp);
+        };
+        const platform::WindowHandle w = t.open_main();
+        t.system->paint_pending();
+        print(w, 8, 30, "THE ARCHIVER'S OUTPUT");
+        t.user.steps.push_back([](terminal::Desk& d) { return d.answer(platform::box::kOk); });
+        svc::help(w, "NONE.UHP", 1);
+        t.system->paint_pending();
+        t.user.steps.push_back([&](terminal::Desk& d) {
+            print(w, 300, 120, "LATE");
+            return d.answer(platform::box::kOk);
+        });
+        svc::message_box(w, "A", platform::box::kStyleOk);
+        t.system->paint_pending();
+        if (blind) {
+            EXPECT_EQ(t.display.pixel(8, 30), 15) << "nothing is drawn";
+        }
+        heard.push_back(messages);
+    }
+    EXPECT_EQ(heard[1], heard[0]);
+    EXPECT_GT(std::count_if(heard[0].begin(), heard[0].end(),
+                            [](std::uint32_t m) { return m >> 16U == platform::msg::kPaint; }),
+              1);
 }
 
 namespace {

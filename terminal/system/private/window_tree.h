@@ -41,6 +41,20 @@ struct ControlState {
     std::uint16_t command = 0; // a button bar button's command
 };
 
+// What a popup saved of the screen it covers. On a display nobody sees
+// only the count is kept: the save is there, with no pixel in it to put
+// back, so the windows under it repaint as they would.
+struct SaveUnder {
+    std::size_t pixels = 0;         // 0: nothing saved
+    std::vector<std::uint8_t> grey; // `pixels` grey levels, or none on a blind display
+
+    bool empty() const { return pixels == 0; }
+    void clear() {
+        pixels = 0;
+        grey.clear();
+    }
+};
+
 struct Window {
     WindowHandle handle = 0;
     WindowKind kind = WindowKind::Tool;
@@ -70,7 +84,7 @@ struct Window {
     // A dialog, box or help screen: the pixels it covers as they were when
     // it appeared, put back when it goes; `stale` is where a tool's window
     // drew under it since, which that window repaints instead.
-    std::vector<std::uint8_t> under;
+    SaveUnder under;
     Box stale;
 };
 
