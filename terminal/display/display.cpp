@@ -29,7 +29,11 @@ std::string display::fold_case(std::string_view text, bool upper) {
     return folded;
 }
 
-Display::Impl::Impl() : screen(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 15) {
+void Display::Impl::make_screen() {
+    if (!screen.empty()) {
+        return;
+    }
+    screen.assign(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 15);
     for (std::size_t y = 0; y < screen_rows.size(); ++y) {
         screen_rows[y] = screen.data() + y * kScreenWidth;
     }
@@ -167,6 +171,7 @@ std::uint8_t Display::pixel(int x, int y) const {
     if (!kScreenBox.contains(x, y)) {
         return 0;
     }
+    m_impl->make_screen();
     return m_impl->screen_rows[static_cast<std::size_t>(y)][x];
 }
 
@@ -183,10 +188,11 @@ bool Display::copy_out(const platform::Rect& area, std::uint8_t* grey_pixels) co
     if (!on_screen(area) || m_impl->blind) {
         return on_screen(area);
     }
+    m_impl->make_screen();
     const auto width = static_cast<std::size_t>(area.right - area.left) + 1;
     for (int y = area.top; y <= area.bottom; ++y) {
-        const std::uint8_t* row =
-            m_impl->screen.data() + static_cast<std::size_t>(y * kScreenWidth + area.left);
+        // By the row table: a scroll of whole rows moves rows, not pixels.
+        const std::uint8_t* row = m_impl->screen_rows[static_cast<std::size_t>(y)] + area.left;
         std::copy_n(row, width, grey_pixels);
         grey_pixels += width;
     }
@@ -197,10 +203,10 @@ bool Display::copy_in(const platform::Rect& area, const std::uint8_t* grey_pixel
     if (!on_screen(area) || m_impl->blind) {
         return on_screen(area);
     }
+    m_impl->make_screen();
     const auto width = static_cast<std::size_t>(area.right - area.left) + 1;
     for (int y = area.top; y <= area.bottom; ++y) {
-        std::uint8_t* row =
-            m_impl->screen.data() + static_cast<std::size_t>(y * kScreenWidth + area.left);
+        std::uint8_t* row = m_impl->screen_rows[static_cast<std::size_t>(y)] + area.left;
         std::copy_n(grey_pixels, width, row);
         grey_pixels += width;
     }

@@ -41,6 +41,7 @@ bool write_grey_png(std::FILE* file, const std::uint8_t* rows[], int width, int 
 
 bool Display::save_png(const std::filesystem::path& file) const {
     // Levels 0-15 spread over 0-255.
+    m_impl->make_screen();
     std::vector<std::uint8_t> scaled(m_impl->screen.size());
     std::vector<const std::uint8_t*> rows(kScreenHeight);
     for (std::size_t y = 0; y < rows.size(); ++y) {

@@ -445,3 +445,27 @@ TEST(DisplayDrawing, ABlindDisplayAnswersAsItDrawsButWritesNoPixel) {
 }
 
 } // namespace
+
+namespace {
+
+// After a scroll of whole rows (the console's), a block copied out is what
+// the screen shows there, and one copied in lands where it is shown.
+TEST(DisplayDrawing, ABlockCopiedOutAfterAScrollIsWhatTheScreenShows) {
+    Display display;
+    for (std::int16_t y = 0; y < 240; ++y) {
+        display.fill({0, y, 639, y}, static_cast<std::uint8_t>(y % 16));
+    }
+    display.scroll({0, 8, 639, 239}, -8, {0, 0, 639, 239});
+    std::vector<std::uint8_t> block(4 * 20, 0xEE);
+    ASSERT_TRUE(display.copy_out({100, 100, 103, 119}, block.data()));
+    for (int y = 0; y < 20; ++y) {
+        EXPECT_EQ(block[static_cast<std::size_t>(y * 4)], display.pixel(100, 100 + y)) << y;
+    }
+    const std::vector<std::uint8_t> ink(4 * 20, 3);
+    ASSERT_TRUE(display.copy_in({200, 100, 203, 119}, ink.data()));
+    for (int y = 0; y < 20; ++y) {
+        EXPECT_EQ(display.pixel(200, 100 + y), 3) << y;
+    }
+}
+
+} // namespace

@@ -80,6 +80,8 @@ struct Display::Impl {
         display::Context context;
     };
 
+    // Made white when it is first drawn on or looked at: a blind run never
+    // touches it, so it is never made.
     std::vector<std::uint8_t> screen;
     // Where each row of the screen lies in `screen`: a scroll of whole rows
     // moves these instead of the pixels.
@@ -95,10 +97,14 @@ struct Display::Impl {
     // The console font's single-byte cells as row masks, found once.
     std::array<const std::uint64_t*, 256> console_cells{};
 
-    Impl();
+    // The screen, made now if it is not yet.
+    void make_screen();
     display::Canvas screen_canvas() {
-        return display::Canvas{screen.data(), kScreenWidth, kScreenHeight, screen_rows.data(),
-                               blind};
+        if (!blind) {
+            make_screen();
+        }
+        return display::Canvas{screen.data(), kScreenWidth, kScreenHeight,
+                               screen.empty() ? nullptr : screen_rows.data(), blind};
     }
     display::Canvas canvas_of(display::Context& context) {
         if (context.memory) {
