@@ -1,14 +1,15 @@
 #include "command_line.h"
 
 #include "messages.h"
-#include "plain_job_line.h"
 #include "sizes.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #ifndef ZORVELT_VERSION
 #define ZORVELT_VERSION "0"
@@ -150,21 +151,54 @@ CLI::Validator size_check(HostSize host) {
         "");
 }
 
+// Each command's options and commands are made only when the parser meets
+// the command: making them all costs more than the rest of a short job's
+// start. A parse that fails makes the rest, so that a misplaced option is
+// still named.
+class CommandOptions {
+public:
+    void add(CLI::App* command, std::function<void()> make) {
+        const std::size_t index = makers_.size();
+        makers_.push_back({std::move(make), false});
+        command->preparse_callback([this, index](std::size_t) { make_once(index); });
+    }
+    void make_all() {
+        for (std::size_t i = 0; i < makers_.size(); ++i) {
+            make_once(i);
+        }
+    }
+
+private:
+    struct Maker {
+        std::function<void()> make;
+        bool made;
+    };
+    // A maker may add makers of its own (a command's commands), so it is
+    // taken out of the list before it runs.
+    void make_once(std::size_t index) {
+        if (!makers_[index].made) {
+            makers_[index].made = true;
+            const std::function<void()> make = std::move(makers_[index].make);
+            make();
+        }
+    }
+    std::vector<Maker> makers_;
+};
+
+// Whether the parser met the command; one it never made it did not.
+bool parsed(const CLI::App* command) {
+    return command != nullptr && command->parsed();
+}
+
 } // namespace
 
 ParseOutcome parse_command_line(int argc, const char* const* argv) {
-    if (std::optional<Request> plain = read_plain_job_line(argc, argv)) {
-        ParseOutcome outcome;
-        outcome.request = std::move(plain);
-        return outcome;
-    }
-    return parse_command_line_in_full(argc, argv);
-}
-
-ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
     Request r;
     std::string card;
     std::string archive;
+    std::string archive_name;
+    std::string card_image_size;
+    CommandOptions options;
 
     CLI::App cli{tr("The compress/decompress tool of the mail terminal, run on our terminal "
                     "over a store folder."),
@@ -220,38 +254,44 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
     CLI::App* compress =
         command(cli, "compress",
                 tr("compress the selected documents (--to FOLDER --name NAME: no answers)"));
-    compress
-        ->add_option("--folder", r.folder, tr("DOS folder of the documents, e.g. D:\\DATA\\MAIL"))
-        ->required();
-    compress->add_option("--linkage", r.linkage,
-                         tr("DOS path of the linkage file (where nothing is yet)"));
-    compress->add_option("FILE", r.files, tr("DOS names of the documents"))->required();
-    CLI::Option* compress_to = compress->add_option(
-        "--to", r.to,
-        tr("the folder the archive goes to, e.g. D:\\DATA\\MAIL (no answers needed)"));
-    compress->add_option("--name", r.name, tr("the archive's name, 1-8 characters (with --to)"))
-        ->needs(compress_to);
-    compress
-        ->add_option("--title", r.title,
-                     tr("the archive's document title (with --to; default: the first "
-                        "document's title)"))
-        ->needs(compress_to);
-    compress
-        ->add_flag("--overwrite", r.overwrite,
-                   tr("replace an archive of that name (with --to; without it an existing "
-                      "archive is never replaced)"))
-        ->needs(compress_to);
+    options.add(compress, [compress, &r] {
+        compress
+            ->add_option("--folder", r.folder,
+                         tr("DOS folder of the documents, e.g. D:\\DATA\\MAIL"))
+            ->required();
+        compress->add_option("--linkage", r.linkage,
+                             tr("DOS path of the linkage file (where nothing is yet)"));
+        compress->add_option("FILE", r.files, tr("DOS names of the documents"))->required();
+        CLI::Option* compress_to = compress->add_option(
+            "--to", r.to,
+            tr("the folder the archive goes to, e.g. D:\\DATA\\MAIL (no answers needed)"));
+        compress->add_option("--name", r.name, tr("the archive's name, 1-8 characters (with --to)"))
+            ->needs(compress_to);
+        compress
+            ->add_option("--title", r.title,
+                         tr("the archive's document title (with --to; default: the first "
+                            "document's title)"))
+            ->needs(compress_to);
+        compress
+            ->add_flag("--overwrite", r.overwrite,
+                       tr("replace an archive of that name (with --to; without it an existing "
+                          "archive is never replaced)"))
+            ->needs(compress_to);
+    });
 
     CLI::App* decompress =
         command(cli, "decompress", tr("decompress one archive (--to FOLDER: no answers)"));
-    decompress
-        ->add_option("--folder", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
-        ->required();
-    decompress->add_option("--linkage", r.linkage,
-                           tr("DOS path of the linkage file (where nothing is yet)"));
-    decompress->add_option("ARCHIVE", archive, tr("DOS name of the archive"))->required();
-    decompress->add_option(
-        "--to", r.to, tr("the folder the files go to, e.g. D:\\DATA\\MAIL (no answers needed)"));
+    options.add(decompress, [decompress, &r, &archive] {
+        decompress
+            ->add_option("--folder", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
+            ->required();
+        decompress->add_option("--linkage", r.linkage,
+                               tr("DOS path of the linkage file (where nothing is yet)"));
+        decompress->add_option("ARCHIVE", archive, tr("DOS name of the archive"))->required();
+        decompress->add_option(
+            "--to", r.to,
+            tr("the folder the files go to, e.g. D:\\DATA\\MAIL (no answers needed)"));
+    });
 
     CLI::App* reg = command(cli, "register", tr("start without a job (tool-menu registration)"));
     CLI::App* demo = command(cli, "demo", tr("the main job on a fresh sample store"));
@@ -259,66 +299,89 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
     CLI::App* config =
         command(cli, "config",
                 tr("print the tool table the tool reads, or set the archivers in ZORVELT.INI"));
-    config->add_flag("--on-card", r.on_card,
-                     tr("write the memory card's copy, A:\\DATA\\ZORVELT\\ZORVELT.INI"));
-    config->add_option("--compress", r.set_compress, tr("the compress archiver"))
-        ->check(CLI::IsMember({"LHA", "PKZIP", "UUEX"}, CLI::ignore_case));
-    config->add_option("--decompress", r.set_decompress, tr("the decompress archiver"))
-        ->check(CLI::IsMember({"LHA", "PKUNZIP", "UUDX"}, CLI::ignore_case));
-    config
-        ->add_option("--lzh-method", r.set_lzh_method,
-                     tr("how LHA.EXE codes members: lh5 (the default, which every LZH reader "
-                        "knows), lh6 or lh7 (larger dictionaries, smaller archives)"))
-        ->check(CLI::IsMember({"lh5", "lh6", "lh7"}, CLI::ignore_case));
+    options.add(config, [config, &r] {
+        config->add_flag("--on-card", r.on_card,
+                         tr("write the memory card's copy, A:\\DATA\\ZORVELT\\ZORVELT.INI"));
+        config->add_option("--compress", r.set_compress, tr("the compress archiver"))
+            ->check(CLI::IsMember({"LHA", "PKZIP", "UUEX"}, CLI::ignore_case));
+        config->add_option("--decompress", r.set_decompress, tr("the decompress archiver"))
+            ->check(CLI::IsMember({"LHA", "PKUNZIP", "UUDX"}, CLI::ignore_case));
+        config
+            ->add_option("--lzh-method", r.set_lzh_method,
+                         tr("how LHA.EXE codes members: lh5 (the default, which every LZH reader "
+                            "knows), lh6 or lh7 (larger dictionaries, smaller archives)"))
+            ->check(CLI::IsMember({"lh5", "lh6", "lh7"}, CLI::ignore_case));
+    });
 
     CLI::App* store = command(cli, "store", tr("make, synchronise or list a store"));
     store->require_subcommand(1);
-    CLI::App* init = command(*store, "init", tr("make a fresh terminal store in DIR"));
-    init->add_option("DIR", r.init_dir, tr("a new or empty folder"))->required();
-    init->add_option("--main-unit-size", r.main_unit_size,
-                     tr("capacity of the main unit D: in bytes, K, M or G (default 8M), or host: "
-                        "the free space of the host's file system"))
-        ->check(size_check(HostSize::Allowed));
-    init->add_option("--card-size", r.card_size, tr("capacity of the memory card A: (default 4M)"))
-        ->check(size_check(HostSize::Allowed));
-    std::string card_image_size;
-    CLI::Option* card_image = init->add_option(
-        "--card-image", r.card_image,
-        tr("the card is this FAT12/FAT16 image file (an existing one is used as it is)"));
-    init->add_option("--card-image-size", card_image_size,
-                     tr("make a new card image of this size (bytes, or with K, M or G), "
-                        "formatted as such a card"))
-        ->needs(card_image)
-        ->check(size_check(HostSize::Refused));
-    CLI::App* sync =
-        command(*store, "sync", tr("register the files of FOLDER that have no record"));
-    sync->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
-    CLI::App* list = command(
-        *store, "list", tr("list the documents of FOLDER, or without one the store's folders"));
-    list->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"));
-    CLI::App* repair = command(*store, "repair",
-                               tr("keep a list of FOLDER that cannot be read under a name of "
-                                  "its own and rebuild it"));
-    repair->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
+    CLI::App* init = nullptr;
+    CLI::App* sync = nullptr;
+    CLI::App* list = nullptr;
+    CLI::App* repair = nullptr;
+    options.add(store, [&] {
+        init = command(*store, "init", tr("make a fresh terminal store in DIR"));
+        options.add(init, [init, &r, &card_image_size] {
+            init->add_option("DIR", r.init_dir, tr("a new or empty folder"))->required();
+            init->add_option(
+                    "--main-unit-size", r.main_unit_size,
+                    tr("capacity of the main unit D: in bytes, K, M or G (default 8M), or host: "
+                       "the free space of the host's file system"))
+                ->check(size_check(HostSize::Allowed));
+            init->add_option("--card-size", r.card_size,
+                             tr("capacity of the memory card A: (default 4M)"))
+                ->check(size_check(HostSize::Allowed));
+            CLI::Option* card_image = init->add_option(
+                "--card-image", r.card_image,
+                tr("the card is this FAT12/FAT16 image file (an existing one is used as it is)"));
+            init->add_option("--card-image-size", card_image_size,
+                             tr("make a new card image of this size (bytes, or with K, M or G), "
+                                "formatted as such a card"))
+                ->needs(card_image)
+                ->check(size_check(HostSize::Refused));
+        });
+        sync = command(*store, "sync", tr("register the files of FOLDER that have no record"));
+        options.add(sync, [sync, &r] {
+            sync->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))->required();
+        });
+        list = command(*store, "list",
+                       tr("list the documents of FOLDER, or without one the store's folders"));
+        options.add(list, [list, &r] {
+            list->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"));
+        });
+        repair = command(*store, "repair",
+                         tr("keep a list of FOLDER that cannot be read under a name of "
+                            "its own and rebuild it"));
+        options.add(repair, [repair, &r] {
+            repair->add_option("FOLDER", r.folder, tr("DOS folder, e.g. D:\\DATA\\MAIL"))
+                ->required();
+        });
+    });
 
     CLI::App* archive_cmd =
         command(cli, "archive", tr("show what an archive of the store holds, without extracting"));
     archive_cmd->require_subcommand(1);
-    std::string archive_name;
-    CLI::App* archive_list = command(*archive_cmd, "list",
-                                     tr("each member with size, packed size, method, time, "
-                                        "name and what a decompress would do"));
-    CLI::App* archive_test =
-        command(*archive_cmd, "test", tr("as list, and check every member's data (CRC)"));
-    for (CLI::App* c : {archive_list, archive_test}) {
-        c->add_option("FOLDER", r.folder, tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
-            ->required();
-        c->add_option("ARCHIVE", archive_name,
-                      tr("DOS name of the archive (LZH, ZIP or uuencoded)"))
-            ->required();
-        c->add_option("--to", r.to,
-                      tr("the folder a decompress would extract into (default: FOLDER)"));
-    }
+    CLI::App* archive_list = nullptr;
+    CLI::App* archive_test = nullptr;
+    options.add(archive_cmd, [&] {
+        archive_list = command(*archive_cmd, "list",
+                               tr("each member with size, packed size, method, time, "
+                                  "name and what a decompress would do"));
+        archive_test =
+            command(*archive_cmd, "test", tr("as list, and check every member's data (CRC)"));
+        for (CLI::App* c : {archive_list, archive_test}) {
+            options.add(c, [c, &r, &archive_name] {
+                c->add_option("FOLDER", r.folder,
+                              tr("DOS folder of the archive, e.g. D:\\DATA\\MAIL"))
+                    ->required();
+                c->add_option("ARCHIVE", archive_name,
+                              tr("DOS name of the archive (LZH, ZIP or uuencoded)"))
+                    ->required();
+                c->add_option("--to", r.to,
+                              tr("the folder a decompress would extract into (default: FOLDER)"));
+            });
+        }
+    });
 
     ParseOutcome outcome;
     try {
@@ -333,6 +396,7 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
         // A word that is no command or option is named rather than asked
         // for again.
         if (code != 0) {
+            options.make_all();
             outcome.output = unplaced_word(cli);
         }
         if (code != 0 && outcome.output.empty()) {
@@ -362,19 +426,19 @@ ParseOutcome parse_command_line_in_full(int argc, const char* const* argv) {
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         std::transform(r.set_lzh_method.begin(), r.set_lzh_method.end(), r.set_lzh_method.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    } else if (init->parsed()) {
+    } else if (parsed(init)) {
         r.command = Command::StoreInit;
         if (std::string unused; !card_image_size.empty()) {
             r.card_image_bytes = parse_size(card_image_size, HostSize::Refused, unused)->bytes;
         }
-    } else if (sync->parsed()) {
+    } else if (parsed(sync)) {
         r.command = Command::StoreSync;
-    } else if (list->parsed()) {
+    } else if (parsed(list)) {
         r.command = Command::StoreList;
-    } else if (repair->parsed()) {
+    } else if (parsed(repair)) {
         r.command = Command::StoreRepair;
-    } else if (archive_list->parsed() || archive_test->parsed()) {
-        r.command = archive_list->parsed() ? Command::ArchiveList : Command::ArchiveTest;
+    } else if (parsed(archive_list) || parsed(archive_test)) {
+        r.command = parsed(archive_list) ? Command::ArchiveList : Command::ArchiveTest;
         r.files = {archive_name};
     }
     outcome.request = r;
