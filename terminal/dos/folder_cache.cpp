@@ -115,6 +115,11 @@ struct Holder {
 // none of them fails here), with every signal blocked.
 int hold_notify(void* argument) {
     const Holder held = *static_cast<const Holder*>(argument);
+    // It runs only when the core has nothing else to do: woken by this
+    // process's end, it does not take the core from that end, nor the
+    // memory's teardown and the grace period's wait.
+    const sched_param idle{};
+    ::syscall(SYS_sched_setscheduler, 0, SCHED_IDLE, &idle);
     int keep[] = {held.notify, held.ends, held.ready};
     std::sort(std::begin(keep), std::end(keep));
     close_all_but(keep);
