@@ -158,12 +158,12 @@ CLI::Validator size_check(HostSize host) {
 class CommandOptions {
 public:
     void add(CLI::App* command, std::function<void()> make) {
-        const std::size_t index = makers_.size();
-        makers_.push_back({std::move(make), false});
+        const std::size_t index = m_makers.size();
+        m_makers.push_back({std::move(make), false});
         command->preparse_callback([this, index](std::size_t) { make_once(index); });
     }
     void make_all() {
-        for (std::size_t i = 0; i < makers_.size(); ++i) {
+        for (std::size_t i = 0; i < m_makers.size(); ++i) {
             make_once(i);
         }
     }
@@ -176,13 +176,13 @@ private:
     // A maker may add makers of its own (a command's commands), so it is
     // taken out of the list before it runs.
     void make_once(std::size_t index) {
-        if (!makers_[index].made) {
-            makers_[index].made = true;
-            const std::function<void()> make = std::move(makers_[index].make);
+        if (!m_makers[index].made) {
+            m_makers[index].made = true;
+            const std::function<void()> make = std::move(m_makers[index].make);
             make();
         }
     }
-    std::vector<Maker> makers_;
+    std::vector<Maker> m_makers;
 };
 
 // Whether the parser met the command; one it never made it did not.
