@@ -59,8 +59,6 @@ struct Request {
     bool on_card = false;
     std::string main_unit_size; // store init: bytes (K, M, G suffixes) or "host"; empty: default
     std::string card_size;
-
-    friend bool operator==(const Request&, const Request&) = default;
 };
 
 struct ParseOutcome {
@@ -71,8 +69,5 @@ struct ParseOutcome {
 };
 
 ParseOutcome parse_command_line(int argc, const char* const* argv);
-// The same with every line through the full parser, also the plain job
-// lines that parse_command_line reads on its own (plain_job_line.h).
-ParseOutcome parse_command_line_in_full(int argc, const char* const* argv);
 
 } // namespace app

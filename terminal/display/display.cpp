@@ -33,7 +33,7 @@ void Display::Impl::make_screen() {
     if (!screen.empty()) {
         return;
     }
-    screen.assign(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 15);
+    screen.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 15);
     for (std::size_t y = 0; y < screen_rows.size(); ++y) {
         screen_rows[y] = screen.data() + y * kScreenWidth;
     }

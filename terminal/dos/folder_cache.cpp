@@ -141,7 +141,7 @@ int hold_notify(void* argument) {
 // copied, no page this process writes afterwards is copied on its write,
 // and the memory is torn down by the child, after this process has ended.
 void close_in_child(int notify) {
-    constexpr std::size_t kStackBytes = 64 * 1024;
+    constexpr std::size_t kStackBytes = std::size_t{64} * 1024;
     int ends[2];
     int ready[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {

@@ -62,7 +62,7 @@ unsigned MatchCollector::find(std::uint32_t pos, unsigned max_length, Match* out
     root = here;
     // Where the next position smaller (larger) than `here` is linked, and
     // the bytes it is known to share with `here`.
-    std::uint32_t* smaller = &m_tree[2 * (here & m_ring_mask)];
+    std::uint32_t* smaller = &m_tree[std::size_t{2} * (here & m_ring_mask)];
     std::uint32_t* larger = smaller + 1;
     unsigned smaller_length = 0;
     unsigned larger_length = 0;
@@ -80,7 +80,7 @@ unsigned MatchCollector::find(std::uint32_t pos, unsigned max_length, Match* out
             return count;
         }
         last_d = d;
-        std::uint32_t* const pair = &m_tree[2 * (cand & m_ring_mask)];
+        std::uint32_t* const pair = &m_tree[std::size_t{2} * (cand & m_ring_mask)];
         const std::uint8_t* const m = scan - d;
         unsigned length = std::min(smaller_length, larger_length);
         if (m[length] == scan[length]) {
