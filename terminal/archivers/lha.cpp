@@ -107,18 +107,11 @@ void on_progress(void* context, std::size_t done) {
     static_cast<ProgressRow*>(context)->update(done);
 }
 
-std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
-    if (c.operands.size() < 2) {
-        console.line("Usage: LHA a [options] archive files...");
-        console.line("  -H1 level 1 headers  -M6, -M7 -lh6-, -lh7-  -S smallest -lh5- (slow)");
-        return 2;
-    }
-    platform::Dos& dos = run.dos;
-    const std::string archive = archive_name(c.operands.front());
-    const std::uint8_t level = header_level(c);
-    const lh5::EncoderSettings coder = coding(c);
-    bool failed = false;
-
+// The files the operands after the archive's name give, wildcards
+// expanded; the archive never goes into itself (a wildcard may name it).
+// An operand that finds nothing is said and sets `failed`.
+std::vector<std::string> files_to_add(platform::Dos& dos, Console& console, const LhaCommand& c,
+                                      const std::string& archive, bool& failed) {
     std::vector<std::string> files;
     const std::string archive_key = sjis_upper(archive);
     for (std::size_t i = 1; i < c.operands.size(); ++i) {
@@ -132,12 +125,62 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
             continue;
         }
         for (const auto& f : found) {
-            // The archive never goes into itself (a wildcard may name it).
             if (sjis_upper(f) != archive_key) {
                 files.push_back(f);
             }
         }
     }
+    return files;
+}
+
+enum class MemberAdded { Whole, CannotRead, WriteFailed };
+
+// File `f` as the member `meta` names, coded onto `out` with its row.
+MemberAdded add_file(platform::Dos& dos, Console& console, const std::string& f,
+                     LzhMemberMeta& meta, DosFile& out, Totals& totals) {
+    DosFile in(dos);
+    std::uint32_t size = 0;
+    if (in.open(f, platform::open_mode::kRead) != err::kNone ||
+        dos.get_file_time(in.handle(), meta.dos_time, meta.dos_date) != err::kNone ||
+        in.size(size) != err::kNone) {
+        console.line("  " + f + ": cannot read");
+        return MemberAdded::CannotRead;
+    }
+    ProgressRow row(console, 'F', meta.name, size);
+    row.update(0);
+    const LzhMemberResult r = write_lzh_member(meta, in, size, out, &on_progress, &row);
+    if (!r.ok && r.read_failed) {
+        // A file that cannot be read whole fails the run: no archive
+        // short of it is made.
+        row.finish_frozen("cannot read");
+        return MemberAdded::CannotRead;
+    }
+    if (!r.ok) {
+        row.finish_frozen("failed");
+        return MemberAdded::WriteFailed;
+    }
+    row.finish_frozen(std::to_string(r.original_bytes) + " -> " + std::to_string(r.packed_bytes) +
+                      "  " + percent_text(r.packed_bytes, r.original_bytes) +
+                      (r.stored ? "  stored" : ""));
+    totals.original += r.original_bytes;
+    totals.packed += r.packed_bytes;
+    ++totals.files;
+    return MemberAdded::Whole;
+}
+
+std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
+    if (c.operands.size() < 2) {
+        console.line("Usage: LHA a [options] archive files...");
+        console.line("  -H1 level 1 headers  -M6, -M7 -lh6-, -lh7-  -S smallest -lh5- (slow)");
+        return 2;
+    }
+    platform::Dos& dos = run.dos;
+    const std::string archive = archive_name(c.operands.front());
+    const std::uint8_t level = header_level(c);
+    const lh5::EncoderSettings coder = coding(c);
+    bool failed = false;
+
+    const std::vector<std::string> files = files_to_add(dos, console, c, archive, failed);
     std::set<std::string> names;
     for (const auto& f : files) {
         names.insert(sjis_upper(last_element(f)));
@@ -189,40 +232,19 @@ std::uint8_t add(ProgramRun& run, Console& console, const LhaCommand& c) {
         if (!done.insert(sjis_upper(name)).second || write_failed) {
             continue;
         }
-        DosFile in(dos);
         LzhMemberMeta meta;
-        std::uint32_t size = 0;
-        if (in.open(f, platform::open_mode::kRead) != err::kNone ||
-            dos.get_file_time(in.handle(), meta.dos_time, meta.dos_date) != err::kNone ||
-            in.size(size) != err::kNone) {
-            console.line("  " + f + ": cannot read");
-            failed = true;
-            break;
-        }
         meta.name = sjis_upper(name);
         meta.level = level;
         meta.coding = coder;
-        ProgressRow row(console, 'F', meta.name, size);
-        row.update(0);
-        const LzhMemberResult r = write_lzh_member(meta, in, size, out, &on_progress, &row);
-        if (!r.ok && r.read_failed) {
-            // A file that cannot be read whole fails the run: no archive
-            // short of it is made.
-            row.finish_frozen("cannot read");
+        const MemberAdded added = add_file(dos, console, f, meta, out, totals);
+        if (added == MemberAdded::CannotRead) {
             failed = true;
             break;
         }
-        if (!r.ok || write_failed) {
+        if (added == MemberAdded::WriteFailed) {
             write_failed = true;
-            row.finish_frozen("failed");
             break;
         }
-        row.finish_frozen(
-            std::to_string(r.original_bytes) + " -> " + std::to_string(r.packed_bytes) + "  " +
-            percent_text(r.packed_bytes, r.original_bytes) + (r.stored ? "  stored" : ""));
-        totals.original += r.original_bytes;
-        totals.packed += r.packed_bytes;
-        ++totals.files;
     }
     const std::uint8_t end_mark = 0;
     write_failed = write_failed || out.write({&end_mark, 1}) != err::kNone;

@@ -219,6 +219,90 @@ std::vector<std::string> listed_files(ProgramRun& run, Console& console,
     return files;
 }
 
+// Writes the run's files into the archive as members, one at a time,
+// each stored or deflated as its trial says.
+class MemberWriter {
+public:
+    enum class Added { Whole, WriteFailed, CannotRead };
+
+    MemberWriter(platform::Dos& dos, Console& console, struct archive* a)
+        : m_dos(dos), m_console(console), m_archive(a) {}
+
+    Added add(const std::string& f, const std::string& name);
+
+    std::uint64_t total = 0; // bytes of the members written
+    unsigned count = 0;
+
+private:
+    platform::Dos& m_dos;
+    Console& m_console;
+    struct archive* m_archive;
+    std::vector<std::uint8_t> m_buffer = std::vector<std::uint8_t>(0x10000);
+    ShrinkTrial m_trial;
+};
+
+MemberWriter::Added MemberWriter::add(const std::string& f, const std::string& name) {
+    DosFile in(m_dos);
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    std::uint32_t size = 0;
+    if (in.open(f, platform::open_mode::kRead) != err::kNone ||
+        m_dos.get_file_time(in.handle(), time, date) != err::kNone || in.size(size) != err::kNone) {
+        m_console.line("  " + f + ": cannot read");
+        return Added::CannotRead;
+    }
+    // A file that shrank or grew while it was read is no whole member:
+    // it fails as one that cannot be read (a failed write stops the
+    // pump before either shows).
+    bool failed = false;
+    std::uint64_t read_bytes = 0;
+    const DataPump pump = [&](std::span<const std::uint8_t>& piece) {
+        std::size_t got = 0;
+        const bool read = in.read(m_buffer.data(), m_buffer.size(), got) == err::kNone;
+        piece = std::span<const std::uint8_t>(m_buffer.data(), got);
+        read_bytes += got;
+        const bool changed = read_bytes > size || (got == 0 && read_bytes < size);
+        failed = failed || !read || changed;
+        return read && !changed;
+    };
+    ProgressRow row(m_console, 'F', name, size);
+    row.update(0);
+    // Whether deflating shrinks it, from its start most often. A file
+    // that one read gets whole (it came short of the buffer: its end)
+    // goes into the archive from the buffer; a larger one is read
+    // again from its start.
+    m_trial.start(size);
+    std::span<const std::uint8_t> first;
+    const bool whole = pump(first) && first.size() == size && size < m_buffer.size();
+    m_trial.add(first);
+    std::span<const std::uint8_t> piece;
+    while (!whole && !failed && !m_trial.decided() && pump(piece) && !piece.empty()) {
+        m_trial.add(piece);
+    }
+    const bool deflated = m_trial.shrinks();
+    failed = failed || (!whole && in.rewind() != err::kNone);
+    read_bytes = 0; // the pass for the archive reads the whole file
+    bool given = false;
+    const DataPump from_buffer = [&](std::span<const std::uint8_t>& to) {
+        to = given ? std::span<const std::uint8_t>() : first;
+        given = true;
+        return true;
+    };
+    const bool written = !failed && add_member(m_archive, name, dos_to_unix(date, time), size,
+                                               deflated, whole ? from_buffer : pump, &row);
+    if (failed) {
+        // A file that cannot be read whole fails the run.
+        row.finish_frozen("cannot read");
+        return Added::CannotRead;
+    }
+    row.finish_frozen(!written ? "failed"
+                               : std::to_string(size) +
+                                     (deflated ? " bytes  deflated" : " bytes  stored"));
+    total += size;
+    ++count;
+    return written ? Added::Whole : Added::WriteFailed;
+}
+
 std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
     std::vector<std::string> operands;
     for (auto& w : split_words(run.command_tail)) {
@@ -277,75 +361,19 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
     bool ok = locale.active() &&
               archive_calls().write_open(a, &out, nullptr, &write_callback, nullptr) == ARCHIVE_OK;
     ok = ok && (!adding || copy_kept(dos, zip, kept, names, a));
-    std::uint64_t total = 0;
-    unsigned count = 0;
-    std::vector<std::uint8_t> buffer(0x10000);
-    ShrinkTrial trial;
+    MemberWriter writer(dos, console, a);
     std::set<std::string> done;
     for (const auto& f : files) {
         const std::string name = sjis_upper(last_element(f));
         if (!ok || !done.insert(name).second) {
             continue;
         }
-        DosFile in(dos);
-        std::uint16_t date = 0;
-        std::uint16_t time = 0;
-        std::uint32_t size = 0;
-        if (in.open(f, platform::open_mode::kRead) != err::kNone ||
-            dos.get_file_time(in.handle(), time, date) != err::kNone ||
-            in.size(size) != err::kNone) {
-            console.line("  " + f + ": cannot read");
+        const MemberWriter::Added added = writer.add(f, name);
+        if (added == MemberWriter::Added::CannotRead) {
             failed = true;
             break;
         }
-        // A file that shrank or grew while it was read is no whole member:
-        // it fails as one that cannot be read (a failed write stops the
-        // pump before either shows).
-        std::uint64_t read_bytes = 0;
-        const DataPump pump = [&](std::span<const std::uint8_t>& piece) {
-            std::size_t got = 0;
-            const bool read = in.read(buffer.data(), buffer.size(), got) == err::kNone;
-            piece = std::span<const std::uint8_t>(buffer.data(), got);
-            read_bytes += got;
-            const bool changed = read_bytes > size || (got == 0 && read_bytes < size);
-            failed = failed || !read || changed;
-            return read && !changed;
-        };
-        ProgressRow row(console, 'F', name, size);
-        row.update(0);
-        // Whether deflating shrinks it, from its start most often. A file
-        // that one read gets whole (it came short of the buffer: its end)
-        // goes into the archive from the buffer; a larger one is read
-        // again from its start.
-        trial.start(size);
-        std::span<const std::uint8_t> first;
-        const bool whole = pump(first) && first.size() == size && size < buffer.size();
-        trial.add(first);
-        std::span<const std::uint8_t> piece;
-        while (!whole && !failed && !trial.decided() && pump(piece) && !piece.empty()) {
-            trial.add(piece);
-        }
-        const bool deflated = trial.shrinks();
-        failed = failed || (!whole && in.rewind() != err::kNone);
-        read_bytes = 0; // the pass for the archive reads the whole file
-        bool given = false;
-        const DataPump from_buffer = [&](std::span<const std::uint8_t>& to) {
-            to = given ? std::span<const std::uint8_t>() : first;
-            given = true;
-            return true;
-        };
-        ok = !failed && add_member(a, name, dos_to_unix(date, time), size, deflated,
-                                   whole ? from_buffer : pump, &row);
-        if (failed) {
-            // A file that cannot be read whole fails the run (see below).
-            row.finish_frozen("cannot read");
-            break;
-        }
-        row.finish_frozen(!ok ? "failed"
-                              : std::to_string(size) +
-                                    (deflated ? " bytes  deflated" : " bytes  stored"));
-        total += size;
-        ++count;
+        ok = added == MemberWriter::Added::Whole;
     }
     ok = archive_calls().write_close(a) == ARCHIVE_OK && ok;
     if (!ok && !failed) {
@@ -374,8 +402,8 @@ std::uint8_t add_to_zip(ProgramRun& run, Console& console) {
     if (check.open(zip, platform::open_mode::kRead) == err::kNone) {
         check.size(size);
     }
-    console.line("  " + std::to_string(count) + " file(s)  " + std::to_string(total) + " -> " +
-                 std::to_string(size) + " bytes");
+    console.line("  " + std::to_string(writer.count) + " file(s)  " + std::to_string(writer.total) +
+                 " -> " + std::to_string(size) + " bytes");
     return 0;
 }
 
