@@ -133,6 +133,9 @@ function(zorvelt_test name)
     target_compile_definitions(${name} PRIVATE
         ZORVELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         ZORVELT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    if(TARGET zorvelt_test_headers)
+        target_precompile_headers(${name} REUSE_FROM zorvelt_test_headers)
+    endif()
     if(ARG_ENVIRONMENT)
         gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
                              PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
