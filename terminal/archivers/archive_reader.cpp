@@ -186,6 +186,20 @@ BlockStatus ZipSource::read_block(std::span<const std::uint8_t>& block, std::str
     return BlockStatus::Data;
 }
 
+std::unique_ptr<MemberSource> open_archive(ArchiveFormat format, DosFile& file,
+                                           const std::string& archive_path, Console& out) {
+    if (file.open(archive_path, platform::open_mode::kRead) != platform::dos_error::kNone) {
+        out.line("Cannot open " + archive_path);
+        return nullptr;
+    }
+    std::string why;
+    std::unique_ptr<MemberSource> source = open_member_source(format, file, why);
+    if (!source) {
+        out.line(archive_path + ": " + why);
+    }
+    return source;
+}
+
 std::unique_ptr<MemberSource> open_member_source(ArchiveFormat format, DosFile& file,
                                                  std::string& why) {
     if (format == ArchiveFormat::Lzh) {

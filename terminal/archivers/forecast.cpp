@@ -275,16 +275,12 @@ std::string Forecast::summary() const {
 
 std::uint8_t Forecast::run(const std::string& archive_path) {
     DosFile file(m_dos);
-    if (file.open(archive_path, platform::open_mode::kRead) != err::kNone) {
-        m_out.line("Cannot open " + archive_path);
+    const std::unique_ptr<MemberSource> source =
+        open_archive(m_options.format, file, archive_path, m_out);
+    if (!source) {
         return 2;
     }
     std::string why;
-    const std::unique_ptr<MemberSource> source = open_member_source(m_options.format, file, why);
-    if (!source) {
-        m_out.line(archive_path + ": " + why);
-        return 2;
-    }
     m_source = source.get();
     m_out.line(forecast_heading());
     bool damaged = false;

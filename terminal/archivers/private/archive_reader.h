@@ -3,6 +3,7 @@
 // as the header charset, names in UTF-8 under a UTF-8 locale), LZH through
 // LzhSource.
 
+#include "archivers/console.h"
 #include "archivers/dos_io.h"
 #include "archivers/member_source.h"
 #include "archivers/private/charset.h"
@@ -22,6 +23,11 @@ namespace terminal::archivers {
 // `why`) when a ZIP archive cannot be opened.
 std::unique_ptr<MemberSource> open_member_source(ArchiveFormat format, DosFile& file,
                                                  std::string& why);
+
+// `file` opened on `archive_path` and its members read as `format`; null,
+// with the reason said on `out`, when either cannot be.
+std::unique_ptr<MemberSource> open_archive(ArchiveFormat format, DosFile& file,
+                                           const std::string& archive_path, Console& out);
 
 class ArchiveReader {
 public:
